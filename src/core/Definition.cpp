@@ -1,0 +1,23 @@
+#include "core/Definition.h"
+
+namespace korvex::core {
+
+std::optional<int> preferredAddressCode(std::string_view text) {
+    for (const auto& entry : kPreferredAddresses) {
+        if (entry.text == text) {
+            return entry.code;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string_view> preferredAddressText(int code) {
+    for (const auto& entry : kPreferredAddresses) {
+        if (entry.code == code) {
+            return entry.text;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace korvex::core

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+namespace korvex::core::errors {
+
+constexpr std::int32_t fromHResult(std::uint32_t code) { return static_cast<std::int32_t>(code); }
+
+// Data-source errors, numbered as the data layer has always reported them.
+constexpr std::int32_t PermissionDenied = fromHResult(0x80040E09u);
+constexpr std::int32_t DataSourceNotFound = fromHResult(0x80004005u);
+constexpr std::int32_t ParameterWithoutValue = fromHResult(0x80040E10u);
+constexpr std::int32_t SyntaxError = fromHResult(0x80040E14u);
+constexpr std::int32_t UnknownTable = fromHResult(0x80040E37u);
+constexpr std::int32_t LoginRejected = fromHResult(0x80040E4Du);
+// Any other driver diagnostic: the text shown is the generic one, the driver's words travel as detail.
+constexpr std::int32_t DataSourceError = fromHResult(0x80040E21u);
+
+// Run-time errors.
+constexpr std::int32_t InvalidProcedureCall = 5;
+constexpr std::int32_t Overflow = 6;
+constexpr std::int32_t SubscriptOutOfRange = 9;
+constexpr std::int32_t Interrupted = 18; // a run cancelled by the user
+constexpr std::int32_t FileNotFound = 53;
+constexpr std::int32_t FileAccess = 75;
+constexpr std::int32_t MissingControl = 340;
+constexpr std::int32_t InvalidPropertyValue = 380;
+constexpr std::int32_t NoCurrentRecord = 3021;
+constexpr std::int32_t ColumnNotFound = 3265;
+
+// A call into the David server that failed (the code a late-bound server call raises).
+constexpr std::int32_t ServerError = fromHResult(0x80020009u);
+
+} // namespace korvex::core::errors

@@ -1,0 +1,101 @@
+#include "core/ValueText.h"
+
+#include <charconv>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace korvex::core {
+
+namespace {
+
+bool cLocaleTime() {
+    const char* name = std::setlocale(LC_TIME, nullptr);
+    return name == nullptr || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0 ||
+           std::strcmp(name, "C.UTF-8") == 0 || std::strcmp(name, "C.utf8") == 0;
+}
+
+std::tm toTm(const Date& date, int hour = 0, int minute = 0, int second = 0) {
+    std::tm tm{};
+    tm.tm_year = date.year - 1900;
+    tm.tm_mon = date.month - 1;
+    tm.tm_mday = date.day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    tm.tm_isdst = -1;
+    return tm;
+}
+
+std::string localeFormat(const char* format, const std::tm& tm) {
+    char buffer[128];
+    const std::size_t length = std::strftime(buffer, sizeof buffer, format, &tm);
+    return std::string(buffer, length);
+}
+
+void appendDouble(std::string& out, double number) {
+    char buffer[64];
+    // Shortest text that reads back as the same number, never in exponent form for everyday values.
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::general);
+    std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    if (text.find('e') != std::string_view::npos && number > -1e21 && number < 1e21) {
+        result = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed);
+        text = std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    }
+    out.append(text);
+}
+
+} // namespace
+
+std::string isoText(const Date& date) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", date.year, date.month, date.day);
+    return buffer;
+}
+
+std::string isoText(const Timestamp& ts) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%sT%02d:%02d:%02d", isoText(ts.date).c_str(), ts.hour, ts.minute,
+                  ts.second);
+    return buffer;
+}
+
+void appendText(std::string& out, const Value& value) {
+    struct Visitor {
+        std::string& out;
+        void operator()(std::monostate) const {}
+        void operator()(const std::string& text) const { out += text; }
+        void operator()(std::int64_t number) const { out += std::to_string(number); }
+        void operator()(const Decimal& number) const { out += number.digits; }
+        void operator()(double number) const { appendDouble(out, number); }
+        void operator()(const Date& date) const {
+            out += cLocaleTime() ? isoText(date) : localeFormat("%x", toTm(date));
+        }
+        void operator()(const Timestamp& ts) const {
+            if (cLocaleTime()) {
+                std::string text = isoText(ts);
+                text[10] = ' ';
+                out += text;
+            } else {
+                out += localeFormat("%x %X", toTm(ts.date, ts.hour, ts.minute, ts.second));
+            }
+        }
+        void operator()(const Bytes& bytes) const {
+            static constexpr char hex[] = "0123456789ABCDEF";
+            for (std::uint8_t byte : bytes) {
+                out += hex[byte >> 4];
+                out += hex[byte & 0x0F];
+            }
+        }
+    };
+    std::visit(Visitor{out}, value.variant());
+}
+
+std::string toText(const Value& value) {
+    std::string out;
+    appendText(out, value);
+    return out;
+}
+
+} // namespace korvex::core
