@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The David server as the rest of the program sees it: the operations of the server's object API,
 // and nothing else. The local archive store is one implementation; another (the server's own
@@ -58,6 +59,18 @@ public:
     virtual std::int64_t Count() const = 0;
     virtual std::unique_ptr<Item> item(std::int64_t index) const = 0;
     virtual std::unique_ptr<Item> NewItem(ItemKind kind) = 0;
+
+    // Every Subject in index order, as item(i)->Subject() for each i would give; an implementation
+    // may read them in one pass.
+    virtual std::vector<std::string> Subjects() const {
+        std::vector<std::string> subjects;
+        const std::int64_t count = Count();
+        subjects.reserve(static_cast<std::size_t>(count));
+        for (std::int64_t i = 0; i < count; ++i) {
+            subjects.push_back(item(i)->Subject());
+        }
+        return subjects;
+    }
 };
 
 class Archive {
