@@ -21,6 +21,7 @@ constexpr std::int32_t InvalidProcedureCall = 5;
 constexpr std::int32_t Overflow = 6;
 constexpr std::int32_t SubscriptOutOfRange = 9;
 constexpr std::int32_t Interrupted = 18; // a run cancelled by the user
+constexpr std::int32_t InternalError = 51; // a fault of the program itself
 constexpr std::int32_t FileNotFound = 53;
 constexpr std::int32_t FileAccess = 75;
 constexpr std::int32_t MissingControl = 340;
