@@ -1,33 +1,84 @@
+#include "app/BatchRun.h"
+#include "core/CommandLine.h"
+#include "core/Error.h"
+#include "core/ProgramSettings.h"
+#include "core/ReportError.h"
+
 #include <clocale>
+#include <filesystem>
 #include <iostream>
 #include <string_view>
+#include <vector>
 
 namespace {
 
-constexpr std::string_view kUsage = R"(Usage: korvex [DEFINITION-FILE [/d]]
+constexpr std::string_view kUsage = R"(Usage: korvex [--verbose] [DEFINITION-FILE [/d]]
 
 Copies address records from an ODBC data source into an address archive of a David server.
 
   korvex                    start the window (interactive use)
-  korvex FILE               run the transfer of the definition file FILE unattended and end
-  korvex FILE /d            the same, with the window shown during the run
+  korvex FILE               run the transfer of the definition file FILE unattended and end;
+                            the exit status is 0 for a complete run, 1 when it stopped at an error
+  korvex FILE /d            the same, with the run shown
+  korvex --verbose FILE     also print the end message of the run
   korvex --help             show this help and exit
   korvex --version          show the version and exit
+
+Environment:
+  KORVEX_DAVID_ROOT         the David root folder (default: $XDG_DATA_HOME/korvex/david)
+  ODBCINI, ODBCSYSINI       where unixODBC finds the data sources and drivers
 )";
+
+std::filesystem::path programFolder() {
+    std::error_code error;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::current_path() : exe.parent_path();
+}
+
+std::string programLanguage() {
+    const korvex::core::Settings settings(programFolder(),
+                                          korvex::core::configFolder(korvex::core::processEnvironment()));
+    try {
+        return settings.language();
+    } catch (const korvex::core::Error& error) {
+        const auto message = korvex::core::ReportError(error.number(), "DEUTSCH");
+        std::cerr << message.caption << ": " << message.text << '\n' << error.detail() << '\n';
+        return std::string(korvex::core::kDefaultLanguage);
+    }
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     // The ODBC driver manager narrows text with the locale's codeset.
     std::setlocale(LC_ALL, "");
-    if (argc == 2 && std::string_view(argv[1]) == "--help") {
+
+    std::vector<const char*> arguments(argv + 1, argv + argc);
+    bool verbose = false;
+    if (!arguments.empty() && std::string_view(arguments.front()) == "--verbose") {
+        verbose = true;
+        arguments.erase(arguments.begin());
+    }
+    const auto startup = korvex::core::parseCommandLine(korvex::core::joinArguments(arguments));
+    switch (startup.kind) {
+    case korvex::core::StartupKind::Help:
         std::cout << kUsage;
         return 0;
-    }
-    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    case korvex::core::StartupKind::Version:
         std::cout << "Korvex 1.07\n";
         return 0;
+    case korvex::core::StartupKind::Interactive:
+        std::cerr << "korvex: this build has no window; run a definition file: korvex FILE\n";
+        return 2;
+    case korvex::core::StartupKind::Batch:
+        break;
     }
-    std::cerr << "korvex: not available yet\n";
-    return 2;
+
+    korvex::app::BatchOptions options;
+    options.definitionPath = startup.state.path;
+    options.language = programLanguage();
+    options.verbose = verbose;
+    const auto api = korvex::transfer::createDavidApi();
+    korvex::transfer::TransferObserver quiet;
+    return korvex::app::runBatch(options, *api, quiet, std::cout, std::cerr);
 }

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace korvex::transfer {
+
+enum class StatusColour {
+    Red,   // an item being deleted (colour value 255)
+    Green, // an item written (colour value 32768)
+};
+
+// How a run shows its progress. The window turns these calls into widgets and event processing; the
+// command line into nothing or a line of text.
+class TransferObserver {
+public:
+    virtual ~TransferObserver() = default;
+
+    virtual void progressRange(std::int64_t /*maximum*/) {}
+    virtual void progressValue(std::int64_t /*value*/) {}
+    virtual void status(const std::string& /*text*/, StatusColour /*colour*/) {}
+    virtual void transferred(std::int64_t /*count*/) {}
+    // Called after each record and each deleted item. Returning false cancels the run there; what was
+    // saved until then stays saved.
+    virtual bool yield() { return true; }
+};
+
+} // namespace korvex::transfer

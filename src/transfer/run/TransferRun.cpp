@@ -1,0 +1,200 @@
+#include "transfer/run/TransferRun.h"
+
+#include "core/Error.h"
+#include "core/ErrorNumbers.h"
+#include "core/Texts.h"
+#include "source/RecordSet.h"
+#include "source/Statement.h"
+#include "transfer/run/CategoryMask.h"
+#include "transfer/run/FieldLinks.h"
+#include "transfer/run/ItemComposer.h"
+#include "transfer/run/SubjectIndex.h"
+
+namespace korvex::transfer {
+
+namespace {
+
+class RecordRow : public Row {
+public:
+    explicit RecordRow(const source::RecordSet& records) : m_records(records) {}
+    const core::Value& value(std::size_t column) const override { return m_records.value(column); }
+
+private:
+    const source::RecordSet& m_records;
+};
+
+class RunningFlag {
+public:
+    explicit RunningFlag(bool& flag) : m_flag(flag) {
+        if (m_flag) {
+            throw core::Error(core::errors::InvalidProcedureCall, "a transfer is already running");
+        }
+        m_flag = true;
+    }
+    ~RunningFlag() { m_flag = false; }
+    RunningFlag(const RunningFlag&) = delete;
+    RunningFlag& operator=(const RunningFlag&) = delete;
+
+private:
+    bool& m_flag;
+};
+
+void yieldOrCancel(TransferObserver& observer) {
+    if (!observer.yield()) {
+        throw core::Error(core::errors::Interrupted, "the transfer was cancelled");
+    }
+}
+
+class Run {
+public:
+    Run(source::Connection& connection, DavidApi& api, const TransferRequest& request, TransferObserver& observer)
+        : m_connection(connection), m_api(api), m_request(request), m_definition(request.definition),
+          m_observer(observer) {}
+
+    TransferResult execute();
+
+private:
+    void deleteExistingItems(ItemCollection& items);
+    void writeLog(ArchiveSession& session, std::int64_t count);
+    void setPreferredType(Item& item) const;
+
+    source::Connection& m_connection;
+    DavidApi& m_api;
+    const TransferRequest& m_request;
+    const core::Definition& m_definition;
+    TransferObserver& m_observer;
+    std::int64_t m_recordCount = 0;
+};
+
+TransferResult Run::execute() {
+    const std::string statement =
+        source::effectiveStatement(m_definition.sql, m_definition.table, m_request.datenbank);
+    source::RecordSet records = m_connection.execute(statement);
+    const FieldLinks links = buildFieldLinks(m_definition.links);
+
+    m_recordCount = records.rowCount();
+    if (m_recordCount <= 0) {
+        throw core::Error(core::errors::InvalidPropertyValue, "the statement selects no records: " + statement);
+    }
+    m_observer.progressRange(m_recordCount);
+    m_observer.transferred(0);
+
+    const auto resolve = [&records](std::string_view name) { return records.columnIndex(name); };
+    const core::TransferMode mode = m_definition.transferMode.value_or(core::TransferMode::UpdateKeep);
+    const ItemComposer composer(links, resolve, mode);
+    const CategoryMask categories(m_definition.categoryRules, resolve);
+
+    SubjectIndex subjects;
+    {
+        auto session = logon(m_api);
+        subjects = SubjectIndex::read(*session->GetArchive(m_definition.archive)->AllItems());
+        session->Logoff();
+    }
+
+    auto session = logon(m_api);
+    auto archive = session->GetArchive(m_definition.archive);
+    const RecordRow row(records);
+    bool deletionPending = true;
+    std::int64_t count = 0;
+    while (records.next()) {
+        if (!composer.hasDisplayName(row)) {
+            yieldOrCancel(m_observer);
+            continue;
+        }
+        auto items = archive->AllItems();
+        const std::string displayName = composer.ComposeDisplayName(row);
+        std::unique_ptr<Item> item;
+        if (mode == core::TransferMode::DeleteExisting) {
+            if (deletionPending) {
+                deleteExistingItems(*items);
+                deletionPending = false;
+            }
+        } else if (const auto index = subjects.find(displayName)) {
+            item = items->item(*index);
+            if (item->Subject() != displayName) {
+                item.reset(); // the archive changed under us: write a new item instead
+            }
+        }
+        const bool isNew = !item;
+        if (isNew) {
+            item = items->NewItem(ItemKind::Address);
+        }
+        item->SetDisplayName(displayName);
+        composer.tfields(row, *item);
+        setPreferredType(*item);
+        item->SetCategory(categories.evaluate(row));
+        m_observer.status(displayName + std::string(core::text(core::TextKey::TransferWritten, m_request.language)),
+                          StatusColour::Green);
+        item->Save();
+        if (isNew && mode != core::TransferMode::DeleteExisting) {
+            subjects.append(displayName);
+        }
+        m_observer.progressValue(count);
+        ++count;
+        m_observer.transferred(count);
+        yieldOrCancel(m_observer);
+    }
+
+    m_observer.status(std::string(), StatusColour::Green);
+    TransferResult result;
+    result.transferred = count;
+    if (!m_request.batchMode) {
+        result.endMessage = core::endMessage(count, m_request.language);
+        m_observer.progressValue(0);
+    }
+    if (m_definition.writeLog) {
+        writeLog(*session, count);
+    }
+    session->Logoff();
+    return result;
+}
+
+void Run::deleteExistingItems(ItemCollection& items) {
+    const std::int64_t count = items.Count();
+    if (count == 0) {
+        return;
+    }
+    m_observer.progressRange(count);
+    const std::string deleting(core::text(core::TextKey::TransferDeleting, m_request.language));
+    for (std::int64_t i = 0; i < count; ++i) {
+        auto item = items.item(i);
+        m_observer.progressValue(i);
+        const std::string name = item->DisplayName();
+        item->Delete();
+        m_observer.status(name + deleting, StatusColour::Red);
+        yieldOrCancel(m_observer);
+    }
+    m_observer.progressRange(m_recordCount);
+}
+
+void Run::setPreferredType(Item& item) const {
+    if (const auto code = core::preferredAddressCode(m_definition.preferredAddress)) {
+        item.SetPreferredType(static_cast<std::int16_t>(*code));
+    }
+}
+
+void Run::writeLog(ArchiveSession& session, std::int64_t count) {
+    auto tic = session.GetSpecialArchive(kTicArchive);
+    auto log = tic->AllItems()->NewItem(ItemKind::Log);
+    log->SetSubject(std::string(core::text(core::TextKey::LogSubject, "DEUTSCH")));
+    std::string text(core::text(core::TextKey::LogDefinitionLine, "DEUTSCH"));
+    text += m_request.definitionFilePath;
+    text += "\r\n";
+    text += std::to_string(count);
+    text += core::text(core::TextKey::LogCountLine, "DEUTSCH");
+    text += "\r\n";
+    text += core::text(core::TextKey::LogArchiveLine, "DEUTSCH");
+    text += m_definition.archive;
+    log->SetPlainText(std::move(text));
+    log->Save();
+}
+
+} // namespace
+
+TransferResult TransferRun::run(source::Connection& connection, DavidApi& api, const TransferRequest& request,
+                                TransferObserver& observer) {
+    const RunningFlag running(m_running);
+    return Run(connection, api, request, observer).execute();
+}
+
+} // namespace korvex::transfer
