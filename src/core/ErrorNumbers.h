@@ -15,6 +15,8 @@ constexpr std::int32_t UnknownTable = fromHResult(0x80040E37u);
 constexpr std::int32_t LoginRejected = fromHResult(0x80040E4Du);
 // Any other driver diagnostic: the text shown is the generic one, the driver's words travel as detail.
 constexpr std::int32_t DataSourceError = fromHResult(0x80040E21u);
+// The connection to the data source broke while in use (SQLSTATE class 08, 57P0x): a reconnect may help.
+constexpr std::int32_t ConnectionLost = fromHResult(0x800A0E7Du);
 
 // Run-time errors.
 constexpr std::int32_t InvalidProcedureCall = 5;
