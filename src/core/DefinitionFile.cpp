@@ -1,0 +1,225 @@
+#include "core/DefinitionFile.h"
+
+#include "core/AtomicFile.h"
+#include "core/Error.h"
+#include "core/ErrorNumbers.h"
+#include "core/ReadFile.h"
+#include "core/Windows1252.h"
+
+#include <array>
+
+namespace korvex::core {
+
+namespace {
+
+constexpr std::string_view kPasswordKey = "PASSWORT";
+constexpr std::string_view kPartStringSuffix = "PARTSTRING";
+
+// The members of a category rule, in the order their lines are written; the last one ends the rule.
+struct RuleMember {
+    std::string_view suffix;
+    std::string CategoryRule::*member;
+};
+
+constexpr std::array<RuleMember, 5> kRuleMembers = {{
+    {"", &CategoryRule::active},
+    {"FIELDNAME", &CategoryRule::fieldName},
+    {"FIELDTYP", &CategoryRule::fieldType},
+    {"FIELDDATA", &CategoryRule::fieldData},
+    {kPartStringSuffix, &CategoryRule::partString},
+}};
+
+class LineWriter {
+public:
+    void line(std::string_view key, std::string_view value) {
+        if (value.find_first_of("\r\n") != std::string_view::npos) {
+            throw Error(errors::InvalidProcedureCall,
+                        std::string(key) + ": a value cannot hold a line break in a definition file");
+        }
+        try {
+            m_bytes += utf8ToCp1252(key);
+            m_bytes += '=';
+            m_bytes += utf8ToCp1252(value);
+        } catch (const Error& error) {
+            if (key == kPasswordKey) {
+                throw Error(error.number(),
+                            std::string(key) +
+                                ": the password holds a character that cannot be written in Windows-1252");
+            }
+            throw Error(error.number(), std::string(key) + ": " + error.detail());
+        }
+        m_bytes += "\r\n";
+    }
+    std::string take() { return std::move(m_bytes); }
+
+private:
+    std::string m_bytes;
+};
+
+// Splits "key=value" at the first "="; a line without one is all key.
+std::pair<std::string_view, std::string_view> splitLine(std::string_view line) {
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) {
+        return {line, {}};
+    }
+    return {line.substr(0, equals), line.substr(equals + 1)};
+}
+
+// The rule member a key names when it is one of the 160 category keys: "CATEGORIE", n from 1 to 32
+// without leading zeros, then one of the suffixes.
+std::string CategoryRule::*categoryMember(std::string_view key) {
+    constexpr std::string_view prefix = "CATEGORIE";
+    if (!key.starts_with(prefix)) {
+        return nullptr;
+    }
+    key.remove_prefix(prefix.size());
+    std::size_t digits = 0;
+    while (digits < key.size() && digits < 2 && key[digits] >= '0' && key[digits] <= '9') {
+        ++digits;
+    }
+    if (digits == 0 || key[0] == '0') {
+        return nullptr;
+    }
+    int n = 0;
+    for (std::size_t i = 0; i < digits; ++i) {
+        n = n * 10 + (key[i] - '0');
+    }
+    if (n > static_cast<int>(kCategoryRuleCount)) {
+        return nullptr;
+    }
+    const std::string_view suffix = key.substr(digits);
+    for (const auto& rule : kRuleMembers) {
+        if (rule.suffix == suffix) {
+            return rule.member;
+        }
+    }
+    return nullptr;
+}
+
+class DefinitionReader {
+public:
+    explicit DefinitionReader(Definition& target) : m_target(target) {}
+
+    void apply(std::string_view line) {
+        const auto [key, value] = splitLine(line);
+        applyKey(key, value);
+        // The position follows the PARTSTRING lines, whatever their number says.
+        if (key.ends_with(kPartStringSuffix)) {
+            ++m_rulePosition;
+        }
+    }
+
+private:
+    void applyKey(std::string_view key, std::string_view value) {
+        if (key == "DSN") {
+            m_target.dsn = value;
+        } else if (key == "USER") {
+            m_target.user = value;
+        } else if (key == kPasswordKey) {
+            m_target.password = value;
+        } else if (key == "TABELLE") {
+            m_target.table = value;
+        } else if (key == "TABVERKN") {
+            m_target.links.emplace_back(value);
+        } else if (key == "SQL") {
+            m_target.sql = value;
+        } else if (key == "TAS") {
+            m_target.archive = value;
+        } else if (key == "PreferredType") {
+            applyPreferredType(value);
+        } else if (key == "OPTION") {
+            applyOption(value);
+        } else if (key == "PROTOKOLL") {
+            if (value == "1" || value == "0") {
+                m_target.writeLog = value == "1";
+            }
+        } else if (auto member = categoryMember(key); member && m_rulePosition < kCategoryRuleCount) {
+            m_target.categoryRules[m_rulePosition].*member = value;
+        }
+    }
+
+    void applyPreferredType(std::string_view value) {
+        if (value.size() == 1 && value[0] >= '0' && value[0] <= '5') {
+            if (auto text = preferredAddressText(value[0] - '0')) {
+                m_target.preferredAddress = *text;
+            }
+        }
+    }
+
+    void applyOption(std::string_view value) {
+        if (value == "1") {
+            m_target.transferMode = TransferMode::DeleteExisting;
+        } else if (value == "2") {
+            m_target.transferMode = TransferMode::UpdateKeep;
+        } else if (value == "3") {
+            m_target.transferMode = TransferMode::UpdateClear;
+        }
+    }
+
+    Definition& m_target;
+    std::size_t m_rulePosition = 0;
+};
+
+} // namespace
+
+std::string writeDefinition(const Definition& definition) {
+    LineWriter out;
+    out.line("DSN", definition.dsn);
+    out.line("USER", definition.user);
+    out.line(kPasswordKey, definition.password);
+    out.line("TABELLE", definition.table);
+    for (const auto& link : definition.links) {
+        out.line("TABVERKN", link);
+    }
+    out.line("SQL", definition.sql);
+    out.line("TAS", definition.archive);
+    if (auto code = preferredAddressCode(definition.preferredAddress)) {
+        out.line("PreferredType", std::to_string(*code));
+    }
+    if (definition.transferMode) {
+        out.line("OPTION", std::to_string(static_cast<int>(*definition.transferMode)));
+    }
+    for (std::size_t n = 0; n < kCategoryRuleCount; ++n) {
+        const std::string prefix = "CATEGORIE" + std::to_string(n + 1);
+        for (const auto& rule : kRuleMembers) {
+            out.line(prefix + std::string(rule.suffix), definition.categoryRules[n].*(rule.member));
+        }
+    }
+    out.line("PROTOKOLL", definition.writeLog ? "1" : "0");
+    return out.take();
+}
+
+void saveDefinitionFile(const std::filesystem::path& path, const Definition& definition) {
+    writeFileAtomically(path, writeDefinition(definition),
+                        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+void applyDefinition(std::string_view fileBytes, Definition& target) {
+    const std::string text = cp1252ToUtf8(fileBytes);
+    const std::string_view all = text;
+    DefinitionReader reader(target);
+    std::size_t start = 0;
+    while (start < all.size()) {
+        const std::size_t end = all.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            reader.apply(all.substr(start));
+            break;
+        }
+        reader.apply(all.substr(start, end - start));
+        start = end + 1;
+        if (all[end] == '\r' && start < all.size() && all[start] == '\n') {
+            ++start;
+        }
+    }
+}
+
+void loadDefinitionFile(const std::filesystem::path& path, Definition& target) {
+    applyDefinition(readWholeFile(path), target);
+}
+
+void clearForLoad(Definition& definition) {
+    definition.table.clear();
+    definition.links.clear();
+}
+
+} // namespace korvex::core

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/Definition.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace korvex::core {
+
+// The bytes of a definition file for `definition`: key=value lines in their fixed order,
+// Windows-1252, every line ended by CRLF, always 160 category lines.
+//
+// Throws core::Error (errors::InvalidProcedureCall) naming the line when a value holds a character
+// Windows-1252 cannot hold or a line break (which would split the line and change what is read
+// back). The detail never shows the password itself.
+std::string writeDefinition(const Definition& definition);
+
+// Writes the definition file atomically with owner-only permissions (0600): it holds the
+// data-source password in clear. Throws core::Error; the old file is then untouched.
+void saveDefinitionFile(const std::filesystem::path& path, const Definition& definition);
+
+// Applies the lines of a definition file on top of `target`: members the file does not name keep
+// their values, every TABVERKN line appends a link entry, repeated keys take effect each time,
+// unknown keys are ignored. Every line counts, however long the file. Never fails: any byte reads
+// as a Windows-1252 character, and lines end at CRLF, LF or a lone CR.
+void applyDefinition(std::string_view fileBytes, Definition& target);
+
+// Reads the file at `path` and applies it. Throws core::Error (errors::FileNotFound or
+// errors::FileAccess, with the path and the system's reason) when it cannot be read; `target` is
+// then unchanged.
+void loadDefinitionFile(const std::filesystem::path& path, Definition& target);
+
+// What loading through the menu resets before it applies a file: the table list and the link list
+// are emptied, so the table and the link entries come only from the file.
+void clearForLoad(Definition& definition);
+
+} // namespace korvex::core

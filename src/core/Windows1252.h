@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace korvex::core {
+
+// Definition files, the settings file and the category catalogue are single-byte Windows-1252 text.
+//
+// Decoding never fails: every byte has a character. The five bytes Windows-1252 leaves undefined
+// (0x81, 0x8D, 0x8F, 0x90, 0x9D) become the C1 control characters of the same number, so any file
+// decodes and encodes back byte for byte.
+std::string cp1252ToUtf8(std::string_view bytes);
+
+// Encoding refuses what Windows-1252 cannot hold instead of writing a silent "?": a character
+// outside the code page, or a byte sequence that is not UTF-8, throws core::Error
+// (errors::InvalidProcedureCall) whose detail names the character (as U+XXXX) and its position,
+// counted in characters from 1. Nothing is written by the caller in that case.
+std::string utf8ToCp1252(std::string_view utf8);
+
+// Decodes one UTF-8 sequence at `text[pos]`: the code point and its length in bytes. A byte that
+// does not start a valid sequence yields length 1 and no code point (-1).
+struct Utf8Char {
+    char32_t codePoint;
+    std::size_t length;
+    bool valid;
+};
+Utf8Char decodeUtf8(std::string_view text, std::size_t pos);
+
+void appendUtf8(std::string& out, char32_t codePoint);
+
+} // namespace korvex::core

@@ -1,0 +1,57 @@
+#include "core/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace korvex::core;
+
+TEST(CommandLine, Syntax) {
+    struct Case {
+        std::string line;
+        StartupKind kind;
+        std::string path;
+        bool display;
+    };
+    const Case cases[] = {
+        {"", StartupKind::Interactive, "", false},
+        {"--help", StartupKind::Help, "", false},
+        {"--version", StartupKind::Version, "", false},
+        {"--help --version", StartupKind::Batch, "--help --version", false},
+        {"C:\\defs\\kunden.def /d", StartupKind::Batch, "C:\\defs\\kunden.def", true},
+        {"C:\\defs\\kunden.def", StartupKind::Batch, "C:\\defs\\kunden.def", false},
+        {"/srv/defs/kunden.def -d", StartupKind::Batch, "/srv/defs/kunden.def", true},
+        {"kunden.def /D", StartupKind::Batch, "kunden.def /D", false},
+        {"\"C:\\defs\\kunden.def\"", StartupKind::Batch, "\"C:\\defs\\kunden.def\"", false},
+        {" kunden.def ", StartupKind::Batch, " kunden.def ", false},
+        // The switch is any two characters and a final "d": the path may lose its own letters.
+        {"backup.old", StartupKind::Batch, "backup.", true},
+        {"abd", StartupKind::Batch, "", true},
+        {"ad", StartupKind::Batch, "ad", false},
+        {"d", StartupKind::Batch, "d", false},
+        // Characters, not bytes.
+        {"x.def äöd", StartupKind::Batch, "x.def ", true},
+    };
+    for (const auto& c : cases) {
+        const Startup startup = parseCommandLine(c.line);
+        EXPECT_EQ(startup.kind, c.kind) << c.line;
+        const bool batch = c.kind == StartupKind::Batch;
+        EXPECT_EQ(startup.state, (StartupState{batch ? c.line : "", c.path, c.display, batch})) << c.line;
+    }
+}
+
+TEST(CommandLine, ArgumentsAreJoinedBySingleBlanks) {
+    const std::vector<const char*> argv = {"korvex", "/srv/my defs/kunden.def", "/d"};
+    const Startup startup = parseArguments(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(startup.kind, StartupKind::Batch);
+    EXPECT_EQ(startup.state.commandLine, "/srv/my defs/kunden.def /d");
+    EXPECT_EQ(startup.state.path, "/srv/my defs/kunden.def");
+    EXPECT_TRUE(startup.state.display);
+
+    const std::vector<const char*> alone = {"korvex"};
+    EXPECT_EQ(parseArguments(1, alone.data()).kind, StartupKind::Interactive);
+    const std::vector<const char*> help = {"korvex", "--help"};
+    EXPECT_EQ(parseArguments(2, help.data()).kind, StartupKind::Help);
+    const std::vector<const char*> empty = {"korvex", ""};
+    EXPECT_EQ(parseArguments(2, empty.data()).kind, StartupKind::Interactive);
+}

@@ -1,0 +1,320 @@
+#include "core/DefinitionFile.h"
+
+#include "TempFolder.h"
+#include "core/Error.h"
+#include "core/ErrorNumbers.h"
+#include "core/ReadFile.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sys/stat.h>
+
+using namespace korvex::core;
+
+namespace {
+
+std::filesystem::path fixture(const std::string& name) {
+    const char* dir = std::getenv("KORVEX_TEST_DIR");
+    return std::filesystem::path(dir ? dir : ".") / "fixtures" / name;
+}
+
+// The Definition that fixtures/saved.def holds.
+Definition savedDefinition() {
+    Definition d;
+    d.dsn = "Kunden";
+    d.user = "admin";
+    d.password = "geheim=1";
+    d.table = "ADRESSEN";
+    d.links = {"(FIRMA)>(Firma)", "(VORNAME) (NACHNAME)>(Display_Name)"};
+    d.sql = "select * from ADRESSEN where ORT='Köln' and AKTIV=1";
+    d.archive = "\\\\server\\david\\archive\\Adressen";
+    d.preferredAddress = "2.eMail";
+    d.transferMode = TransferMode::UpdateClear;
+    d.categoryRules[0] = {"1", "KUNDENART", "String", "Großkunde", "1"};
+    d.categoryRules[1] = {"0", "", "", "", "0"};
+    d.writeLog = true;
+    return d;
+}
+
+// A Definition with every member away from its start value, to see which members a file touches.
+Definition busyDefinition() {
+    Definition d;
+    d.dsn = "old-dsn";
+    d.user = "old-user";
+    d.password = "old-password";
+    d.table = "OLD";
+    d.links = {"(OLD)>(Firma)"};
+    d.sql = "select 1";
+    d.archive = "old-archive";
+    d.preferredAddress = "SMS/Pager";
+    d.transferMode = TransferMode::DeleteExisting;
+    for (std::size_t i = 0; i < kCategoryRuleCount; ++i) {
+        d.categoryRules[i] = {"1", "F" + std::to_string(i + 1), "String", "D", "0"};
+    }
+    d.writeLog = true;
+    return d;
+}
+
+Definition applied(const std::string& file, Definition target = busyDefinition()) {
+    applyDefinition(file, target);
+    return target;
+}
+
+std::size_t countLines(const std::string& bytes, std::string_view prefix) {
+    std::size_t count = 0;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        const std::size_t end = bytes.find("\r\n", start);
+        if (std::string_view(bytes).substr(start, end - start).starts_with(prefix)) {
+            ++count;
+        }
+        start = end + 2;
+    }
+    return count;
+}
+
+} // namespace
+
+TEST(DefinitionFile, WritesTheFixedFormatByteForByte) {
+    EXPECT_EQ(writeDefinition(savedDefinition()), readWholeFile(fixture("saved.def")));
+}
+
+TEST(DefinitionFile, ReadsTheFixtureWithAnyLineEnding) {
+    const std::string crlf = readWholeFile(fixture("saved.def"));
+    std::string lf;
+    std::string cr;
+    for (std::size_t i = 0; i < crlf.size(); ++i) {
+        if (crlf.compare(i, 2, "\r\n") == 0) {
+            lf += '\n';
+            cr += '\r';
+            ++i;
+        } else {
+            lf += crlf[i];
+            cr += crlf[i];
+        }
+    }
+    const std::string unterminated = crlf.substr(0, crlf.size() - 2);
+    for (const std::string& file : {crlf, lf, cr, unterminated}) {
+        Definition d;
+        applyDefinition(file, d);
+        EXPECT_EQ(d, savedDefinition());
+    }
+}
+
+TEST(DefinitionFile, RoundTrip) {
+    std::vector<Definition> cases;
+    cases.emplace_back();
+    cases.push_back(savedDefinition());
+    Definition unicode;
+    unicode.dsn = "Tabelle € – „Grüße“ ™ œ Ÿ";
+    unicode.password = "p=ss\u0081\u008d\u008f\u0090\u009d"; // the bytes Windows-1252 leaves undefined
+    unicode.sql = "select * from T where A='x=y' and B<>''";
+    unicode.links = {"Kunde (NAME)>(Display_Name)", "(A) - (B)CR(C)>(Zusatz)", ""};
+    cases.push_back(unicode);
+    for (const auto& [text, code] : kPreferredAddresses) {
+        Definition d;
+        d.preferredAddress = std::string(text);
+        d.transferMode = TransferMode::DeleteExisting;
+        cases.push_back(d);
+    }
+    Definition manyLinks = busyDefinition();
+    manyLinks.links.clear();
+    for (int i = 0; i < 700; ++i) {
+        manyLinks.links.push_back("(C" + std::to_string(i) + ")>(Notes)");
+    }
+    cases.push_back(manyLinks);
+
+    for (const auto& original : cases) {
+        Definition read;
+        applyDefinition(writeDefinition(original), read);
+        EXPECT_EQ(read, original) << writeDefinition(original).substr(0, 200);
+    }
+}
+
+TEST(DefinitionFile, WriterLinesFollowTheDefinition) {
+    Definition d;
+    std::string bytes = writeDefinition(d);
+    EXPECT_EQ(countLines(bytes, "CATEGORIE"), 160u);
+    EXPECT_EQ(countLines(bytes, "TABVERKN="), 0u);
+    EXPECT_EQ(countLines(bytes, "OPTION=2"), 1u);
+    EXPECT_EQ(countLines(bytes, "PreferredType=0"), 1u);
+    EXPECT_TRUE(bytes.starts_with("DSN=\r\nUSER=\r\nPASSWORT=\r\nTABELLE=\r\nSQL=\r\nTAS=\r\n"));
+    EXPECT_TRUE(bytes.ends_with("CATEGORIE32PARTSTRING=\r\nPROTOKOLL=0\r\n"));
+
+    d.transferMode.reset();
+    d.preferredAddress = "Voice-Box"; // the field label, not one of the six preferred-address texts
+    bytes = writeDefinition(d);
+    EXPECT_EQ(countLines(bytes, "OPTION="), 0u);
+    EXPECT_EQ(countLines(bytes, "PreferredType="), 0u);
+
+    const std::pair<std::string, std::string> codes[] = {{"Fax", "0"},     {"2.Fax", "1"},    {"eMail", "2"},
+                                                         {"2.eMail", "5"}, {"VoiceBox", "3"}, {"SMS/Pager", "4"}};
+    for (const auto& [text, code] : codes) {
+        d.preferredAddress = text;
+        EXPECT_NE(writeDefinition(d).find("\r\nPreferredType=" + code + "\r\n"), std::string::npos) << text;
+    }
+}
+
+TEST(DefinitionFile, WriterRefusesWhatTheFileCannotHold) {
+    struct Case {
+        std::function<void(Definition&)> change;
+        std::string detailHas;
+    };
+    const Case cases[] = {
+        {[](Definition& d) { d.dsn = "Kunden 中"; }, "DSN: the character U+4E2D"},
+        {[](Definition& d) {
+             d.links = {"(A)>(Firma)", "(😀)>(Firma)"};
+         },
+         "TABVERKN: the character U+1F600"},
+        {[](Definition& d) { d.sql = "select *\nfrom T"; }, "SQL: a value cannot hold a line break"},
+        {[](Definition& d) { d.categoryRules[31].fieldData = "a\rb"; }, "CATEGORIE32FIELDDATA"},
+        {[](Definition& d) { d.password = "secret中"; }, "PASSWORT: the password holds a character"},
+    };
+    for (const auto& c : cases) {
+        Definition d;
+        c.change(d);
+        try {
+            writeDefinition(d);
+            ADD_FAILURE() << "accepted: " << c.detailHas;
+        } catch (const Error& error) {
+            EXPECT_EQ(error.number(), errors::InvalidProcedureCall);
+            EXPECT_NE(error.detail().find(c.detailHas), std::string::npos) << error.detail();
+            EXPECT_EQ(std::string(error.what()).find("secret"), std::string::npos);
+        }
+    }
+}
+
+TEST(DefinitionFile, ReaderRules) {
+    struct Case {
+        const char* name;
+        std::string file;
+        std::function<void(Definition&)> expect; // applied to busyDefinition()
+    };
+    const Case cases[] = {
+        {"value with equals signs", "SQL=select * from ADR where ORT='K\xF6ln' and AKTIV=1\r\n",
+         [](Definition& d) { d.sql = "select * from ADR where ORT='Köln' and AKTIV=1"; }},
+        {"keys are case-sensitive and whole", "dsn=Kunden\r\nDSN =Kunden\r\n DSN=Kunden\r\n", [](Definition&) {}},
+        {"a later key wins", "DSN=first\r\nDSN=second\r\n", [](Definition& d) { d.dsn = "second"; }},
+        {"a line without equals sign is a key with an empty value", "USER\r\n", [](Definition& d) { d.user = ""; }},
+        {"every link entry appends", "TABVERKN=(A)>(Firma)\r\nTABVERKN=(B)>(Ort)\r\n",
+         [](Definition& d) {
+             d.links.push_back("(A)>(Firma)");
+             d.links.push_back("(B)>(Ort)");
+         }},
+        {"table", "TABELLE=Kunden\r\n", [](Definition& d) { d.table = "Kunden"; }},
+        {"preferred type codes", "PreferredType=3\r\n", [](Definition& d) { d.preferredAddress = "VoiceBox"; }},
+        {"preferred type 5 is the second e-mail", "PreferredType=5\r\n",
+         [](Definition& d) { d.preferredAddress = "2.eMail"; }},
+        {"invalid preferred types change nothing", "PreferredType=7\r\nPreferredType=01\r\nPreferredType= 1\r\n",
+         [](Definition&) {}},
+        {"option", "OPTION=3\r\n", [](Definition& d) { d.transferMode = TransferMode::UpdateClear; }},
+        {"invalid options change nothing", "OPTION=4\r\nOPTION=\r\nOPTION=2 \r\n", [](Definition&) {}},
+        {"log flag off", "PROTOKOLL=0\r\n", [](Definition& d) { d.writeLog = false; }},
+        {"invalid log flags change nothing", "PROTOKOLL=0\r\nPROTOKOLL=yes\r\nPROTOKOLL=\r\n",
+         [](Definition& d) { d.writeLog = false; }},
+        {"unknown and empty keys are ignored", "=x\r\nFOO=bar\r\nCATEGORIE33=1\r\nCATEGORIE01=0\r\n\r\n",
+         [](Definition&) {}},
+        {"the number in a category key does not choose the rule", "CATEGORIE7FIELDNAME=X\r\n",
+         [](Definition& d) { d.categoryRules[0].fieldName = "X"; }},
+        {"a missing active line keeps the earlier value",
+         "CATEGORIE1FIELDNAME=A\r\nCATEGORIE1FIELDTYP=String\r\nCATEGORIE1FIELDDATA=x\r\nCATEGORIE1PARTSTRING=1\r\n",
+         [](Definition& d) {
+             d.categoryRules[0] = {"1", "A", "String", "x", "1"};
+         }},
+        {"a missing PARTSTRING line shifts the later rules one position early",
+         "CATEGORIE1=1\r\nCATEGORIE1FIELDNAME=A\r\n"
+         "CATEGORIE2=0\r\nCATEGORIE2FIELDNAME=B\r\nCATEGORIE2PARTSTRING=1\r\n"
+         "CATEGORIE3=1\r\nCATEGORIE3FIELDNAME=C\r\nCATEGORIE3PARTSTRING=0\r\n",
+         [](Definition& d) {
+             d.categoryRules[0].active = "0";
+             d.categoryRules[0].fieldName = "B";
+             d.categoryRules[0].partString = "1";
+             d.categoryRules[1].active = "1";
+             d.categoryRules[1].fieldName = "C";
+             d.categoryRules[1].partString = "0";
+         }},
+        {"Windows-1252 bytes, undefined ones included", "TAS=\x80 \xE4\xDF \x81\x9D\r\n",
+         [](Definition& d) { d.archive = "€ äß \u0081\u009d"; }},
+    };
+    for (const auto& c : cases) {
+        Definition expected = busyDefinition();
+        c.expect(expected);
+        EXPECT_EQ(applied(c.file), expected) << c.name;
+    }
+}
+
+TEST(DefinitionFile, RulesPastTheThirtySecondChangeNothing) {
+    std::string file;
+    for (int n = 1; n <= 32; ++n) {
+        file += "CATEGORIE" + std::to_string(n) + "=1\r\nCATEGORIE" + std::to_string(n) + "PARTSTRING=1\r\n";
+    }
+    file += "CATEGORIE1=0\r\nCATEGORIE1FIELDNAME=late\r\nCATEGORIE1PARTSTRING=0\r\nCATEGORIE1=0\r\n";
+    Definition d;
+    applyDefinition(file, d);
+    for (const auto& rule : d.categoryRules) {
+        EXPECT_EQ(rule, (CategoryRule{"1", "", "", "", "1"}));
+    }
+}
+
+TEST(DefinitionFile, EveryLineCountsPastTheFiveHundredFirst) {
+    Definition original = savedDefinition();
+    for (int i = 0; i < 600; ++i) {
+        original.links.push_back("(COL" + std::to_string(i) + ")>(Zusatz)");
+    }
+    const std::string bytes = writeDefinition(original);
+    ASSERT_GT(countLines(bytes, ""), 760u);
+    Definition read = busyDefinition();
+    clearForLoad(read);
+    applyDefinition(bytes, read);
+    EXPECT_EQ(read.links.size(), 602u);
+    EXPECT_EQ(read.categoryRules, original.categoryRules);
+    EXPECT_TRUE(read.writeLog);
+    EXPECT_EQ(read, original);
+}
+
+TEST(DefinitionFile, ClearForLoadEmptiesTableAndLinksOnly) {
+    Definition d = busyDefinition();
+    clearForLoad(d);
+    Definition expected = busyDefinition();
+    expected.table.clear();
+    expected.links.clear();
+    EXPECT_EQ(d, expected);
+}
+
+TEST(DefinitionFile, SavesOwnerOnlyAndLoadsBack) {
+    korvex::testing::TempFolder folder;
+    const auto path = folder / "kunden.def";
+    saveDefinitionFile(path, savedDefinition());
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    Definition loaded;
+    loadDefinitionFile(path, loaded);
+    EXPECT_EQ(loaded, savedDefinition());
+}
+
+TEST(DefinitionFile, LoadFailuresNameThePathAndLeaveTheDefinition) {
+    korvex::testing::TempFolder folder;
+    struct Case {
+        std::filesystem::path path;
+        std::int32_t number;
+    };
+    std::filesystem::create_directory(folder / "a-folder.def");
+    const Case cases[] = {
+        {folder / "missing.def", errors::FileNotFound},
+        {folder / "a-folder.def", errors::FileAccess},
+    };
+    for (const auto& c : cases) {
+        Definition d = busyDefinition();
+        try {
+            loadDefinitionFile(c.path, d);
+            ADD_FAILURE() << c.path;
+        } catch (const Error& error) {
+            EXPECT_EQ(error.number(), c.number);
+            EXPECT_NE(error.detail().find(c.path.string()), std::string::npos) << error.detail();
+        }
+        EXPECT_EQ(d, busyDefinition());
+    }
+}

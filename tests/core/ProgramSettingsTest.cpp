@@ -1,0 +1,134 @@
+#include "core/ProgramSettings.h"
+
+#include "TempFolder.h"
+#include "core/Error.h"
+#include "core/ErrorNumbers.h"
+#include "core/ReadFile.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+
+using namespace korvex::core;
+namespace fs = std::filesystem;
+
+namespace {
+
+void writePlain(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+EnvironmentLookup environment(std::map<std::string, std::string> values) {
+    return [values = std::move(values)](const char* name) -> std::optional<std::string> {
+        auto it = values.find(name);
+        if (it == values.end()) {
+            return std::nullopt;
+        }
+        return it->second;
+    };
+}
+
+struct Folders {
+    korvex::testing::TempFolder root;
+    fs::path program = root / "bin";
+    fs::path config = root / "config" / "korvex";
+    Folders() { fs::create_directory(program); }
+    Settings settings() const { return Settings(program, config); }
+};
+
+} // namespace
+
+TEST(ProgramSettings, LanguageIsCharactersTenToSixteenOfTheTrimmedText) {
+    struct Case {
+        std::string file;
+        std::string language;
+    };
+    const Case cases[] = {
+        {"LANGUAGE=ENGLISH\r\n", "ENGLISH"},
+        {"LANGUAGE=DEUTSCH\r\n", "DEUTSCH"},
+        {"   LANGUAGE=ENGLISH   ", "ENGLISH"},
+        {"LANGUAGE=ENGLISHX", "ENGLISH"},
+        {"LANG=ENGLISH", "ISH"},
+        {"SPRACHE: ENGLISH", "ENGLISH"},
+        {"LANGUAGE=DE", "DE"},
+        {"LANGUAGE=", ""},
+        {"", ""},
+        {"      ", ""},
+        {"LANGUAGE=D\xC4NISCH", "DÄNISCH"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(languageFromSettingsText(c.file), c.language) << c.file;
+    }
+}
+
+TEST(ProgramSettings, FileText) {
+    EXPECT_EQ(settingsFileText("ENGLISH"), "LANGUAGE=ENGLISH\r\n");
+    EXPECT_EQ(settingsFileText("DÄNISCH"), "LANGUAGE=D\xC4NISCH\r\n");
+}
+
+TEST(ProgramSettings, ConfigFolder) {
+    struct Case {
+        std::map<std::string, std::string> environment;
+        std::optional<fs::path> folder;
+    };
+    const Case cases[] = {
+        {{{"XDG_CONFIG_HOME", "/xdg"}, {"HOME", "/home/u"}}, fs::path("/xdg/korvex")},
+        {{{"XDG_CONFIG_HOME", "relative"}, {"HOME", "/home/u"}}, fs::path("/home/u/.config/korvex")},
+        {{{"XDG_CONFIG_HOME", ""}, {"HOME", "/home/u"}}, fs::path("/home/u/.config/korvex")},
+        {{{"HOME", "/home/u"}}, fs::path("/home/u/.config/korvex")},
+        {{}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(configFolder(environment(c.environment)), c.folder);
+    }
+}
+
+TEST(ProgramSettings, NoFileIsGermanAndCreatesNothing) {
+    Folders f;
+    EXPECT_EQ(f.settings().language(), "DEUTSCH");
+    EXPECT_EQ(f.settings().file(), std::nullopt);
+    EXPECT_TRUE(fs::is_empty(f.program));
+    EXPECT_FALSE(fs::exists(f.config));
+}
+
+TEST(ProgramSettings, TheProgramFolderComesFirst) {
+    Folders f;
+    fs::create_directories(f.config);
+    writePlain(f.config / "KORVEX.INI", "LANGUAGE=ENGLISH\r\n");
+    EXPECT_EQ(f.settings().language(), "ENGLISH");
+    writePlain(f.program / "KORVEX.INI", "LANGUAGE=DEUTSCH\r\n");
+    EXPECT_EQ(f.settings().language(), "DEUTSCH");
+    EXPECT_EQ(f.settings().file(), f.program / "KORVEX.INI");
+}
+
+TEST(ProgramSettings, WritesToTheProgramFolderWhenItCan) {
+    Folders f;
+    EXPECT_EQ(f.settings().setLanguage("ENGLISH"), f.program / "KORVEX.INI");
+    EXPECT_EQ(readWholeFile(f.program / "KORVEX.INI"), "LANGUAGE=ENGLISH\r\n");
+    EXPECT_EQ(f.settings().language(), "ENGLISH");
+    EXPECT_FALSE(fs::exists(f.config));
+}
+
+TEST(ProgramSettings, FallsBackToTheConfigFolder) {
+    Folders f;
+    // A program "folder" that cannot take files.
+    const Settings settings(f.root / "no-such-folder", f.config);
+    EXPECT_EQ(settings.setLanguage("ENGLISH"), f.config / "KORVEX.INI");
+    EXPECT_EQ(readWholeFile(f.config / "KORVEX.INI"), "LANGUAGE=ENGLISH\r\n");
+    EXPECT_EQ(settings.language(), "ENGLISH");
+}
+
+TEST(ProgramSettings, AFileInTheProgramFolderThatCannotBeReplacedIsAnError) {
+    Folders f;
+    // A settings "file" that can be neither read nor replaced.
+    fs::create_directories(f.program / "KORVEX.INI" / "x");
+    EXPECT_THROW(f.settings().language(), Error);
+    try {
+        f.settings().setLanguage("ENGLISH");
+        ADD_FAILURE() << "a hidden copy was written";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.number(), errors::FileAccess);
+    }
+    EXPECT_FALSE(fs::exists(f.config));
+}
