@@ -1,0 +1,438 @@
+#include "transfer/store/ArchiveDatabase.h"
+
+#include "transfer/store/SqliteConnection.h"
+#include "transfer/store/SqliteFailure.h"
+#include "transfer/store/SqliteStatement.h"
+#include "transfer/store/StoreError.h"
+#include "transfer/store/WriterTurn.h"
+
+#include <sqlite3.h>
+
+#include <iostream>
+#include <thread>
+
+namespace korvex::transfer {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// How long a writer that has just committed pauses at most for a waiting writer to take over.
+constexpr std::chrono::milliseconds kHandOverLimit{50};
+
+std::string insertSql() {
+    std::string sql = "INSERT INTO items (" + recordColumnList() + ") VALUES (?";
+    for (int i = 1; i < kRecordColumns; ++i) {
+        sql += ", ?";
+    }
+    return sql + ")";
+}
+
+std::string updateSql() {
+    std::string sql = "UPDATE items SET (" + recordColumnList() + ") = (?";
+    for (int i = 1; i < kRecordColumns; ++i) {
+        sql += ", ?";
+    }
+    return sql + ") WHERE id = ?";
+}
+
+std::string secondsText(std::chrono::milliseconds duration) {
+    const auto tenths = duration.count() / 100;
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
+}
+
+} // namespace
+
+struct ArchiveDatabase::Statements {
+    explicit Statements(sqlite3* db)
+        : begin(db, "BEGIN IMMEDIATE"), commit(db, "COMMIT"), rollback(db, "ROLLBACK"), insert(db, insertSql()),
+          update(db, updateSql()), remove(db, "DELETE FROM items WHERE id = ?"),
+          fetch(db, "SELECT id, " + recordColumnList() + " FROM items WHERE id = ?"),
+          ids(db, "SELECT id FROM items ORDER BY id"),
+          subjects(db, "SELECT id, Subject FROM items WHERE id BETWEEN ? AND ? ORDER BY id"),
+          dataVersion(db, "PRAGMA data_version") {}
+
+    SqliteStatement begin;
+    SqliteStatement commit;
+    SqliteStatement rollback;
+    SqliteStatement insert;
+    SqliteStatement update;
+    SqliteStatement remove;
+    SqliteStatement fetch;
+    SqliteStatement ids;
+    SqliteStatement subjects;
+    SqliteStatement dataVersion;
+};
+
+ArchiveDatabase::ArchiveDatabase(fs::path folder, OpenMode mode, StoreOptions options)
+    : m_folder(std::move(folder)), m_name(m_folder.string()), m_mode(mode), m_options(std::move(options)) {
+    try {
+        open();
+    } catch (const SqliteFailure& failure) {
+        release();
+        throw translate(failure, "open the archive");
+    } catch (...) {
+        release();
+        throw;
+    }
+}
+
+ArchiveDatabase::~ArchiveDatabase() {
+    closeQuietly();
+    if (m_pendingError) {
+        // Nobody is left to report to; saying it here beats losing it without a word.
+        std::cerr << "korvex: " << m_pendingError->detail() << '\n';
+    }
+}
+
+void ArchiveDatabase::open() {
+    const fs::path file = m_folder / kArchiveFileName;
+    if (!fs::exists(fs::symlink_status(file))) {
+        if (m_mode == OpenMode::ReadOnly) {
+            return; // a folder without a database is an empty archive
+        }
+        createArchiveFile(file);
+    }
+    validateArchiveFile(file, m_name, m_mode);
+    const int flags =
+        (m_mode == OpenMode::ReadWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
+    if (m_mode == OpenMode::ReadWrite) {
+        m_turn = std::make_unique<WriterTurn>(file.string() + "-wait");
+    }
+    m_db = std::make_unique<SqliteConnection>(file, flags);
+    sqlite3_busy_handler(m_db->handle(), &ArchiveDatabase::onBusy, this);
+    if (m_mode == OpenMode::ReadWrite) {
+        // Both are settings of the connection; WAL is also kept in the file, which is made with it.
+        m_db->exec("PRAGMA journal_mode = WAL");
+        m_db->exec("PRAGMA synchronous = NORMAL");
+    }
+    m_statements = std::make_unique<Statements>(m_db->handle());
+}
+
+int ArchiveDatabase::onBusy(void* self, int attempt) noexcept {
+    auto& db = *static_cast<ArchiveDatabase*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    if (attempt == 0) {
+        db.m_waitStart = now;
+        if (db.m_turn) {
+            db.m_turn->waiting();
+        }
+    }
+    if (now - db.m_waitStart >= db.m_options.busyTimeout) {
+        return 0;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
+}
+
+template <typename Function>
+auto ArchiveDatabase::guarded(const char* action, Function&& function) -> decltype(function()) {
+    checkUsable();
+    struct StopWaiting {
+        WriterTurn* turn;
+        ~StopWaiting() {
+            if (turn) {
+                turn->doneWaiting();
+            }
+        }
+    } stopWaiting{m_turn.get()};
+    try {
+        return function();
+    } catch (const SqliteFailure& failure) {
+        throw settle(translate(failure, action));
+    } catch (const core::Error& error) {
+        throw settle(error);
+    }
+}
+
+void ArchiveDatabase::checkUsable() {
+    if (m_pendingError) {
+        const core::Error error = std::move(*m_pendingError);
+        m_pendingError.reset();
+        throw error;
+    }
+    if (m_closed) {
+        throw storeError("archive " + m_name + ": the session has logged off");
+    }
+    if (m_lostChanges) {
+        throw storeError("archive " + m_name + ": refused after an earlier failure (" + *m_lostChanges +
+                         "); log on again");
+    }
+}
+
+core::Error ArchiveDatabase::translate(const SqliteFailure& failure, const char* action) const {
+    const std::string prefix = "archive " + m_name;
+    const std::string cause = std::string(" (") + action + ": " + failure.what() + ")";
+    switch (failure.primaryCode()) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return storeError(prefix + " is in use by another program: it stayed locked for more than " +
+                          secondsText(m_options.busyTimeout) + cause);
+    case SQLITE_FULL:
+        return storeError(prefix + ": the disk is full" + cause);
+    case SQLITE_IOERR:
+        return storeError(prefix + ": the file could not be read or written" + cause);
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return storeError(prefix + " is damaged" + cause);
+    case SQLITE_READONLY:
+        return storeError(prefix + " is read-only" + cause);
+    case SQLITE_CANTOPEN:
+        return storeError(prefix + " cannot be opened" + cause);
+    default:
+        return storeError(prefix + ": cannot " + action + ": " + failure.what());
+    }
+}
+
+core::Error ArchiveDatabase::settle(const core::Error& error) noexcept {
+    if (!m_inGroup) {
+        return error;
+    }
+    const std::size_t changes = m_groupChanges;
+    std::string why;
+    if (!m_db->inTransaction()) {
+        why = "SQLite undid them";
+    } else {
+        try {
+            commitGroup();
+            return error;
+        } catch (const std::exception& failure) {
+            why = failure.what();
+        }
+    }
+    rollbackQuietly();
+    const std::string lost = "the last " + std::to_string(changes) + " changes were not stored: " + why;
+    m_lostChanges = lost;
+    return core::Error(error.number(), error.detail() + "; " + lost);
+}
+
+void ArchiveDatabase::rollbackQuietly() noexcept {
+    if (m_db && m_db->inTransaction()) {
+        sqlite3_exec(m_db->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    m_inGroup = false;
+    m_groupChanges = 0;
+    m_ids.reset(); // ids of the lost inserts may come back for other items
+}
+
+void ArchiveDatabase::release() noexcept {
+    rollbackQuietly();
+    m_statements.reset();
+    m_db.reset();
+    m_turn.reset();
+    m_closed = true;
+}
+
+void ArchiveDatabase::beginGroup() {
+    if (m_inGroup) {
+        return;
+    }
+    if (!m_db) {
+        throw storeError("archive " + m_name + " is open for reading only");
+    }
+    const StatementReset reset(m_statements->begin);
+    m_statements->begin.step();
+    m_inGroup = true;
+    m_groupChanges = 0;
+    m_groupStart = std::chrono::steady_clock::now();
+}
+
+void ArchiveDatabase::changed() {
+    ++m_groupChanges;
+    commitGroupIfDue();
+}
+
+void ArchiveDatabase::commitGroupIfDue() {
+    if (m_inGroup && (m_groupChanges >= m_options.groupChanges ||
+                      std::chrono::steady_clock::now() - m_groupStart >= m_options.groupAge)) {
+        commitGroup();
+    }
+}
+
+void ArchiveDatabase::commitGroup() {
+    {
+        const StatementReset reset(m_statements->commit);
+        m_statements->commit.step();
+    }
+    m_inGroup = false;
+    m_groupChanges = 0;
+    if (m_turn) {
+        m_turn->letWaitersIn(kHandOverLimit);
+    }
+    if (m_options.afterCommit) {
+        m_options.afterCommit(m_folder);
+    }
+}
+
+std::int64_t ArchiveDatabase::dataVersion() {
+    const StatementReset reset(m_statements->dataVersion);
+    return m_statements->dataVersion.step() ? m_statements->dataVersion.columnInt64(0) : 0;
+}
+
+ArchiveDatabase::Snapshot ArchiveDatabase::snapshot() {
+    return guarded("read the list of items", [this] {
+        if (!m_db) {
+            return Snapshot{std::make_shared<std::vector<std::int64_t>>(), 0};
+        }
+        commitGroupIfDue();
+        // data_version moves when another connection has committed; our own changes keep the list current.
+        const std::int64_t version = dataVersion();
+        if (!m_ids || version != m_idsVersion) {
+            auto ids = std::make_shared<std::vector<std::int64_t>>();
+            const StatementReset reset(m_statements->ids);
+            while (m_statements->ids.step()) {
+                ids->push_back(m_statements->ids.columnInt64(0));
+            }
+            m_ids = std::move(ids);
+            m_idsVersion = version;
+        }
+        return Snapshot{m_ids, m_ids->size()};
+    });
+}
+
+std::optional<ItemRecord> ArchiveDatabase::fetch(std::int64_t id) {
+    return guarded("read an item", [this, id]() -> std::optional<ItemRecord> {
+        if (!m_db) {
+            return std::nullopt;
+        }
+        SqliteStatement& statement = m_statements->fetch;
+        const StatementReset reset(statement);
+        statement.bind(1, id);
+        if (!statement.step()) {
+            return std::nullopt;
+        }
+        return readRecord(statement, 1);
+    });
+}
+
+std::vector<std::string> ArchiveDatabase::subjects(const Snapshot& snapshot) {
+    return guarded("read the subjects", [this, &snapshot] {
+        std::vector<std::string> subjects(snapshot.count);
+        if (!m_db || snapshot.count == 0) {
+            return subjects;
+        }
+        const auto& ids = *snapshot.ids;
+        SqliteStatement& statement = m_statements->subjects;
+        const StatementReset reset(statement);
+        statement.bind(1, ids.front());
+        statement.bind(2, ids[snapshot.count - 1]);
+        // Both lists are ordered by id: one merge pass.
+        std::size_t i = 0;
+        while (i < snapshot.count && statement.step()) {
+            const std::int64_t id = statement.columnInt64(0);
+            while (i < snapshot.count && ids[i] < id) {
+                ++i;
+            }
+            if (i < snapshot.count && ids[i] == id) {
+                subjects[i++] = statement.columnText(1);
+            }
+        }
+        return subjects;
+    });
+}
+
+std::int64_t ArchiveDatabase::insert(const ItemRecord& record) {
+    return guarded("save an item", [this, &record] {
+        beginGroup();
+        SqliteStatement& statement = m_statements->insert;
+        {
+            const StatementReset reset(statement);
+            bindRecord(statement, 1, record);
+            statement.step();
+        }
+        const std::int64_t id = sqlite3_last_insert_rowid(m_db->handle());
+        if (m_ids) {
+            m_ids->push_back(id); // ids only grow, so the list stays in creation order
+        }
+        changed();
+        return id;
+    });
+}
+
+bool ArchiveDatabase::update(std::int64_t id, const ItemRecord& record) {
+    return guarded("save an item", [this, id, &record] {
+        beginGroup();
+        SqliteStatement& statement = m_statements->update;
+        {
+            const StatementReset reset(statement);
+            bindRecord(statement, 1, record);
+            statement.bind(kRecordColumns + 1, id);
+            statement.step();
+        }
+        const bool found = sqlite3_changes(m_db->handle()) == 1;
+        changed();
+        return found;
+    });
+}
+
+bool ArchiveDatabase::remove(std::int64_t id) {
+    return guarded("delete an item", [this, id] {
+        beginGroup();
+        SqliteStatement& statement = m_statements->remove;
+        {
+            const StatementReset reset(statement);
+            statement.bind(1, id);
+            statement.step();
+        }
+        const bool found = sqlite3_changes(m_db->handle()) == 1;
+        m_ids.reset(); // read again when next asked for; snapshots already handed out keep their ids
+        changed();
+        return found;
+    });
+}
+
+void ArchiveDatabase::commit() {
+    guarded("commit", [this] {
+        if (m_inGroup) {
+            commitGroup();
+        }
+    });
+}
+
+void ArchiveDatabase::commitQuietly() noexcept {
+    if (m_closed || !m_inGroup || m_lostChanges) {
+        return;
+    }
+    try {
+        commit();
+    } catch (const core::Error& error) {
+        m_pendingError = error;
+    } catch (...) {
+        m_pendingError = storeError("archive " + m_name + ": the last changes could not be committed");
+    }
+}
+
+void ArchiveDatabase::close() {
+    if (m_closed) {
+        checkUsable(); // a failure kept from a quiet close is reported once
+        return;
+    }
+    std::optional<core::Error> failure;
+    try {
+        if (!m_lostChanges) {
+            commit();
+        }
+    } catch (const core::Error& error) {
+        failure = error;
+    }
+    release();
+    if (failure) {
+        throw *failure;
+    }
+}
+
+void ArchiveDatabase::closeQuietly() noexcept {
+    if (m_closed) {
+        return;
+    }
+    try {
+        close();
+    } catch (const core::Error& error) {
+        m_pendingError = error;
+    } catch (...) {
+        release();
+        m_pendingError = storeError("archive " + m_name + ": the last changes could not be committed");
+    }
+}
+
+} // namespace korvex::transfer

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "core/Error.h"
+#include "transfer/store/ArchiveFile.h"
+#include "transfer/store/ItemRecord.h"
+#include "transfer/store/StoreOptions.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvex::transfer {
+
+class SqliteConnection;
+class SqliteFailure;
+class WriterTurn;
+
+// One archive's database as a session uses it: the open connection, its prepared statements, the
+// group commit and the list of item ids that AllItems hands out.
+//
+// Changes are committed in groups: a group begins with the first change (BEGIN IMMEDIATE) and is
+// committed once it holds StoreOptions::groupChanges changes or is StoreOptions::groupAge old, checked
+// at each change and each AllItems; it is also committed by commit(), close() and before a failing call
+// reports its error. A crash loses at most the open group, never part of one.
+//
+// Every failure throws core::Error naming the archive. Not for use from several threads.
+class ArchiveDatabase {
+public:
+    // The ids of the archive's items in creation order; `count` of them belong to the snapshot. The
+    // vector may grow behind a snapshot (new items are appended), never change within its count.
+    struct Snapshot {
+        std::shared_ptr<const std::vector<std::int64_t>> ids;
+        std::size_t count = 0;
+    };
+
+    // Opens the archive in `folder` (which must exist). ReadWrite creates the database when the folder
+    // has none yet; ReadOnly then shows an empty archive. An existing file is validated before anything
+    // is written to it.
+    ArchiveDatabase(std::filesystem::path folder, OpenMode mode, StoreOptions options);
+    ArchiveDatabase(const ArchiveDatabase&) = delete;
+    ArchiveDatabase& operator=(const ArchiveDatabase&) = delete;
+    ~ArchiveDatabase();
+
+    const std::filesystem::path& folder() const noexcept { return m_folder; }
+    const std::string& name() const noexcept { return m_name; }
+
+    Snapshot snapshot();
+    // Empty when the item no longer exists.
+    std::optional<ItemRecord> fetch(std::int64_t id);
+    // The Subject of each id of the snapshot, empty text for an item that no longer exists.
+    std::vector<std::string> subjects(const Snapshot& snapshot);
+
+    std::int64_t insert(const ItemRecord& record);
+    // False when the item no longer exists.
+    bool update(std::int64_t id, const ItemRecord& record);
+    bool remove(std::int64_t id);
+
+    // Commits the open group now.
+    void commit();
+    // For destructors: a failure is kept and thrown by the next call, or by close().
+    void commitQuietly() noexcept;
+    // Commits and closes; every later call fails.
+    void close();
+    void closeQuietly() noexcept;
+
+private:
+    struct Statements;
+
+    template <typename Function>
+    auto guarded(const char* action, Function&& function) -> decltype(function());
+    void open();
+    void checkUsable();
+    core::Error translate(const SqliteFailure& failure, const char* action) const;
+    core::Error settle(const core::Error& error) noexcept;
+    void rollbackQuietly() noexcept;
+    void release() noexcept;
+
+    void beginGroup();
+    void changed();
+    void commitGroupIfDue();
+    void commitGroup();
+    std::int64_t dataVersion();
+
+    static int onBusy(void* self, int attempt) noexcept;
+
+    std::filesystem::path m_folder;
+    std::string m_name;
+    OpenMode m_mode;
+    StoreOptions m_options;
+
+    std::unique_ptr<WriterTurn> m_turn;
+    std::unique_ptr<SqliteConnection> m_db;
+    std::unique_ptr<Statements> m_statements;
+    bool m_closed = false;
+    std::optional<core::Error> m_pendingError; // from a quiet commit, thrown by the next call
+    std::optional<std::string> m_lostChanges;  // set once a group was lost: nothing more is accepted
+
+    bool m_inGroup = false;
+    std::size_t m_groupChanges = 0;
+    std::chrono::steady_clock::time_point m_groupStart;
+    std::chrono::steady_clock::time_point m_waitStart;
+
+    std::shared_ptr<std::vector<std::int64_t>> m_ids; // empty: to be read again
+    std::int64_t m_idsVersion = 0;
+};
+
+} // namespace korvex::transfer

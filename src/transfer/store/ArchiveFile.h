@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace korvex::transfer {
+
+// The database file that holds an archive's items, inside the archive's folder.
+constexpr std::string_view kArchiveFileName = "items.db";
+// "KRVX": marks the file as an archive of this store, so a foreign SQLite file is never taken for one.
+constexpr std::int32_t kArchiveApplicationId = 0x4B525658;
+constexpr int kArchiveFormatVersion = 1;
+
+enum class OpenMode {
+    ReadWrite,
+    ReadOnly,
+};
+
+// Creates an empty archive file at `file`, atomically: it is built under a temporary name and linked
+// into place, so a crash never leaves a half-made archive and an archive made meanwhile by another
+// process is kept. Returns false when the file already existed.
+bool createArchiveFile(const std::filesystem::path& file);
+
+// Checks that `file` is an archive of this store that can be opened in `mode`, without writing to it:
+// throws core::Error naming `archiveName` and saying what is wrong (not a database, truncated, a
+// foreign schema, a newer format, read-only).
+void validateArchiveFile(const std::filesystem::path& file, const std::string& archiveName, OpenMode mode);
+
+} // namespace korvex::transfer

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "transfer/DavidServer.h"
+
+#include <memory>
+
+namespace korvex::transfer {
+
+class ArchiveDatabase;
+
+// An archive of the local store. Letting go of it commits the open group of changes.
+class LocalArchive : public Archive {
+public:
+    explicit LocalArchive(std::shared_ptr<ArchiveDatabase> database);
+    LocalArchive(const LocalArchive&) = delete;
+    LocalArchive& operator=(const LocalArchive&) = delete;
+    ~LocalArchive() override;
+
+    std::shared_ptr<ItemCollection> AllItems() override;
+
+private:
+    std::shared_ptr<ArchiveDatabase> m_database;
+};
+
+} // namespace korvex::transfer

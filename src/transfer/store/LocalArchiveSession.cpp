@@ -1,0 +1,98 @@
+#include "transfer/store/LocalArchiveSession.h"
+
+#include "transfer/store/ArchiveDatabase.h"
+#include "transfer/store/ArchivePath.h"
+#include "transfer/store/DavidRoot.h"
+#include "transfer/store/LocalArchive.h"
+#include "transfer/store/StoreError.h"
+
+#include <optional>
+
+namespace korvex::transfer {
+
+namespace fs = std::filesystem;
+
+LocalArchiveSession::LocalArchiveSession(fs::path root, std::string user, StoreOptions options)
+    : m_root(std::move(root)), m_user(std::move(user)), m_options(std::move(options)) {}
+
+LocalArchiveSession::~LocalArchiveSession() {
+    // Closing quietly keeps a failure in the database, which reports it to whoever still holds it.
+    for (auto& [key, database] : m_databases) {
+        database->closeQuietly();
+    }
+}
+
+void LocalArchiveSession::checkLoggedOn() const {
+    if (m_loggedOff) {
+        throw storeError("the session with the David server at " + m_root.string() + " has logged off");
+    }
+}
+
+std::unique_ptr<Archive> LocalArchiveSession::GetArchive(const std::string& path) {
+    return openArchive(path, OpenMode::ReadWrite);
+}
+
+std::unique_ptr<Archive> LocalArchiveSession::GetSpecialArchive(std::int32_t which) {
+    if (which != kTicArchive) {
+        throw storeError("there is no special archive " + std::to_string(which) + "; the TIC is " +
+                         std::to_string(kTicArchive));
+    }
+    return openTic(OpenMode::ReadWrite);
+}
+
+std::unique_ptr<Archive> LocalArchiveSession::openArchive(std::string_view path, OpenMode mode) {
+    checkLoggedOn();
+    return open(findArchiveFolder(m_root, path), mode);
+}
+
+std::unique_ptr<Archive> LocalArchiveSession::openTic(OpenMode mode) {
+    checkLoggedOn();
+    const fs::path folder = m_root / kTicFolder;
+    if (!fs::is_directory(folder)) {
+        throw storeError("the David root " + m_root.string() + " has no TIC folder");
+    }
+    return open(folder, mode);
+}
+
+std::unique_ptr<Archive> LocalArchiveSession::open(const fs::path& folder, OpenMode mode) {
+    auto& database = m_databases[{folder.string(), mode}];
+    if (!database) {
+        try {
+            database = std::make_shared<ArchiveDatabase>(folder, mode, m_options);
+        } catch (...) {
+            m_databases.erase({folder.string(), mode});
+            throw;
+        }
+    }
+    return std::make_unique<LocalArchive>(database);
+}
+
+std::string LocalArchiveSession::DavidRoot() const {
+    checkLoggedOn();
+    return m_root.string();
+}
+
+std::string LocalArchiveSession::User() const {
+    checkLoggedOn();
+    return m_user;
+}
+
+void LocalArchiveSession::Logoff() {
+    checkLoggedOn();
+    m_loggedOff = true;
+    std::optional<core::Error> failure;
+    for (auto& [key, database] : m_databases) {
+        try {
+            database->close();
+        } catch (const core::Error& error) {
+            if (!failure) {
+                failure = error;
+            }
+        }
+    }
+    if (failure) {
+        throw *failure;
+    }
+}
+
+} // namespace korvex::transfer

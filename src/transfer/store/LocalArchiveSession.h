@@ -1,0 +1,49 @@
+#pragma once
+
+#include "transfer/DavidServer.h"
+#include "transfer/store/ArchiveFile.h"
+#include "transfer/store/StoreOptions.h"
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace korvex::transfer {
+
+class ArchiveDatabase;
+
+// A logon to the local archive store. Archives opened twice share one connection. Logoff, or letting
+// go of the session, commits every archive; afterwards calls on its archives, collections and items fail.
+class LocalArchiveSession : public ArchiveSession {
+public:
+    LocalArchiveSession(std::filesystem::path root, std::string user, StoreOptions options);
+    LocalArchiveSession(const LocalArchiveSession&) = delete;
+    LocalArchiveSession& operator=(const LocalArchiveSession&) = delete;
+    ~LocalArchiveSession() override;
+
+    std::unique_ptr<Archive> GetArchive(const std::string& path) override;
+    std::unique_ptr<Archive> GetSpecialArchive(std::int32_t which) override;
+    std::string DavidRoot() const override;
+    std::string User() const override;
+    void Logoff() override;
+
+    // For tools that only look: a read-only archive opens, and nothing is created or written.
+    std::unique_ptr<Archive> openArchive(std::string_view path, OpenMode mode);
+    std::unique_ptr<Archive> openTic(OpenMode mode);
+    const std::filesystem::path& root() const noexcept { return m_root; }
+
+private:
+    void checkLoggedOn() const;
+    std::unique_ptr<Archive> open(const std::filesystem::path& folder, OpenMode mode);
+
+    std::filesystem::path m_root;
+    std::string m_user;
+    StoreOptions m_options;
+    std::map<std::pair<std::string, OpenMode>, std::shared_ptr<ArchiveDatabase>> m_databases;
+    bool m_loggedOff = false;
+};
+
+} // namespace korvex::transfer

@@ -1,0 +1,49 @@
+#include "transfer/store/LocalDavidApi.h"
+
+#include "transfer/store/DavidRoot.h"
+
+#include <sqlite3.h>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace korvex::transfer {
+
+LocalDavidApi::LocalDavidApi(StoreOptions options) : m_options(std::move(options)) {}
+
+std::unique_ptr<ArchiveSession> LocalDavidApi::Logon(const std::string&, const std::string&, const std::string&,
+                                                     const std::string&, const std::string&, const std::string&) {
+    return logonLocal();
+}
+
+std::unique_ptr<LocalArchiveSession> LocalDavidApi::logonLocal() {
+    auto root = openDavidRoot(locateDavidRoot(m_options));
+    return std::make_unique<LocalArchiveSession>(std::move(root), loginName(m_options.environment), m_options);
+}
+
+std::string LocalDavidApi::Description() const {
+    return std::string("Korvex local archive store 1.07 (SQLite ") + sqlite3_libversion() + ")";
+}
+
+std::string loginName(const Environment& environment) {
+    if (const passwd* entry = ::getpwuid(::geteuid()); entry && entry->pw_name) {
+        return entry->pw_name;
+    }
+    for (const char* name : {"LOGNAME", "USER"}) {
+        if (const auto value = environment(name); value && !value->empty()) {
+            return *value;
+        }
+    }
+    return std::to_string(::geteuid());
+}
+
+std::unique_ptr<DavidApi> createDavidApi() {
+    return std::make_unique<LocalDavidApi>();
+}
+
+std::unique_ptr<ArchiveSession> logon(DavidApi& api) {
+    api.SetLoginOptions(1);
+    return api.Logon("", "", "", "", "", "AUTH");
+}
+
+} // namespace korvex::transfer

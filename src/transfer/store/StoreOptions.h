@@ -1,0 +1,35 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace korvex::transfer {
+
+// Looks up an environment variable; empty optional when it is not set.
+using Environment = std::function<std::optional<std::string>(const char* name)>;
+
+std::optional<std::string> processEnvironment(const char* name);
+
+// How the local archive store finds its root and how it commits. The defaults are what the program
+// uses; tests and tools inject a root or an environment instead of changing the process's.
+struct StoreOptions {
+    // A root named here counts as named explicitly, like KORVEX_DAVID_ROOT: it must already exist.
+    std::optional<std::filesystem::path> root;
+    Environment environment = processEnvironment;
+
+    // How long a writer waits for another process that holds the archive before giving up.
+    std::chrono::milliseconds busyTimeout{5000};
+    // A group of changes is committed when it holds this many changes or is this old, whichever
+    // comes first (checked at each change), and always at logoff.
+    std::size_t groupChanges = 1000;
+    std::chrono::milliseconds groupAge{100};
+
+    // Called after each group commit, with the archive's folder.
+    std::function<void(const std::filesystem::path& folder)> afterCommit;
+};
+
+} // namespace korvex::transfer

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+
+namespace korvex::transfer {
+
+// Takes turns between processes that write one archive. SQLite lets a waiting writer poll for the
+// lock, and a writer that commits a group and begins the next at once would win nearly every time,
+// so a second transfer into the same archive would starve and time out. A writer that waits holds a
+// shared lock on a small file beside the archive; a writer that has just committed a group and sees
+// it held pauses until the waiter has taken over.
+class WriterTurn {
+public:
+    // `file`: the marker file, created when missing. Without it (a read-only folder) nobody waits politely.
+    explicit WriterTurn(const std::filesystem::path& file) noexcept;
+    WriterTurn(const WriterTurn&) = delete;
+    WriterTurn& operator=(const WriterTurn&) = delete;
+    ~WriterTurn();
+
+    // Marks this writer as waiting for the write lock; stays marked until doneWaiting().
+    void waiting() noexcept;
+    void doneWaiting() noexcept;
+
+    // After a commit: if another writer is waiting, pause until it has the lock (at most `limit`).
+    void letWaitersIn(std::chrono::milliseconds limit) noexcept;
+
+private:
+    bool othersWaiting() noexcept;
+
+    int m_fd = -1;
+    bool m_waiting = false;
+};
+
+} // namespace korvex::transfer
