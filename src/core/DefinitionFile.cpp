@@ -37,9 +37,9 @@ public:
                         std::string(key) + ": a value cannot hold a line break in a definition file");
         }
         try {
-            m_bytes += utf8ToCp1252(key);
+            appendCp1252(m_bytes, key);
             m_bytes += '=';
-            m_bytes += utf8ToCp1252(value);
+            appendCp1252(m_bytes, value);
         } catch (const Error& error) {
             if (key == kPasswordKey) {
                 throw Error(error.number(),
@@ -200,14 +200,13 @@ void applyDefinition(std::string_view fileBytes, Definition& target) {
     DefinitionReader reader(target);
     std::size_t start = 0;
     while (start < all.size()) {
-        const std::size_t end = all.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) {
-            reader.apply(all.substr(start));
-            break;
+        std::size_t end = start;
+        while (end < all.size() && all[end] != '\r' && all[end] != '\n') {
+            ++end;
         }
         reader.apply(all.substr(start, end - start));
         start = end + 1;
-        if (all[end] == '\r' && start < all.size() && all[start] == '\n') {
+        if (end + 1 < all.size() && all[end] == '\r' && all[end + 1] == '\n') {
             ++start;
         }
     }

@@ -98,11 +98,19 @@ void appendUtf8(std::string& out, char32_t cp) {
 std::string cp1252ToUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 8);
-    for (char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            out += c;
-        } else if (byte < 0xA0) {
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        std::size_t run = pos;
+        while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) < 0x80) {
+            ++run;
+        }
+        out.append(bytes.substr(pos, run - pos));
+        if (run == bytes.size()) {
+            break;
+        }
+        const auto byte = static_cast<unsigned char>(bytes[run]);
+        pos = run + 1;
+        if (byte < 0xA0) {
             appendUtf8(out, kHighControls[byte - 0x80]);
         } else {
             appendUtf8(out, byte);
@@ -111,11 +119,21 @@ std::string cp1252ToUtf8(std::string_view bytes) {
     return out;
 }
 
-std::string utf8ToCp1252(std::string_view utf8) {
-    std::string out;
-    out.reserve(utf8.size());
+void appendCp1252(std::string& out, std::string_view utf8) {
     std::size_t position = 1;
-    for (std::size_t pos = 0; pos < utf8.size(); ++position) {
+    std::size_t pos = 0;
+    while (pos < utf8.size()) {
+        // Most text is plain ASCII: copy such runs whole.
+        std::size_t run = pos;
+        while (run < utf8.size() && static_cast<unsigned char>(utf8[run]) < 0x80) {
+            ++run;
+        }
+        if (run > pos) {
+            out.append(utf8.substr(pos, run - pos));
+            position += run - pos;
+            pos = run;
+            continue;
+        }
         const Utf8Char c = decodeUtf8(utf8, pos);
         if (!c.valid) {
             char buffer[8];
@@ -133,7 +151,14 @@ std::string utf8ToCp1252(std::string_view utf8) {
         }
         out += static_cast<char>(byte);
         pos += c.length;
+        ++position;
     }
+}
+
+std::string utf8ToCp1252(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    appendCp1252(out, utf8);
     return out;
 }
 

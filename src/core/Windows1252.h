@@ -18,6 +18,9 @@ std::string cp1252ToUtf8(std::string_view bytes);
 // counted in characters from 1. Nothing is written by the caller in that case.
 std::string utf8ToCp1252(std::string_view utf8);
 
+// utf8ToCp1252 appending to `out`; on failure `out` may hold part of the text.
+void appendCp1252(std::string& out, std::string_view utf8);
+
 // Decodes one UTF-8 sequence at `text[pos]`: the code point and its length in bytes. A byte that
 // does not start a valid sequence yields length 1 and no code point (-1).
 struct Utf8Char {

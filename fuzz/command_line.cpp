@@ -1,0 +1,39 @@
+// Any command line parses; a batch path is the command line less at most the display switch.
+// NUL bytes in the input separate arguments.
+#include "FuzzCheck.h"
+
+#include "core/CommandLine.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace korvex::core;
+    const std::string input(reinterpret_cast<const char*>(data), size);
+
+    std::vector<std::string> arguments = {"korvex"};
+    std::size_t start = 0;
+    for (std::size_t end; (end = input.find('\0', start)) != std::string::npos; start = end + 1) {
+        arguments.push_back(input.substr(start, end - start));
+    }
+    arguments.push_back(input.substr(start));
+    std::vector<const char*> argv;
+    for (const auto& argument : arguments) {
+        argv.push_back(argument.c_str());
+    }
+
+    const Startup startup = parseArguments(static_cast<int>(argv.size()), argv.data());
+    const StartupState& state = startup.state;
+    if (startup.kind == StartupKind::Batch) {
+        FUZZ_CHECK(state.batchMode && !state.commandLine.empty());
+        FUZZ_CHECK(state.commandLine.starts_with(state.path));
+        FUZZ_CHECK(state.display == (state.path.size() < state.commandLine.size()));
+        FUZZ_CHECK(!state.display || state.commandLine.back() == 'd');
+    } else {
+        FUZZ_CHECK(state == StartupState{});
+    }
+    return 0;
+}
