@@ -22,6 +22,12 @@ EnvironmentLookup processEnvironment() {
     };
 }
 
+fs::path runningProgramFolder() {
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : program.parent_path();
+}
+
 std::optional<fs::path> configFolder(const EnvironmentLookup& environment) {
     // A relative XDG_CONFIG_HOME is invalid by the XDG rules and is ignored.
     if (auto xdg = environment("XDG_CONFIG_HOME"); xdg && !xdg->empty() && fs::path(*xdg).is_absolute()) {
@@ -54,6 +60,10 @@ std::string settingsFileText(std::string_view language) {
 Settings::Settings(fs::path programFolder, std::optional<fs::path> configFolder)
     : m_programFolder(std::move(programFolder)), m_configFolder(std::move(configFolder)) {}
 
+Settings Settings::forProgram(const fs::path& programFolder) {
+    return Settings(programFolder, configFolder(processEnvironment()));
+}
+
 std::optional<fs::path> Settings::file() const {
     std::error_code ec;
     fs::path inProgram = m_programFolder / kSettingsFileName;
@@ -81,7 +91,7 @@ fs::path Settings::setLanguage(std::string_view language) const {
     const std::string bytes = settingsFileText(language);
     constexpr auto mode =
         fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
-    const fs::path inProgram = m_programFolder / kSettingsFileName;
+    fs::path inProgram = m_programFolder / kSettingsFileName;
     try {
         writeFileAtomically(inProgram, bytes, mode);
         return inProgram;
@@ -96,7 +106,7 @@ fs::path Settings::setLanguage(std::string_view language) const {
     if (ec) {
         throw Error(errors::FileAccess, "cannot create " + m_configFolder->string() + ": " + ec.message());
     }
-    const fs::path inConfig = *m_configFolder / kSettingsFileName;
+    fs::path inConfig = *m_configFolder / kSettingsFileName;
     writeFileAtomically(inConfig, bytes, mode);
     return inConfig;
 }

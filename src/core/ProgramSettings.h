@@ -21,6 +21,9 @@ EnvironmentLookup processEnvironment();
 // absolute path, else $HOME/.config/korvex; nullopt when neither is known.
 std::optional<std::filesystem::path> configFolder(const EnvironmentLookup& environment);
 
+// The folder that holds the running program file (from /proc/self/exe); empty when unknown.
+std::filesystem::path runningProgramFolder();
+
 // The language as the settings file holds it: the whole text with leading and trailing blanks
 // removed, characters 10 to 16. The key in front is not tested; a short file gives a short value.
 std::string languageFromSettingsText(std::string_view fileBytes);
@@ -46,6 +49,9 @@ public:
     // when neither works, or when the program's folder holds a settings file that cannot be
     // replaced: writing elsewhere would be hidden by it and the change silently lost.
     std::filesystem::path setLanguage(std::string_view language) const;
+
+    // The settings of the running program: its own folder, then the user's configuration folder.
+    static Settings forProgram(const std::filesystem::path& programFolder);
 
 private:
     std::filesystem::path m_programFolder;

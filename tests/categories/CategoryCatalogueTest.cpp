@@ -108,8 +108,8 @@ TEST(CategoryCatalogue, Encodes32RecordsOf128Bytes) {
     ASSERT_EQ(bytes.size(), 4096u);
     EXPECT_EQ(bytes.substr(0, 128), record("Kunde"));
     EXPECT_EQ(bytes.substr(128, 128), std::string(128, '\0'));
-    EXPECT_EQ(bytes.substr(3 * 128, 128), record("Lieferant \xC4"));
-    EXPECT_EQ(bytes.substr(31 * 128, 128), record(std::string(126, 'z')));
+    EXPECT_EQ(bytes.substr(3 * kRecordSize, kRecordSize), record("Lieferant \xC4"));
+    EXPECT_EQ(bytes.substr(31 * kRecordSize, kRecordSize), record(std::string(126, 'z')));
 }
 
 TEST(CategoryCatalogue, RefusesNamesTheRecordCannotHold) {

@@ -87,7 +87,7 @@ TEST(AtomicFile, FailureLeavesTheOldFileAndNoTemporary) {
     korvex::testing::TempFolder folder;
     const auto path = folder / "a.def";
     writePlain(path, "old contents");
-    const std::string big(64 * 1024, 'x');
+    const std::string big(std::size_t{64} * 1024, 'x');
     {
         FileSizeLimit limit(1024);
         EXPECT_THROW(writeFileAtomically(path, big, kOwnerOnly), Error);

@@ -199,8 +199,8 @@ TEST(DefinitionFile, ReaderRules) {
         {"a line without equals sign is a key with an empty value", "USER\r\n", [](Definition& d) { d.user = ""; }},
         {"every link entry appends", "TABVERKN=(A)>(Firma)\r\nTABVERKN=(B)>(Ort)\r\n",
          [](Definition& d) {
-             d.links.push_back("(A)>(Firma)");
-             d.links.push_back("(B)>(Ort)");
+             d.links.emplace_back("(A)>(Firma)");
+             d.links.emplace_back("(B)>(Ort)");
          }},
         {"table", "TABELLE=Kunden\r\n", [](Definition& d) { d.table = "Kunden"; }},
         {"preferred type codes", "PreferredType=3\r\n", [](Definition& d) { d.preferredAddress = "VoiceBox"; }},

@@ -84,6 +84,11 @@ TEST(ProgramSettings, ConfigFolder) {
     }
 }
 
+TEST(ProgramSettings, TheRunningProgramsFolderHoldsIt) {
+    const fs::path folder = runningProgramFolder();
+    EXPECT_TRUE(fs::exists(folder / "test_core")) << folder;
+}
+
 TEST(ProgramSettings, NoFileIsGermanAndCreatesNothing) {
     Folders f;
     EXPECT_EQ(f.settings().language(), "DEUTSCH");
