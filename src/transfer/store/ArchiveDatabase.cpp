@@ -381,6 +381,13 @@ bool ArchiveDatabase::remove(std::int64_t id) {
     });
 }
 
+void ArchiveDatabase::fail(const core::Error& error) {
+    if (m_closed) {
+        throw error;
+    }
+    throw settle(error);
+}
+
 void ArchiveDatabase::commit() {
     guarded("commit", [this] {
         if (m_inGroup) {

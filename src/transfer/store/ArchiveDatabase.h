@@ -59,6 +59,9 @@ public:
     bool update(std::int64_t id, const ItemRecord& record);
     bool remove(std::int64_t id);
 
+    // Reports a failed call on this archive: commits the open group first, then throws `error`.
+    [[noreturn]] void fail(const core::Error& error);
+
     // Commits the open group now.
     void commit();
     // For destructors: a failure is kept and thrown by the next call, or by close().

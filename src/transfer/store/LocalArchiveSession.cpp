@@ -34,6 +34,7 @@ std::unique_ptr<Archive> LocalArchiveSession::GetArchive(const std::string& path
 
 std::unique_ptr<Archive> LocalArchiveSession::GetSpecialArchive(std::int32_t which) {
     if (which != kTicArchive) {
+        commitAll();
         throw storeError("there is no special archive " + std::to_string(which) + "; the TIC is " +
                          std::to_string(kTicArchive));
     }
@@ -42,7 +43,18 @@ std::unique_ptr<Archive> LocalArchiveSession::GetSpecialArchive(std::int32_t whi
 
 std::unique_ptr<Archive> LocalArchiveSession::openArchive(std::string_view path, OpenMode mode) {
     checkLoggedOn();
-    return open(findArchiveFolder(m_root, path), mode);
+    try {
+        return open(findArchiveFolder(m_root, path), mode);
+    } catch (const core::Error&) {
+        commitAll();
+        throw;
+    }
+}
+
+void LocalArchiveSession::commitAll() noexcept {
+    for (auto& [key, database] : m_databases) {
+        database->commitQuietly();
+    }
 }
 
 std::unique_ptr<Archive> LocalArchiveSession::openTic(OpenMode mode) {

@@ -37,6 +37,8 @@ public:
 
 private:
     void checkLoggedOn() const;
+    // Before a failing call reports its error.
+    void commitAll() noexcept;
     std::unique_ptr<Archive> open(const std::filesystem::path& folder, OpenMode mode);
 
     std::filesystem::path m_root;

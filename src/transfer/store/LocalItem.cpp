@@ -23,15 +23,15 @@ void LocalItem::SetProperty(core::AddressProperty property, core::Value value) {
 
 void LocalItem::SetPreferredType(std::int16_t code) {
     if (code < 0 || code > 5) {
-        throw core::Error(core::errors::InvalidPropertyValue,
-                          "PreferredType takes 0 to 5, not " + std::to_string(code));
+        m_database->fail(
+            core::Error(core::errors::InvalidPropertyValue, "PreferredType takes 0 to 5, not " + std::to_string(code)));
     }
     m_record.preferredType = code;
 }
 
 void LocalItem::Save() {
     if (m_deleted) {
-        throw storeError("archive " + m_database->name() + ": the item was deleted and cannot be saved");
+        m_database->fail(storeError("archive " + m_database->name() + ": the item was deleted and cannot be saved"));
     }
     if (m_record.kind == ItemKind::Address) {
         m_record.subject = m_record.displayName;
@@ -39,14 +39,15 @@ void LocalItem::Save() {
     if (!m_id) {
         m_id = m_database->insert(m_record);
     } else if (!m_database->update(*m_id, m_record)) {
-        throw storeError("archive " + m_database->name() + ": the item \"" + Subject() +
-                         "\" no longer exists (deleted by another program)");
+        m_database->fail(storeError("archive " + m_database->name() + ": the item \"" + Subject() +
+                                    "\" no longer exists (deleted by another program)"));
     }
 }
 
 void LocalItem::Delete() {
     if (!m_id) {
-        throw storeError("archive " + m_database->name() + ": an item that was never saved cannot be deleted");
+        m_database->fail(
+            storeError("archive " + m_database->name() + ": an item that was never saved cannot be deleted"));
     }
     if (m_deleted) {
         return;

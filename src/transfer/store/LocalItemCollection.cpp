@@ -11,23 +11,24 @@ LocalItemCollection::LocalItemCollection(std::shared_ptr<ArchiveDatabase> databa
 
 std::unique_ptr<Item> LocalItemCollection::item(std::int64_t index) const {
     if (index < 0 || index >= Count()) {
-        throw core::Error(core::errors::SubscriptOutOfRange, "archive " + m_database->name() + ": no item at index " +
-                                                                 std::to_string(index) + " of " +
-                                                                 std::to_string(Count()));
+        m_database->fail(core::Error(core::errors::SubscriptOutOfRange,
+                                     "archive " + m_database->name() + ": no item at index " + std::to_string(index) +
+                                         " of " + std::to_string(Count())));
     }
     const std::int64_t id = (*m_snapshot.ids)[static_cast<std::size_t>(index)];
     auto record = m_database->fetch(id);
     if (!record) {
-        throw storeError("archive " + m_database->name() + ": the item at index " + std::to_string(index) +
-                         " has been deleted");
+        m_database->fail(storeError("archive " + m_database->name() + ": the item at index " + std::to_string(index) +
+                                    " has been deleted"));
     }
     return std::make_unique<LocalItem>(m_database, id, std::move(*record));
 }
 
 std::unique_ptr<Item> LocalItemCollection::NewItem(ItemKind kind) {
     if (kind != ItemKind::Address && kind != ItemKind::Log) {
-        throw core::Error(core::errors::InvalidProcedureCall, "NewItem takes 1 (address item) or 2 (log item), not " +
-                                                                  std::to_string(static_cast<std::int32_t>(kind)));
+        m_database->fail(
+            core::Error(core::errors::InvalidProcedureCall, "NewItem takes 1 (address item) or 2 (log item), not " +
+                                                                std::to_string(static_cast<std::int32_t>(kind))));
     }
     return std::make_unique<LocalItem>(m_database, kind);
 }

@@ -1,0 +1,320 @@
+#include "StoreTestRoot.h"
+
+#include "core/Error.h"
+#include "transfer/store/SqliteConnection.h"
+#include "transfer/store/SqliteStatement.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <random>
+#include <set>
+#include <thread>
+
+namespace korvex::transfer::test {
+namespace {
+
+using core::AddressProperty;
+
+// What another program sees: a connection of its own, opened read-only.
+std::int64_t countSeenByAnotherConnection(const fs::path& folder) {
+    SqliteConnection db(folder / kArchiveFileName, SQLITE_OPEN_READONLY);
+    SqliteStatement count(db.handle(), "SELECT count(*) FROM items");
+    count.step();
+    return count.columnInt64(0);
+}
+
+std::string integrityCheck(const fs::path& folder) {
+    SqliteConnection db(folder / kArchiveFileName, SQLITE_OPEN_READWRITE);
+    SqliteStatement check(db.handle(), "PRAGMA integrity_check");
+    check.step();
+    return std::string(check.columnText(0));
+}
+
+// The text every field of item `seq` holds, so a torn item shows.
+std::string fieldText(std::int64_t seq, std::size_t field) {
+    return std::to_string(seq) + ":" + std::to_string(field) + ":" + std::string(40, 'x');
+}
+
+void fillItem(Item& item, std::int64_t seq) {
+    item.SetDisplayName(std::to_string(seq));
+    for (std::size_t p = 0; p < core::kAddressPropertyCount; ++p) {
+        item.SetProperty(static_cast<AddressProperty>(p), fieldText(seq, p));
+    }
+    item.SetCategory(static_cast<std::int32_t>(seq));
+}
+
+// Every item whole: all fields belong to the seq its display name gives. Returns the seqs.
+std::multiset<std::int64_t> wholeItems(const TestRoot& root, const std::string& archive) {
+    std::multiset<std::int64_t> seqs;
+    auto session = root.logon();
+    const auto items = session->GetArchive(archive)->AllItems();
+    for (std::int64_t i = 0; i < items->Count(); ++i) {
+        const auto item = items->item(i);
+        const std::int64_t seq = std::stoll(item->DisplayName());
+        EXPECT_EQ(item->Subject(), item->DisplayName());
+        EXPECT_EQ(item->Category(), static_cast<std::int32_t>(seq));
+        for (std::size_t p = 0; p < core::kAddressPropertyCount; ++p) {
+            EXPECT_EQ(item->Property(static_cast<AddressProperty>(p)), core::Value(fieldText(seq, p)))
+                << "item " << seq << " field " << p;
+        }
+        seqs.insert(seq);
+    }
+    session->Logoff();
+    return seqs;
+}
+
+// Runs `body` in a child process and returns its exit status; the child never returns into the tests.
+template <typename Body>
+pid_t forkChild(Body body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int status = 1;
+        try {
+            status = body();
+        } catch (...) {
+            status = 3;
+        }
+        ::_exit(status);
+    }
+    return pid;
+}
+
+int exitStatus(pid_t pid) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+class StoreDurabilityTest : public ::testing::Test {
+protected:
+    TestRoot m_root;
+    fs::path m_folder = m_root.makeFolder("ARCHIVE/a");
+};
+
+TEST_F(StoreDurabilityTest, OthersSeeWholeGroupsAndEverythingAfterLogoff) {
+    StoreOptions options = m_root.options();
+    options.groupChanges = 10;
+    options.groupAge = std::chrono::hours(1);
+    int commits = 0;
+    options.afterCommit = [&](const fs::path& folder) {
+        EXPECT_EQ(folder, m_folder);
+        ++commits;
+    };
+    auto session = TestRoot::logon(options);
+    const auto items = session->GetArchive("ARCHIVE/a")->AllItems();
+    for (int i = 0; i < 25; ++i) {
+        fillItem(*items->NewItem(ItemKind::Address), i);
+        items->NewItem(ItemKind::Address); // never saved: no change
+    }
+    for (int i = 0; i < 25; ++i) {
+        auto item = items->NewItem(ItemKind::Address);
+        fillItem(*item, i);
+        item->Save();
+    }
+    EXPECT_EQ(countSeenByAnotherConnection(m_folder), 20);
+    EXPECT_EQ(commits, 2);
+    session->Logoff();
+    EXPECT_EQ(countSeenByAnotherConnection(m_folder), 25);
+    EXPECT_EQ(commits, 3);
+}
+
+TEST_F(StoreDurabilityTest, LettingGoOrFailingCommitsTheOpenGroup) {
+    StoreOptions options = m_root.options();
+    options.groupAge = std::chrono::hours(1);
+    using Session = std::unique_ptr<LocalArchiveSession>;
+    using ArchivePtr = std::unique_ptr<Archive>;
+    struct Case {
+        const char* name;
+        std::function<void(Session&, ArchivePtr&)> step; // what happens after one item was saved
+    };
+    const Case cases[] = {
+        {"session let go without logoff", [](Session& session, ArchivePtr&) { session.reset(); }},
+        {"archive let go", [](Session&, ArchivePtr& archive) { archive.reset(); }},
+        {"failing call",
+         [](Session&, ArchivePtr& archive) { EXPECT_THROW(archive->AllItems()->item(1000), core::Error); }},
+    };
+    std::int64_t expected = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session = TestRoot::logon(options);
+        ArchivePtr archive = session->GetArchive("ARCHIVE/a");
+        auto item = archive->AllItems()->NewItem(ItemKind::Address);
+        fillItem(*item, ++expected);
+        item->Save();
+        EXPECT_EQ(countSeenByAnotherConnection(m_folder), expected - 1);
+        c.step(session, archive);
+        EXPECT_EQ(countSeenByAnotherConnection(m_folder), expected);
+    }
+}
+
+TEST_F(StoreDurabilityTest, AnArchiveLockedTooLongIsReportedAsInUse) {
+    m_root.logon()->GetArchive("ARCHIVE/a")->AllItems(); // creates the database
+    SqliteConnection other(m_folder / kArchiveFileName, SQLITE_OPEN_READWRITE);
+    other.exec("BEGIN IMMEDIATE");
+
+    StoreOptions options = m_root.options();
+    options.busyTimeout = std::chrono::milliseconds(200);
+    auto session = TestRoot::logon(options);
+    const auto items = session->GetArchive("ARCHIVE/a")->AllItems();
+    auto item = items->NewItem(ItemKind::Address);
+    fillItem(*item, 1);
+    try {
+        item->Save();
+        ADD_FAILURE() << "saved into a locked archive";
+    } catch (const core::Error& error) {
+        EXPECT_NE(error.detail().find(m_folder.string()), std::string::npos) << error.detail();
+        EXPECT_NE(error.detail().find("in use"), std::string::npos) << error.detail();
+    }
+    other.exec("ROLLBACK");
+    item->Save(); // nothing was lost, so the archive takes the item once it is free
+    session->Logoff();
+    EXPECT_EQ(countSeenByAnotherConnection(m_folder), 1);
+}
+
+TEST_F(StoreDurabilityTest, TwoProcessesSavingAtOnceBothSucceed) {
+    m_root.logon()->GetArchive("ARCHIVE/a")->AllItems();
+    constexpr int kPerProcess = 3000;
+    StoreOptions options = m_root.options();
+    options.groupChanges = 100; // many hand-overs between the two writers
+    const auto writer = [&](int first) {
+        return forkChild([&, first] {
+            auto session = TestRoot::logon(options);
+            auto archive = session->GetArchive("ARCHIVE/a");
+            for (int seq = first; seq < first + kPerProcess; ++seq) {
+                auto item = archive->AllItems()->NewItem(ItemKind::Address);
+                fillItem(*item, seq);
+                item->Save();
+            }
+            session->Logoff();
+            return 0;
+        });
+    };
+    const pid_t one = writer(0);
+    const pid_t two = writer(100000);
+    EXPECT_EQ(exitStatus(one), 0);
+    EXPECT_EQ(exitStatus(two), 0);
+
+    EXPECT_EQ(integrityCheck(m_folder), "ok");
+    const auto seqs = wholeItems(m_root, "ARCHIVE/a");
+    EXPECT_EQ(seqs.size(), 2u * kPerProcess);
+    for (const int first : {0, 100000}) {
+        for (int seq = first; seq < first + kPerProcess; ++seq) {
+            ASSERT_EQ(seqs.count(seq), 1u) << seq;
+        }
+    }
+}
+
+TEST_F(StoreDurabilityTest, KilledWriterLeavesEveryReportedGroupAndNoTornItem) {
+    m_root.logon()->GetArchive("ARCHIVE/a")->AllItems();
+    std::random_device device;
+    const unsigned seed = device();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> pause(20, 400);
+
+    std::set<std::int64_t> reported; // every seq a child said was committed
+    for (int round = 0; round < 6; ++round) {
+        int pipe[2];
+        ASSERT_EQ(::pipe(pipe), 0);
+        const std::int64_t first = round * 10'000'000LL;
+        const pid_t child = forkChild([&] {
+            ::close(pipe[0]);
+            std::int64_t current = -1;
+            StoreOptions options = m_root.options();
+            options.afterCommit = [&](const fs::path&) {
+                // Everything up to the item being saved is committed now.
+                if (::write(pipe[1], &current, sizeof current) != sizeof current) {
+                    ::_exit(4);
+                }
+            };
+            auto session = TestRoot::logon(options);
+            const auto items = session->GetArchive("ARCHIVE/a")->AllItems();
+            for (current = first;; ++current) {
+                auto item = items->NewItem(ItemKind::Address);
+                fillItem(*item, current);
+                item->Save();
+            }
+            return 0;
+        });
+        ::close(pipe[1]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
+        ::kill(child, SIGKILL);
+        EXPECT_EQ(exitStatus(child), 128 + SIGKILL);
+        std::int64_t last = first - 1;
+        for (std::int64_t seq = 0; ::read(pipe[0], &seq, sizeof seq) == sizeof seq;) {
+            last = seq;
+        }
+        ::close(pipe[0]);
+        for (std::int64_t seq = first; seq <= last; ++seq) {
+            reported.insert(seq);
+        }
+
+        ASSERT_EQ(integrityCheck(m_folder), "ok") << "round " << round;
+        const auto seqs = wholeItems(m_root, "ARCHIVE/a");
+        for (const std::int64_t seq : reported) {
+            ASSERT_EQ(seqs.count(seq), 1u) << "round " << round << ": committed item " << seq << " missing";
+        }
+        for (const std::int64_t seq : seqs) {
+            ASSERT_EQ(seqs.count(seq), 1u) << "item " << seq << " twice";
+        }
+    }
+    EXPECT_FALSE(reported.empty());
+}
+
+TEST_F(StoreDurabilityTest, AFullDiskKeepsOnlyWholeGroups) {
+    m_root.logon()->GetArchive("ARCHIVE/a")->AllItems();
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pid_t child = forkChild([&] {
+        ::close(pipe[0]);
+        // The file size limit stands in for a full disk: writes past it fail.
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{512 * 1024, 512 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::int64_t current = 0;
+        std::int64_t committed = 0;
+        StoreOptions options = m_root.options();
+        options.groupChanges = 50;
+        options.groupAge = std::chrono::hours(1);
+        options.afterCommit = [&](const fs::path&) { committed = current + 1; };
+        auto session = TestRoot::logon(options);
+        const auto items = session->GetArchive("ARCHIVE/a")->AllItems();
+        std::string detail;
+        try {
+            for (current = 0; current < 100000; ++current) {
+                auto item = items->NewItem(ItemKind::Address);
+                fillItem(*item, current);
+                item->Save();
+            }
+        } catch (const core::Error& error) {
+            detail = error.detail();
+        }
+        session.reset(); // must neither crash nor commit a part of the lost group
+        const bool named = detail.find(m_folder.string()) != std::string::npos;
+        const std::int64_t message[] = {committed, detail.empty() ? 0 : 1, named ? 1 : 0};
+        return ::write(pipe[1], message, sizeof message) == sizeof message ? 0 : 4;
+    });
+    ::close(pipe[1]);
+    std::int64_t message[3] = {-1, 0, 0};
+    const auto got = ::read(pipe[0], message, sizeof message);
+    ::close(pipe[0]);
+    ASSERT_EQ(exitStatus(child), 0);
+    ASSERT_EQ(got, static_cast<ssize_t>(sizeof message));
+    EXPECT_EQ(message[1], 1) << "no error reported";
+    EXPECT_EQ(message[2], 1) << "the error does not name the archive";
+    EXPECT_EQ(message[0] % 50, 0);
+    EXPECT_GT(message[0], 0);
+
+    EXPECT_EQ(integrityCheck(m_folder), "ok");
+    const auto seqs = wholeItems(m_root, "ARCHIVE/a");
+    EXPECT_EQ(static_cast<std::int64_t>(seqs.size()), message[0]);
+}
+
+} // namespace
+} // namespace korvex::transfer::test

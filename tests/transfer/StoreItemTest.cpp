@@ -1,0 +1,230 @@
+#include "StoreTestRoot.h"
+
+#include "core/Error.h"
+#include "core/ErrorNumbers.h"
+
+#include <gtest/gtest.h>
+
+namespace korvex::transfer::test {
+namespace {
+
+using core::AddressProperty;
+
+class StoreItemTest : public ::testing::Test {
+protected:
+    std::unique_ptr<Archive> archive(LocalArchiveSession& session) { return session.GetArchive("ARCHIVE/USER/a"); }
+
+    // Saves address items with the given display names, in order.
+    void saveItems(std::initializer_list<const char*> names) {
+        auto session = m_root.logon();
+        auto items = archive(*session)->AllItems();
+        for (const char* name : names) {
+            auto item = items->NewItem(ItemKind::Address);
+            item->SetDisplayName(name);
+            item->Save();
+        }
+        session->Logoff();
+    }
+
+    static std::vector<std::string> displayNames(const ItemCollection& items) {
+        std::vector<std::string> names;
+        for (std::int64_t i = 0; i < items.Count(); ++i) {
+            names.push_back(items.item(i)->DisplayName());
+        }
+        return names;
+    }
+
+    TestRoot m_root;
+    fs::path m_folder = m_root.makeFolder("ARCHIVE/USER/a");
+};
+
+TEST_F(StoreItemTest, ValuesKeepTheirTypeAndUnsetStaysDistinctFromEmpty) {
+    struct Case {
+        AddressProperty property;
+        core::Value value; // Null: never written
+    };
+    const Case cases[] = {
+        {AddressProperty::LastName, core::Value("Meier")},
+        {AddressProperty::FirstName, core::Value("")},
+        {AddressProperty::MiddleInitial, core::Value()},
+        {AddressProperty::Birthday, core::Value(core::Date{1970, 5, 17})},
+        {AddressProperty::Title, core::Value(core::Timestamp{{2001, 2, 3}, 4, 5, 6, 789})},
+        {AddressProperty::ZipCode, core::Value(std::int64_t{-12345678901})},
+        {AddressProperty::City, core::Value(3.25)},
+        {AddressProperty::Country, core::Value(core::Decimal{"-1234.50"})},
+        {AddressProperty::State, core::Value(core::Bytes{0, 1, 255})},
+        {AddressProperty::Company, core::Value("Müller & Söhne\r\nGmbH")},
+        {AddressProperty::Notes, core::Value(std::string("with\0zero", 9))},
+    };
+    {
+        auto session = m_root.logon();
+        auto item = archive(*session)->AllItems()->NewItem(ItemKind::Address);
+        item->SetDisplayName("Meier");
+        for (const auto& c : cases) {
+            if (!c.value.isNull()) {
+                item->SetProperty(c.property, c.value);
+            }
+        }
+        item->Save();
+        session->Logoff();
+    }
+    auto session = m_root.logon();
+    const auto item = archive(*session)->AllItems()->item(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(core::propertyName(c.property)));
+        EXPECT_EQ(item->Property(c.property), c.value); // same alternative, same value
+    }
+    EXPECT_TRUE(item->Property(AddressProperty::EMail).isNull());
+    EXPECT_FALSE(item->PreferredType().has_value());
+    EXPECT_FALSE(item->Category().has_value());
+}
+
+TEST_F(StoreItemTest, AddressItemTakesItsDisplayNameAsSubjectOnSave) {
+    {
+        auto session = m_root.logon();
+        auto item = archive(*session)->AllItems()->NewItem(ItemKind::Address);
+        item->SetSubject("old subject");
+        item->SetDisplayName("Meier GmbH");
+        item->SetCategory(-1);
+        item->SetPreferredType(5);
+        item->Save();
+        EXPECT_EQ(item->Subject(), "Meier GmbH");
+        session->Logoff();
+    }
+    auto session = m_root.logon();
+    const auto item = archive(*session)->AllItems()->item(0);
+    EXPECT_EQ(item->Kind(), ItemKind::Address);
+    EXPECT_EQ(item->Subject(), "Meier GmbH");
+    EXPECT_EQ(item->Category(), -1);
+    EXPECT_EQ(item->PreferredType(), 5);
+}
+
+TEST_F(StoreItemTest, SavingAnExistingItemUpdatesItInPlace) {
+    saveItems({"A", "B"});
+    {
+        auto session = m_root.logon();
+        auto item = archive(*session)->AllItems()->item(0);
+        item->SetProperty(AddressProperty::City, "Berlin");
+        item->SetDisplayName("A2");
+        item->Save();
+        session->Logoff();
+    }
+    auto session = m_root.logon();
+    const auto items = archive(*session)->AllItems();
+    EXPECT_EQ(displayNames(*items), (std::vector<std::string>{"A2", "B"}));
+    EXPECT_EQ(items->item(0)->Property(AddressProperty::City), core::Value("Berlin"));
+    EXPECT_EQ(items->item(0)->Subject(), "A2");
+}
+
+TEST_F(StoreItemTest, IndexesStayStableAfterDeleteAndNewItemsComeLast) {
+    saveItems({"A", "B", "C", "D", "E"});
+    auto session = m_root.logon();
+    auto store = archive(*session);
+    const auto items = store->AllItems();
+    items->item(1)->Delete();
+    EXPECT_EQ(items->Count(), 5);
+    EXPECT_EQ(items->item(3)->DisplayName(), "D");
+    EXPECT_EQ(items->item(4)->DisplayName(), "E");
+    EXPECT_THROW(items->item(1), core::Error); // deleted through this collection: refused, no crash
+    EXPECT_EQ(items->Subjects(), (std::vector<std::string>{"A", "", "C", "D", "E"}));
+
+    const auto after = store->AllItems();
+    EXPECT_EQ(displayNames(*after), (std::vector<std::string>{"A", "C", "D", "E"}));
+
+    auto fresh = after->NewItem(ItemKind::Address);
+    fresh->SetDisplayName("F");
+    fresh->Save();
+    const auto latest = store->AllItems();
+    ASSERT_EQ(latest->Count(), after->Count() + 1);
+    EXPECT_EQ(latest->item(after->Count())->DisplayName(), "F");
+    EXPECT_EQ(after->Count(), 4); // a collection already read does not grow
+    EXPECT_EQ(latest->Subjects(), (std::vector<std::string>{"A", "C", "D", "E", "F"}));
+    session->Logoff();
+}
+
+TEST_F(StoreItemTest, DeletingEveryItemThroughOneCollectionEmptiesTheArchive) {
+    saveItems({"A", "B", "C"});
+    auto session = m_root.logon();
+    auto store = archive(*session);
+    const auto items = store->AllItems();
+    for (std::int64_t i = 0; i < items->Count(); ++i) {
+        items->item(i)->Delete();
+    }
+    EXPECT_EQ(store->AllItems()->Count(), 0);
+    session->Logoff();
+}
+
+TEST_F(StoreItemTest, LogItemsGoIntoTheTicAndKeepTheirSubject) {
+    {
+        auto session = m_root.logon();
+        auto log = session->GetSpecialArchive(kTicArchive)->AllItems()->NewItem(ItemKind::Log);
+        log->SetSubject("Protokoll Korvex");
+        log->SetPlainText("ODBC-Definition: \r\n12 Datensätze übertragen.\r\nZielarchiv TIC: x");
+        log->Save();
+        session->Logoff();
+    }
+    EXPECT_TRUE(fs::exists(m_root.root() / "TIC" / kArchiveFileName));
+    auto session = m_root.logon();
+    const auto log = session->GetSpecialArchive(kTicArchive)->AllItems()->item(0);
+    EXPECT_EQ(log->Kind(), ItemKind::Log);
+    EXPECT_EQ(log->Subject(), "Protokoll Korvex");
+    EXPECT_EQ(log->PlainText(), "ODBC-Definition: \r\n12 Datensätze übertragen.\r\nZielarchiv TIC: x");
+}
+
+TEST_F(StoreItemTest, RefusedCallsRaiseTheServerErrors) {
+    saveItems({"A"});
+    auto session = m_root.logon();
+    const auto items = archive(*session)->AllItems();
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        std::int32_t number;
+    };
+    const Case cases[] = {
+        {"PreferredType above 5", [&] { items->NewItem(ItemKind::Address)->SetPreferredType(6); },
+         core::errors::InvalidPropertyValue},
+        {"PreferredType below 0", [&] { items->NewItem(ItemKind::Address)->SetPreferredType(-1); },
+         core::errors::InvalidPropertyValue},
+        {"index past the end", [&] { items->item(1); }, core::errors::SubscriptOutOfRange},
+        {"negative index", [&] { items->item(-1); }, core::errors::SubscriptOutOfRange},
+        {"unknown item kind", [&] { items->NewItem(static_cast<ItemKind>(3)); }, core::errors::InvalidProcedureCall},
+        {"unknown special archive", [&] { session->GetSpecialArchive(100); }, core::errors::ServerError},
+        {"delete of an unsaved item", [&] { items->NewItem(ItemKind::Address)->Delete(); }, core::errors::ServerError},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.call();
+            ADD_FAILURE() << "no error";
+        } catch (const core::Error& error) {
+            EXPECT_EQ(error.number(), c.number);
+        }
+    }
+}
+
+TEST_F(StoreItemTest, EveryCallAfterLogoffFails) {
+    saveItems({"A"});
+    auto session = m_root.logon();
+    auto store = archive(*session);
+    const auto items = store->AllItems();
+    auto item = items->item(0);
+    session->Logoff();
+    EXPECT_THROW(store->AllItems(), core::Error);
+    EXPECT_THROW(item->Save(), core::Error);
+    EXPECT_THROW(items->item(0), core::Error);
+    EXPECT_THROW(session->GetArchive("ARCHIVE/USER/a"), core::Error);
+    EXPECT_THROW(session->DavidRoot(), core::Error);
+    EXPECT_THROW(session->Logoff(), core::Error);
+}
+
+TEST_F(StoreItemTest, SessionReportsRootUserAndDescription) {
+    LocalDavidApi api(m_root.options());
+    const auto session = logon(api);
+    EXPECT_EQ(session->DavidRoot(), m_root.root().string());
+    EXPECT_EQ(session->User(), loginName(processEnvironment));
+    EXPECT_FALSE(session->User().empty());
+    EXPECT_NE(api.Description().find("Korvex local archive store"), std::string::npos);
+}
+
+} // namespace
+} // namespace korvex::transfer::test
