@@ -92,7 +92,7 @@ void writeFileAtomically(const fs::path& path, std::string_view bytes, fs::perms
     FileDescriptor file(raw);
     TemporaryName temporary(pattern);
 
-    if (::fchmod(file.get(), static_cast<mode_t>(mode)) != 0) {
+    if (::fchmod(file.get(), static_cast<mode_t>(mode & fs::perms::mask)) != 0) {
         fail(path, "set permissions", errno);
     }
     writeAll(file.get(), bytes, path);

@@ -21,15 +21,4 @@ std::string utf8ToCp1252(std::string_view utf8);
 // utf8ToCp1252 appending to `out`; on failure `out` may hold part of the text.
 void appendCp1252(std::string& out, std::string_view utf8);
 
-// Decodes one UTF-8 sequence at `text[pos]`: the code point and its length in bytes. A byte that
-// does not start a valid sequence yields length 1 and no code point (-1).
-struct Utf8Char {
-    char32_t codePoint;
-    std::size_t length;
-    bool valid;
-};
-Utf8Char decodeUtf8(std::string_view text, std::size_t pos);
-
-void appendUtf8(std::string& out, char32_t codePoint);
-
 } // namespace korvex::core

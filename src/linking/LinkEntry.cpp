@@ -1,6 +1,6 @@
 #include "linking/LinkEntry.h"
 
-#include "core/Windows1252.h"
+#include "core/Utf8.h"
 
 namespace korvex::linking {
 
