@@ -2,6 +2,7 @@
 // well-formed entry. The input is an entry, a NUL byte, then a column name.
 #include "FuzzCheck.h"
 
+#include "linking/CaseFold.h"
 #include "linking/IsInListe.h"
 #include "linking/LinkEntry.h"
 
@@ -27,6 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     FUZZ_CHECK(equalIgnoringCase(entry, entry));
-    FUZZ_CHECK(equalIgnoringCase(entry, column) == equalIgnoringCase(column, entry));
+    const bool equal = equalIgnoringCase(entry, column);
+    FUZZ_CHECK(equal == equalIgnoringCase(column, entry));
+    FUZZ_CHECK(!equal || foldCase(entry) == foldCase(column));
+    FUZZ_CHECK(foldCase(foldCase(entry)) == foldCase(entry));
     return 0;
 }
