@@ -42,13 +42,33 @@ std::unique_ptr<Archive> LocalArchiveSession::GetSpecialArchive(std::int32_t whi
 }
 
 std::unique_ptr<Archive> LocalArchiveSession::openArchive(std::string_view path, OpenMode mode) {
+    return std::make_unique<LocalArchive>(database(path, mode));
+}
+
+std::unique_ptr<Archive> LocalArchiveSession::openTic(OpenMode mode) {
+    return std::make_unique<LocalArchive>(ticDatabase(mode));
+}
+
+std::shared_ptr<ArchiveDatabase> LocalArchiveSession::database(std::string_view path, OpenMode mode) {
     checkLoggedOn();
+    fs::path folder;
     try {
-        return open(findArchiveFolder(m_root, path), mode);
-    } catch (const core::Error&) {
+        folder = findArchiveFolder(m_root, path);
+    } catch (...) {
         commitAll();
         throw;
     }
+    return open(folder, mode);
+}
+
+std::shared_ptr<ArchiveDatabase> LocalArchiveSession::ticDatabase(OpenMode mode) {
+    checkLoggedOn();
+    const fs::path folder = m_root / kTicFolder;
+    if (!fs::is_directory(folder)) {
+        commitAll();
+        throw storeError("the David root " + m_root.string() + " has no TIC folder");
+    }
+    return open(folder, mode);
 }
 
 void LocalArchiveSession::commitAll() noexcept {
@@ -57,26 +77,18 @@ void LocalArchiveSession::commitAll() noexcept {
     }
 }
 
-std::unique_ptr<Archive> LocalArchiveSession::openTic(OpenMode mode) {
-    checkLoggedOn();
-    const fs::path folder = m_root / kTicFolder;
-    if (!fs::is_directory(folder)) {
-        throw storeError("the David root " + m_root.string() + " has no TIC folder");
-    }
-    return open(folder, mode);
-}
-
-std::unique_ptr<Archive> LocalArchiveSession::open(const fs::path& folder, OpenMode mode) {
+std::shared_ptr<ArchiveDatabase> LocalArchiveSession::open(const fs::path& folder, OpenMode mode) {
     auto& database = m_databases[{folder.string(), mode}];
     if (!database) {
         try {
             database = std::make_shared<ArchiveDatabase>(folder, mode, m_options);
         } catch (...) {
             m_databases.erase({folder.string(), mode});
+            commitAll();
             throw;
         }
     }
-    return std::make_unique<LocalArchive>(database);
+    return database;
 }
 
 std::string LocalArchiveSession::DavidRoot() const {

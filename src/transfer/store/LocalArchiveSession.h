@@ -33,13 +33,16 @@ public:
     // For tools that only look: a read-only archive opens, and nothing is created or written.
     std::unique_ptr<Archive> openArchive(std::string_view path, OpenMode mode);
     std::unique_ptr<Archive> openTic(OpenMode mode);
+    // The archive's database itself, for tools that show what is stored (unset values included).
+    std::shared_ptr<ArchiveDatabase> database(std::string_view path, OpenMode mode);
+    std::shared_ptr<ArchiveDatabase> ticDatabase(OpenMode mode);
     const std::filesystem::path& root() const noexcept { return m_root; }
 
 private:
     void checkLoggedOn() const;
     // Before a failing call reports its error.
     void commitAll() noexcept;
-    std::unique_ptr<Archive> open(const std::filesystem::path& folder, OpenMode mode);
+    std::shared_ptr<ArchiveDatabase> open(const std::filesystem::path& folder, OpenMode mode);
 
     std::filesystem::path m_root;
     std::string m_user;

@@ -1,0 +1,209 @@
+#include "transfer/store/ArchiveTool.h"
+
+#include "categories/CategoryCatalogue.h"
+#include "core/Error.h"
+#include "transfer/store/ArchiveDatabase.h"
+#include "transfer/store/ArchiveFile.h"
+#include "transfer/store/ArchivePath.h"
+#include "transfer/store/DavidRoot.h"
+#include "transfer/store/ItemJson.h"
+#include "transfer/store/LocalDavidApi.h"
+#include "transfer/store/StoreError.h"
+
+#include <algorithm>
+#include <functional>
+#include <ostream>
+#include <string_view>
+
+namespace korvex::transfer {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kUsage = R"(Usage: korvex-archive COMMAND [ARGUMENTS]
+
+Shows and prepares the local archive store: the David server that Korvex keeps on this computer.
+
+Commands:
+  init [ROOT]      make ROOT (default: the David root) a David root with its folders CODE, ARCHIVE, TIC
+  create ARCHIVE   create a new, empty archive under the David root
+  archives         list the archives under the David root
+  dump ARCHIVE     print the items of an archive, one JSON object per line
+  dump --tic       print the items of the TIC
+  categories       print the 32 category names of CODE/DAVID.CAT
+
+The David root is $KORVEX_DAVID_ROOT, else $XDG_DATA_HOME/korvex/david, else ~/.local/share/korvex/david.
+ARCHIVE is a path as a definition file names it: relative to the David root (ARCHIVE/USER/10030000/a) or
+absolute under it; backslashes and Windows drive forms (D:\David\ARCHIVE\USER\a) work too.
+
+"korvex-archive COMMAND --help" shows the help of one command.
+)";
+
+struct Context {
+    std::ostream& out;
+    std::ostream& err;
+    const StoreOptions& options;
+};
+
+struct Command {
+    std::string_view name;
+    std::string_view help;
+    std::size_t minOperands;
+    std::size_t maxOperands;
+    std::function<void(const std::vector<std::string>& operands, Context& context)> run;
+};
+
+std::unique_ptr<LocalArchiveSession> logonLocal(const Context& context) {
+    return LocalDavidApi(context.options).logonLocal();
+}
+
+void init(const std::vector<std::string>& operands, Context& context) {
+    const fs::path root = operands.empty() ? locateDavidRoot(context.options).path : fs::path(operands[0]);
+    context.out << createDavidRoot(root).string() << '\n';
+}
+
+void create(const std::vector<std::string>& operands, Context& context) {
+    auto session = logonLocal(context);
+    const fs::path folder = archiveFolderToCreate(session->root(), operands[0]);
+    if (fs::exists(fs::symlink_status(folder / kArchiveFileName))) {
+        throw storeError("the archive " + folder.string() + " already exists");
+    }
+    try {
+        fs::create_directories(folder);
+    } catch (const fs::filesystem_error& failure) {
+        throw storeError("cannot create the archive folder " + folder.string() + ": " + failure.code().message());
+    }
+    if (!createArchiveFile(folder / kArchiveFileName)) {
+        throw storeError("the archive " + folder.string() + " already exists");
+    }
+    session->Logoff();
+    context.out << folder.string() << '\n';
+}
+
+void archives(const std::vector<std::string>&, Context& context) {
+    auto session = logonLocal(context);
+    const fs::path root = session->root();
+    session->Logoff();
+    std::vector<std::string> found;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+        if (it->is_directory(error) && !it->is_symlink(error) &&
+            fs::is_regular_file(fs::symlink_status(it->path() / kArchiveFileName))) {
+            found.push_back(fs::relative(it->path(), root).generic_string());
+        }
+    }
+    if (error) {
+        throw storeError("cannot list the archives under " + root.string() + ": " + error.message());
+    }
+    std::sort(found.begin(), found.end());
+    for (const auto& archive : found) {
+        context.out << archive << '\n';
+    }
+}
+
+void dump(const std::vector<std::string>& operands, Context& context) {
+    auto session = logonLocal(context);
+    const auto database = operands[0] == "--tic" ? session->ticDatabase(OpenMode::ReadOnly)
+                                                 : session->database(operands[0], OpenMode::ReadOnly);
+    const auto snapshot = database->snapshot();
+    for (std::size_t i = 0; i < snapshot.count; ++i) {
+        if (const auto record = database->fetch((*snapshot.ids)[i])) {
+            context.out << itemJson(static_cast<std::int64_t>(i), *record) << '\n';
+        }
+    }
+    session->Logoff();
+}
+
+void categories(const std::vector<std::string>&, Context& context) {
+    // As every use of the catalogue does: log on for the root, log off, then read the file.
+    auto session = logonLocal(context);
+    const std::string root = session->DavidRoot();
+    session->Logoff();
+    const auto catalogue = categories::readCategoryCatalogue(categories::catalogueFilePath(root));
+    for (std::size_t k = 0; k < catalogue.names.size(); ++k) {
+        context.out << k + 1 << '\t' << catalogue.names[k] << '\n';
+    }
+}
+
+const std::vector<Command>& commands() {
+    static const std::vector<Command> table = {
+        {"init", R"(Usage: korvex-archive init [ROOT]
+
+Makes ROOT a David root: creates it and its folders CODE, ARCHIVE and TIC where they are missing and keeps
+whatever is already there. Without ROOT, the David root the program uses. Prints the root.
+)",
+         0, 1, init},
+        {"create", R"(Usage: korvex-archive create ARCHIVE
+
+Creates a new, empty archive: the folder ARCHIVE under the David root (with the folders above it) and the
+archive database in it. ARCHIVE is relative to the David root or absolute under it. Prints the folder.
+)",
+         1, 1, create},
+        {"archives", R"(Usage: korvex-archive archives
+
+Lists the archives under the David root, one per line, as paths relative to the root.
+)",
+         0, 0, archives},
+        {"dump", R"(Usage: korvex-archive dump ARCHIVE
+       korvex-archive dump --tic
+
+Prints the items of an archive (or of the TIC) in index order, one JSON object per line, with the keys
+index, Subject, DisplayName, the 23 address properties, PreferredType, Category and PlainText. A value
+never set is null, text a string, a number a number, a date an ISO 8601 string. Nothing is written.
+)",
+         1, 1, dump},
+        {"categories", R"(Usage: korvex-archive categories
+
+Prints the 32 category names of the David root's CODE/DAVID.CAT, one per line as number, tab, name.
+A missing catalogue gives 32 empty names.
+)",
+         0, 0, categories},
+    };
+    return table;
+}
+
+bool asksForHelp(const std::vector<std::string>& args) {
+    return std::any_of(args.begin(), args.end(), [](const std::string& arg) { return arg == "--help" || arg == "-h"; });
+}
+
+} // namespace
+
+int runArchiveTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                   const StoreOptions& options) {
+    if (args.empty()) {
+        err << kUsage;
+        return 2;
+    }
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        out << kUsage;
+        return 0;
+    }
+    const auto& table = commands();
+    const auto command = std::find_if(table.begin(), table.end(), [&](const Command& c) { return c.name == args[0]; });
+    if (command == table.end()) {
+        err << "korvex-archive: unknown command \"" << args[0] << "\"; see korvex-archive --help\n";
+        return 2;
+    }
+    const std::vector<std::string> operands(args.begin() + 1, args.end());
+    if (asksForHelp(operands)) {
+        out << command->help;
+        return 0;
+    }
+    if (operands.size() < command->minOperands || operands.size() > command->maxOperands) {
+        err << "korvex-archive " << command->name << ": wrong number of arguments\n\n" << command->help;
+        return 2;
+    }
+    Context context{out, err, options};
+    try {
+        command->run(operands, context);
+        return 0;
+    } catch (const core::Error& error) {
+        err << "korvex-archive " << command->name << ": " << error.detail() << '\n';
+    } catch (const std::exception& error) {
+        err << "korvex-archive " << command->name << ": " << error.what() << '\n';
+    }
+    return 1;
+}
+
+} // namespace korvex::transfer

@@ -1,0 +1,180 @@
+#include "StoreTestRoot.h"
+
+#include "transfer/store/ArchiveTool.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace korvex::transfer::test {
+namespace {
+
+using core::AddressProperty;
+
+struct ToolResult {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+class ArchiveToolTest : public ::testing::Test {
+protected:
+    ToolResult run(const std::vector<std::string>& args) const {
+        std::ostringstream out;
+        std::ostringstream err;
+        const int status = runArchiveTool(args, out, err, m_root.options());
+        return {status, out.str(), err.str()};
+    }
+
+    static std::vector<std::string> lines(const std::string& text) {
+        std::vector<std::string> result;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) {
+            result.push_back(line);
+        }
+        return result;
+    }
+
+    TestRoot m_root;
+};
+
+TEST_F(ArchiveToolTest, CommandLinesGiveTheirStatusAndMessages) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* out; // expected within standard output
+        const char* err; // expected within standard error
+    };
+    const Case cases[] = {
+        {{}, 2, "", "Usage: korvex-archive COMMAND"},
+        {{"--help"}, 0, "Usage: korvex-archive COMMAND", ""},
+        {{"init", "--help"}, 0, "Usage: korvex-archive init [ROOT]", ""},
+        {{"create", "--help"}, 0, "Usage: korvex-archive create ARCHIVE", ""},
+        {{"archives", "--help"}, 0, "Usage: korvex-archive archives", ""},
+        {{"dump", "--help"}, 0, "Usage: korvex-archive dump ARCHIVE", ""},
+        {{"categories", "--help"}, 0, "Usage: korvex-archive categories", ""},
+        {{"frobnicate"}, 2, "", "unknown command \"frobnicate\""},
+        {{"create"}, 2, "", "wrong number of arguments"},
+        {{"dump", "a", "b"}, 2, "", "wrong number of arguments"},
+        {{"archives", "x"}, 2, "", "wrong number of arguments"},
+        {{"dump", "ARCHIVE/missing"}, 1, "", "korvex-archive dump: the archive ARCHIVE/missing does not exist"},
+        {{"create", "../elsewhere"}, 1, "", "leaves the David root"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const ToolResult result = run(c.args);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_NE(result.out.find(c.out), std::string::npos) << result.out;
+        EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+        if (c.status == 0) {
+            EXPECT_EQ(result.err, "");
+        }
+    }
+}
+
+TEST_F(ArchiveToolTest, InitMakesARootAndKeepsWhatIsThere) {
+    const fs::path root = m_root.scratch() / "new" / "david";
+    EXPECT_EQ(run({"init", root.string()}).status, 0);
+    for (const char* folder : {"CODE", "ARCHIVE", "TIC"}) {
+        EXPECT_TRUE(fs::is_directory(root / folder)) << folder;
+    }
+    writeBytes(root / "CODE" / "DAVID.CAT", "kept");
+    const ToolResult again = run({"init", root.string()});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.out, root.string() + "\n");
+    EXPECT_EQ(readBytes(root / "CODE" / "DAVID.CAT"), "kept");
+}
+
+TEST_F(ArchiveToolTest, CreatedArchivesAreListedOnce) {
+    EXPECT_EQ(run({"create", "ARCHIVE\\USER\\10030000\\a"}).status, 0);
+    EXPECT_EQ(run({"create", "ARCHIVE/Kunden"}).status, 0);
+    const ToolResult twice = run({"create", "ARCHIVE/Kunden"});
+    EXPECT_EQ(twice.status, 1);
+    EXPECT_NE(twice.err.find("already exists"), std::string::npos) << twice.err;
+    m_root.makeFolder("ARCHIVE/not-an-archive");
+
+    const ToolResult listed = run({"archives"});
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_EQ(lines(listed.out), (std::vector<std::string>{"ARCHIVE/Kunden", "ARCHIVE/USER/10030000/a"}));
+    EXPECT_EQ(run({"dump", "ARCHIVE/Kunden"}).out, "");
+}
+
+TEST_F(ArchiveToolTest, DumpPrintsOneJsonObjectPerItemInIndexOrder) {
+    m_root.makeFolder("ARCHIVE/a");
+    {
+        auto session = m_root.logon();
+        const auto items = session->GetArchive("ARCHIVE/a")->AllItems();
+        auto item = items->NewItem(ItemKind::Address);
+        item->SetDisplayName("Meier \"GmbH\"");
+        item->SetProperty(AddressProperty::LastName, "Meier");
+        item->SetProperty(AddressProperty::Title, core::Timestamp{{2001, 2, 3}, 4, 5, 6, 500000000});
+        item->SetProperty(AddressProperty::Birthday, core::Date{1970, 5, 17});
+        item->SetProperty(AddressProperty::Street, "a\x01\xff");
+        item->SetProperty(AddressProperty::ZipCode, std::int64_t{12345});
+        item->SetProperty(AddressProperty::City, "");
+        item->SetProperty(AddressProperty::Country, 2.5);
+        item->SetProperty(AddressProperty::State, core::Decimal{"-1234.50"});
+        item->SetProperty(AddressProperty::Notes, "a\r\nb");
+        item->SetPreferredType(2);
+        item->SetCategory(-1);
+        item->Save();
+        items->NewItem(ItemKind::Address)->Save();
+
+        auto log = session->GetSpecialArchive(kTicArchive)->AllItems()->NewItem(ItemKind::Log);
+        log->SetSubject("Protokoll Korvex");
+        log->SetPlainText("x\r\ny");
+        log->Save();
+        session->Logoff();
+    }
+    const ToolResult dumped = run({"dump", "ARCHIVE/a"});
+    EXPECT_EQ(dumped.status, 0) << dumped.err;
+    EXPECT_EQ(lines(dumped.out),
+              (std::vector<std::string>{
+                  R"({"index":0,"Subject":"Meier \"GmbH\"","DisplayName":"Meier \"GmbH\"","FirstName":null,)"
+                  R"("LastName":"Meier","MiddleInitial":null,"Salutation":null,"Title":"2001-02-03T04:05:06.5",)"
+                  R"("Birthday":"1970-05-17","Company":null,"Street":"a\u0001\ufffd","ZipCode":12345,"City":"",)"
+                  R"("Country":2.5,"State":-1234.50,"WebSite":null,"PhoneOffice":null,"PhonePrivate":null,)"
+                  R"("PhoneMobile":null,"EMail":null,"AltEMail":null,"FaxNumber":null,"AltFaxNumber":null,)"
+                  R"("VoiceBox":null,"SMSNumber":null,"Notes":"a\r\nb","PreferredType":2,"Category":-1,)"
+                  R"("PlainText":null})",
+                  R"({"index":1,"Subject":null,"DisplayName":null,"FirstName":null,"LastName":null,)"
+                  R"("MiddleInitial":null,"Salutation":null,"Title":null,"Birthday":null,"Company":null,)"
+                  R"("Street":null,"ZipCode":null,"City":null,"Country":null,"State":null,"WebSite":null,)"
+                  R"("PhoneOffice":null,"PhonePrivate":null,"PhoneMobile":null,"EMail":null,"AltEMail":null,)"
+                  R"("FaxNumber":null,"AltFaxNumber":null,"VoiceBox":null,"SMSNumber":null,"Notes":null,)"
+                  R"("PreferredType":null,"Category":null,"PlainText":null})",
+              }));
+
+    const ToolResult tic = run({"dump", "--tic"});
+    EXPECT_EQ(tic.status, 0) << tic.err;
+    EXPECT_EQ(lines(tic.out),
+              (std::vector<std::string>{
+                  R"({"index":0,"Subject":"Protokoll Korvex","DisplayName":null,"FirstName":null,"LastName":null,)"
+                  R"("MiddleInitial":null,"Salutation":null,"Title":null,"Birthday":null,"Company":null,)"
+                  R"("Street":null,"ZipCode":null,"City":null,"Country":null,"State":null,"WebSite":null,)"
+                  R"("PhoneOffice":null,"PhonePrivate":null,"PhoneMobile":null,"EMail":null,"AltEMail":null,)"
+                  R"("FaxNumber":null,"AltFaxNumber":null,"VoiceBox":null,"SMSNumber":null,"Notes":null,)"
+                  R"("PreferredType":null,"Category":null,"PlainText":"x\r\ny"})",
+              }));
+}
+
+TEST_F(ArchiveToolTest, CategoriesPrintsTheCatalogueNames) {
+    const ToolResult missing = run({"categories"});
+    EXPECT_EQ(missing.status, 0) << missing.err;
+    EXPECT_EQ(lines(missing.out).size(), 32u);
+    EXPECT_EQ(lines(missing.out)[31], "32\t");
+    EXPECT_FALSE(fs::exists(m_root.root() / "CODE" / "DAVID.CAT")); // looking creates nothing
+
+    std::string catalogue(4096, '\0');
+    catalogue.replace(3 * 128 + 2, 5, "Kunde");
+    catalogue.replace(31 * 128 + 2, 4, "Gr\xfc\xdf");
+    writeBytes(m_root.root() / "CODE" / "DAVID.CAT", catalogue);
+    const auto names = lines(run({"categories"}).out);
+    ASSERT_EQ(names.size(), 32u);
+    EXPECT_EQ(names[0], "1\t");
+    EXPECT_EQ(names[3], "4\tKunde");
+    EXPECT_EQ(names[31], "32\tGrüß");
+}
+
+} // namespace
+} // namespace korvex::transfer::test
