@@ -1,0 +1,22 @@
+#pragma once
+
+#include "source/DbmsRules.h"
+#include "source/TableCatalogue.h"
+
+#include <string>
+#include <vector>
+
+namespace korvex::source {
+
+class Connection;
+
+// The statement whose result columns are the columns of `table` under `row`. For DEDAZUD it has one
+// parameter marker, the table id.
+std::string columnStatement(const RuleRow& row, const std::string& table);
+
+// The columns of `table` by the rule row of the connection's system, in result order, without reading
+// the table's rows. An empty name lists nothing, except for "InterBase" (row 6), which hands it on.
+// DEDAZUD reads its column catalogue by the table's id; a table without an id is an unknown table.
+std::vector<std::string> ListColumns(Connection& connection, const TableCatalogue& catalogue, const std::string& table);
+
+} // namespace korvex::source

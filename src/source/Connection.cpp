@@ -1,0 +1,213 @@
+#include "source/Connection.h"
+
+#include "core/Error.h"
+#include "core/ErrorNumbers.h"
+#include "source/CaseFold.h"
+#include "source/Check.h"
+#include "source/DbmsRules.h"
+#include "source/ResultReader.h"
+#include "source/Session.h"
+#include "source/Utf16.h"
+
+#include <sqlext.h>
+
+#include <cstdlib>
+#include <optional>
+
+namespace korvex::source {
+
+namespace {
+
+using detail::check;
+using detail::Handle;
+using detail::Session;
+
+constexpr const char* kDefaultDedazudPassword = "e81c5f0a92d7b346";
+
+// A connection-string attribute; braces keep separators inside the value from splitting it.
+std::string attribute(const char* key, const std::string& value) {
+    if (value.empty()) {
+        return {};
+    }
+    if (value.find_first_of(";{}=") == std::string::npos && value.front() != ' ' && value.back() != ' ') {
+        return std::string(key) + "=" + value + ";";
+    }
+    std::string braced = "{";
+    for (char c : value) {
+        braced += c;
+        if (c == '}') {
+            braced += '}';
+        }
+    }
+    return std::string(key) + "=" + braced + "};";
+}
+
+std::string infoText(const Handle& connection, SQLUSMALLINT type) {
+    std::vector<SQLWCHAR> buffer(512, 0);
+    SQLSMALLINT bytes = 0;
+    check(SQLGetInfoW(connection.get(), type, buffer.data(), static_cast<SQLSMALLINT>(buffer.size() * sizeof(SQLWCHAR)),
+                      &bytes),
+          SQL_HANDLE_DBC, connection.get());
+    return detail::fromUtf16(buffer.data(), detail::terminatedLength(buffer.data(), buffer.size() - 1));
+}
+
+SQLUINTEGER infoBits(const Handle& connection, SQLUSMALLINT type) {
+    SQLUINTEGER bits = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfoW(connection.get(), type, &bits, sizeof bits, nullptr))) {
+        return 0;
+    }
+    return bits;
+}
+
+// Drivers that hand out UTF-8 through SQL_C_CHAR, and do it faster than UTF-16: SQLite always, MariaDB
+// always, psqlODBC with its UTF-8 client encoding (and the ANSI psqlODBC refuses SQL_C_WCHAR).
+detail::TextType textTypeFor(const std::string& driverName) {
+    const std::string name = foldCase(driverName);
+    for (const char* part : {"sqlite", "psqlodbc", "maodbc", "mariadb", "myodbc"}) {
+        if (name.find(part) != std::string::npos) {
+            return detail::TextType::Char;
+        }
+    }
+    return detail::TextType::Wide;
+}
+
+std::string withoutTrailingSemicolons(std::string sql) {
+    while (!sql.empty() &&
+           (sql.back() == ';' || sql.back() == ' ' || sql.back() == '\t' || sql.back() == '\n' || sql.back() == '\r')) {
+        sql.pop_back();
+    }
+    return sql;
+}
+
+std::optional<std::int64_t> countByQuery(const Session& session, const std::string& sql,
+                                         const std::vector<core::Value>& parameters) {
+    try {
+        Handle statement = detail::newStatement(session);
+        // Line breaks keep a trailing "--" comment of the statement from swallowing the closing part.
+        detail::executeStatement(session, statement,
+                                 "select count(*) from (\n" + withoutTrailingSemicolons(sql) + "\n) korvex_count",
+                                 parameters);
+        check(SQLFetch(statement.get()), SQL_HANDLE_STMT, statement.get());
+        SQLBIGINT count = 0;
+        SQLLEN indicator = 0;
+        check(SQLGetData(statement.get(), 1, SQL_C_SBIGINT, &count, sizeof count, &indicator), SQL_HANDLE_STMT,
+              statement.get());
+        return static_cast<std::int64_t>(count);
+    } catch (const core::Error&) {
+        return std::nullopt; // not every statement can stand in a subquery: count by reading instead
+    }
+}
+
+std::int64_t countByReading(const Handle& statement) {
+    std::int64_t count = 0;
+    for (;;) {
+        const SQLRETURN result = SQLFetch(statement.get());
+        if (result == SQL_NO_DATA) {
+            return count;
+        }
+        check(result, SQL_HANDLE_STMT, statement.get());
+        ++count;
+    }
+}
+
+} // namespace
+
+std::string dedazudPassword() {
+    const char* configured = std::getenv("KORVEX_DEDAZUD_PASSWORD");
+    return configured ? configured : kDefaultDedazudPassword;
+}
+
+Connection::Connection() = default;
+Connection::~Connection() = default;
+Connection::Connection(Connection&&) noexcept = default;
+Connection& Connection::operator=(Connection&&) noexcept = default;
+
+void Connection::Connect(const std::string& dsn, const std::string& user, const std::string& password) {
+    Disconnect();
+    auto session = std::make_shared<Session>();
+    session->environment = Handle(SQL_HANDLE_ENV, SQL_NULL_HANDLE);
+    check(
+        SQLSetEnvAttr(session->environment.get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
+        SQL_HANDLE_ENV, session->environment.get(), Phase::Connect);
+    session->connection = Handle(SQL_HANDLE_DBC, session->environment.get());
+
+    const std::string& secret = dsn == kDedazudDsn ? dedazudPassword() : password;
+    const std::vector<SQLWCHAR> text =
+        detail::toUtf16("DSN=" + dsn + ";" + attribute("UID", user) + attribute("PWD", secret));
+    SQLWCHAR completed[1024];
+    SQLSMALLINT completedLength = 0;
+    check(SQLDriverConnectW(session->connection.get(), nullptr, const_cast<SQLWCHAR*>(text.data()), SQL_NTS, completed,
+                            1024, &completedLength, SQL_DRIVER_NOPROMPT),
+          SQL_HANDLE_DBC, session->connection.get(), Phase::Connect);
+    session->connected = true;
+
+    m_driverName = infoText(session->connection, SQL_DRIVER_NAME);
+    m_dbmsName = infoText(session->connection, SQL_DBMS_NAME);
+    m_dbmsVersion = infoText(session->connection, SQL_DBMS_VER);
+    session->textType = textTypeFor(m_driverName);
+    session->getDataExtensions = infoBits(session->connection, SQL_GETDATA_EXTENSIONS);
+    session->positionsInRowset =
+        (infoBits(session->connection, SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES1) & SQL_CA1_POS_POSITION) != 0;
+    m_dsn = dsn;
+    m_session = std::move(session);
+}
+
+void Connection::Disconnect() {
+    m_session.reset();
+    m_dsn.clear();
+    m_dbmsName.clear();
+    m_dbmsVersion.clear();
+    m_driverName.clear();
+}
+
+const std::shared_ptr<detail::Session>& Connection::session() const {
+    if (!m_session) {
+        throw core::Error(core::errors::DataSourceError, "the connection is not open");
+    }
+    return m_session;
+}
+
+RecordSet Connection::execute(const std::string& sql) {
+    return execute(sql, {});
+}
+
+RecordSet Connection::execute(const std::string& sql, const std::vector<core::Value>& parameters) {
+    const std::shared_ptr<Session>& s = session();
+    std::optional<std::int64_t> count = countByQuery(*s, sql, parameters);
+    Handle statement = detail::newStatement(*s);
+    detail::executeStatement(*s, statement, sql, parameters);
+    if (!count) {
+        SQLSMALLINT columns = 0;
+        check(SQLNumResultCols(statement.get(), &columns), SQL_HANDLE_STMT, statement.get());
+        if (columns == 0) {
+            count = 0; // nothing to read, and running it twice would do its work twice
+        } else {
+            count = countByReading(statement);
+            check(SQLCloseCursor(statement.get()), SQL_HANDLE_STMT, statement.get());
+            detail::executeStatement(*s, statement, sql, parameters);
+        }
+    }
+    return RecordSet(detail::ResultReader(s, std::move(statement)), *count);
+}
+
+void Connection::executeDirect(const std::string& sql) {
+    const std::shared_ptr<Session>& s = session();
+    Handle statement = detail::newStatement(*s);
+    detail::executeStatement(*s, statement, sql, {});
+}
+
+std::vector<std::string> Connection::describeColumns(const std::string& sql) {
+    const std::shared_ptr<Session>& s = session();
+    Handle statement = detail::newStatement(*s);
+    std::vector<SQLWCHAR> text = detail::toUtf16(sql);
+    check(SQLPrepareW(statement.get(), text.data(), SQL_NTS), SQL_HANDLE_STMT, statement.get());
+    std::vector<std::string> names = detail::describeNames(statement);
+    if (!names.empty()) {
+        return names;
+    }
+    Handle probe = detail::newStatement(*s);
+    detail::executeStatement(*s, probe, sql + " where 1=0", {});
+    return detail::describeNames(probe);
+}
+
+} // namespace korvex::source

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/Value.h"
+#include "source/Handle.h"
+#include "source/Session.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace korvex::source::detail {
+
+struct ColumnBuffer;
+
+// A forward pass over the result of an executed statement. Rows are fetched in bound arrays where the
+// driver allows reading a cut value again (SQLGetData on bound columns); values longer than their
+// buffer are read whole with SQLGetData, and the buffer grows for the rows after. Memory stays that
+// of one rowset whatever the number of rows.
+class ResultReader {
+public:
+    ResultReader(std::shared_ptr<Session> session, Handle statement);
+    ~ResultReader();
+    ResultReader(ResultReader&&) noexcept;
+    ResultReader& operator=(ResultReader&&) noexcept;
+
+    const std::vector<std::string>& names() const noexcept { return m_names; }
+    // Moves to the next row and reads its values; false at the end.
+    bool next();
+    const std::vector<core::Value>& values() const noexcept { return m_values; }
+
+private:
+    bool fetchRowset();
+    void readRow();
+    core::Value readWhole(std::size_t column);
+    void applyGrowth();
+
+    std::shared_ptr<Session> m_session;
+    Handle m_statement;
+    std::vector<std::string> m_names;
+    std::vector<ColumnBuffer> m_columns;
+    std::vector<core::Value> m_values;
+    std::vector<SQLUSMALLINT> m_rowStatus;
+    SQLULEN m_rowsetSize = 1;
+    // On the heap: the driver writes it through a pointer that must survive moves of the reader.
+    std::unique_ptr<SQLULEN> m_fetched = std::make_unique<SQLULEN>(0);
+    SQLULEN m_row = 0;
+    bool m_bound = false;
+    bool m_done = false;
+};
+
+// A new statement handle on the session.
+Handle newStatement(const Session& session);
+
+// Binds `parameters` and runs `sql` on `statement` (SQLExecDirect). The parameter buffers live only
+// for the call, which is all the drivers need.
+void executeStatement(const Session& session, const Handle& statement, const std::string& sql,
+                      const std::vector<core::Value>& parameters);
+
+struct ColumnDescription {
+    std::string name;
+    SQLSMALLINT sqlType = 0;
+    SQLULEN size = 0;
+};
+
+// The result columns of a prepared or executed statement, in order.
+std::vector<ColumnDescription> describeColumns(const Handle& statement);
+std::vector<std::string> describeNames(const Handle& statement);
+
+} // namespace korvex::source::detail

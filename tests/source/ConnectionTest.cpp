@@ -1,0 +1,101 @@
+#include "source/Connection.h"
+#include "OdbcFixture.h"
+#include "PostgresSkip.h"
+#include "core/Error.h"
+#include "core/ErrorNumbers.h"
+#include "source/DbmsRules.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace korvex;
+using namespace korvex::source;
+
+namespace {
+
+std::int32_t connectError(Connection& connection, const std::string& dsn, const std::string& user,
+                          const std::string& password) {
+    try {
+        connection.Connect(dsn, user, password);
+    } catch (const core::Error& error) {
+        EXPECT_FALSE(error.detail().empty());
+        return error.number();
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST(Connection, SqliteOpensIdentifiesAndCloses) {
+    odbctest::OdbcSandbox sandbox;
+    sandbox.addSqliteSource("Kunden", {"create table t(a)"});
+    Connection connection;
+    EXPECT_FALSE(connection.isOpen());
+    connection.Connect("Kunden", "", "");
+    EXPECT_TRUE(connection.isOpen());
+    EXPECT_EQ(connection.dsn(), "Kunden");
+    EXPECT_EQ(connection.dbmsName(), "SQLite");
+    EXPECT_FALSE(connection.dbmsVersion().empty());
+    EXPECT_EQ(identifyDbms(connection.dbmsName(), connection.dbmsVersion(), connection.dsn()).number, 20);
+
+    Connection moved = std::move(connection);
+    EXPECT_TRUE(moved.isOpen());
+    moved.Disconnect();
+    EXPECT_FALSE(moved.isOpen());
+    EXPECT_THROW(moved.execute("select 1"), core::Error);
+}
+
+TEST(Connection, UnknownDataSource) {
+    odbctest::OdbcSandbox sandbox;
+    Connection connection;
+    EXPECT_EQ(connectError(connection, "NoSuchSource", "", ""), core::errors::DataSourceNotFound);
+    EXPECT_FALSE(connection.isOpen());
+}
+
+TEST(Connection, PostgresCredentials) {
+    KORVEX_REQUIRE_POSTGRES();
+    odbctest::OdbcSandbox sandbox;
+    const auto& pg = sandbox.postgres();
+    for (const auto driver : {odbctest::PostgresDriver::Unicode, odbctest::PostgresDriver::Ansi}) {
+        const std::string dsn = driver == odbctest::PostgresDriver::Unicode ? "PG Unicode" : "PG ANSI";
+        sandbox.addPostgresSource(dsn, {}, driver);
+        struct Case {
+            std::string user;
+            std::string password;
+            std::int32_t number;
+        };
+        const Case cases[] = {
+            {pg.user, pg.password, 0},
+            {pg.user, "wrong", core::errors::LoginRejected},
+            {"nosuchuser", pg.password, core::errors::LoginRejected},
+        };
+        for (const Case& c : cases) {
+            Connection connection;
+            EXPECT_EQ(connectError(connection, dsn, c.user, c.password), c.number) << dsn << " " << c.user;
+            EXPECT_EQ(connection.isOpen(), c.number == 0);
+            if (connection.isOpen()) {
+                EXPECT_EQ(connection.dbmsName(), "PostgreSQL");
+                EXPECT_EQ(identifyDbms(connection.dbmsName(), connection.dbmsVersion(), dsn).number, 20);
+            }
+        }
+    }
+}
+
+TEST(Connection, DedazudTakesItsPasswordFromTheSetting) {
+    KORVEX_REQUIRE_POSTGRES();
+    odbctest::OdbcSandbox sandbox;
+    const auto& pg = sandbox.postgres();
+    sandbox.addPostgresSource("DEDAZUD", {});
+
+    unsetenv("KORVEX_DEDAZUD_PASSWORD");
+    EXPECT_EQ(dedazudPassword(), "e81c5f0a92d7b346");
+    Connection connection;
+    // The fixed default is not the test role's password, and the right one typed in does not count.
+    EXPECT_EQ(connectError(connection, "DEDAZUD", pg.user, pg.password), core::errors::LoginRejected);
+
+    setenv("KORVEX_DEDAZUD_PASSWORD", pg.password.c_str(), 1);
+    EXPECT_EQ(connectError(connection, "DEDAZUD", pg.user, "anything"), 0);
+    EXPECT_TRUE(connection.isOpen());
+    unsetenv("KORVEX_DEDAZUD_PASSWORD");
+}
