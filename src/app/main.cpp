@@ -29,15 +29,8 @@ Environment:
   ODBCINI, ODBCSYSINI       where unixODBC finds the data sources and drivers
 )";
 
-std::filesystem::path programFolder() {
-    std::error_code error;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::current_path() : exe.parent_path();
-}
-
 std::string programLanguage() {
-    const korvex::core::Settings settings(programFolder(),
-                                          korvex::core::configFolder(korvex::core::processEnvironment()));
+    const auto settings = korvex::core::Settings::forProgram(korvex::core::runningProgramFolder());
     try {
         return settings.language();
     } catch (const korvex::core::Error& error) {

@@ -58,7 +58,7 @@ const MaskCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, CategoryMaskTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(CategoryMask, Rule32MakesTheMaskNegative) {
     const FakeRow r = row();

@@ -90,7 +90,7 @@ const PropertyCase kPropertyCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, TfieldsTest, ::testing::ValuesIn(kPropertyCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 struct DisplayNameCase {
     const char* name;
@@ -119,7 +119,7 @@ const DisplayNameCase kDisplayNameCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DisplayNameTest, ::testing::ValuesIn(kDisplayNameCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(ItemComposer, MissingColumnsFailBeforeAnythingIsWritten) {
     const FakeRow row = sampleRow();
