@@ -68,6 +68,11 @@ public:
     const T* get() const noexcept {
         return std::get_if<T>(&m_value);
     }
+    // For readers that refill a value in place and keep the text's buffer from row to row.
+    template <typename T>
+    T* get() noexcept {
+        return std::get_if<T>(&m_value);
+    }
     const Variant& variant() const noexcept { return m_value; }
 
     bool operator==(const Value&) const = default;
