@@ -150,6 +150,18 @@ core::Value valueFromBuffer(const ColumnBuffer& buffer, SQLULEN row) {
     return {};
 }
 
+// As valueFromBuffer, but narrow text goes into the text the value already holds: no allocation per
+// value once the buffers have grown.
+void assignFromBuffer(core::Value& value, const ColumnBuffer& buffer, SQLULEN row) {
+    if (buffer.kind == Kind::Text && buffer.cType == SQL_C_CHAR) {
+        if (std::string* text = value.get<std::string>()) {
+            text->assign(buffer.at(row), static_cast<std::size_t>(buffer.indicators[row]));
+            return;
+        }
+    }
+    value = valueFromBuffer(buffer, row);
+}
+
 // Reads a variable-length value in pieces until the driver has no more.
 std::vector<char> readPieces(const Handle& statement, SQLUSMALLINT column, SQLSMALLINT cType, SQLLEN terminator,
                              bool& isNull) {
@@ -373,7 +385,7 @@ void ResultReader::readRow() {
                 continue;
             }
             if (buffer.fits(length)) {
-                m_values[i] = valueFromBuffer(buffer, m_row);
+                assignFromBuffer(m_values[i], buffer, m_row);
                 continue;
             }
             if (!positioned) {
