@@ -32,7 +32,7 @@ namespace {
 
 constexpr int kRows = 100000;
 constexpr int kColumns = 24;
-constexpr int kRepeats = 3;
+constexpr int kRepeats = 5;
 constexpr SQLULEN kArrayRows = 256;
 constexpr SQLLEN kCellBytes = 128; // the values are at most 40 characters of UTF-8
 
@@ -171,25 +171,31 @@ Run readWithBareLoop(const Source& source) {
     return run;
 }
 
-Run best(const std::function<Run()>& work) {
-    Run fastest;
+// Best of several runs, the two readers taking turns so that load from elsewhere hits both alike.
+std::pair<Run, Run> bestOfTurns(const std::function<Run()>& first, const std::function<Run()>& second) {
+    std::pair<Run, Run> fastest;
     for (int i = 0; i < kRepeats; ++i) {
-        const Run run = inChild(work);
-        if (i == 0 || run.seconds < fastest.seconds) {
-            fastest = run;
+        const Run a = inChild(first);
+        const Run b = inChild(second);
+        if (i == 0 || a.seconds < fastest.first.seconds) {
+            fastest.first = a;
+        }
+        if (i == 0 || b.seconds < fastest.second.seconds) {
+            fastest.second = b;
         }
     }
     return fastest;
 }
 
 void report(const char* name, const Source& source) {
-    const Run bare = best([&] { return readWithBareLoop(source); });
-    const Run ours = best([&] { return readWithRecordSet(source); });
+    const auto [bare, ours] =
+        bestOfTurns([&] { return readWithBareLoop(source); }, [&] { return readWithRecordSet(source); });
     if (bare.checksum != ours.checksum) {
         std::printf("%-12s checksums differ: bare %lld, record set %lld\n", name, bare.checksum, ours.checksum);
     }
-    std::printf("%-12s %9.3f s %9.3f s %7.2fx %10.1f MiB %10.1f MiB %10.0f rows/s\n", name, bare.seconds, ours.seconds,
-                ours.seconds / bare.seconds, bare.peakKiB / 1024.0, ours.peakKiB / 1024.0, kRows / ours.seconds);
+    std::printf("%-12s %9.3f s %9.3f s %7.2fx %10.1f MiB %10.1f MiB %10.0f rows/s\n", name, bare.seconds,
+                ours.seconds, ours.seconds / bare.seconds, bare.peakKiB / 1024.0, ours.peakKiB / 1024.0,
+                kRows / ours.seconds);
 }
 
 // A cluster of its own when none is given; stopped again by the destructor.

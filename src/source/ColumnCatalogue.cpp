@@ -4,7 +4,7 @@
 #include "core/ErrorNumbers.h"
 #include "core/ValueText.h"
 #include "source/Connection.h"
-#include "source/StatementText.h"
+#include "source/Statement.h"
 
 #include <charconv>
 

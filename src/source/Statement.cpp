@@ -1,4 +1,4 @@
-#include "source/StatementText.h"
+#include "source/Statement.h"
 
 namespace korvex::source {
 

@@ -1,10 +1,10 @@
-#include "source/StatementText.h"
+#include "source/Statement.h"
 
 #include <gtest/gtest.h>
 
 using namespace korvex::source;
 
-TEST(StatementText, EffectiveStatement) {
+TEST(Statement, EffectiveStatement) {
     struct Case {
         const char* box;
         const char* table;
@@ -25,7 +25,7 @@ TEST(StatementText, EffectiveStatement) {
     }
 }
 
-TEST(StatementText, PopUpInsertionsAppendAtTheEnd) {
+TEST(Statement, PopUpInsertionsAppendAtTheEnd) {
     EXPECT_EQ(appendDatabaseName("", ""), " ");
     EXPECT_EQ(appendDatabaseName(appendSelectFrom(""), "Kunden"), "select * from Kunden ");
     EXPECT_EQ(appendWhere(appendDatabaseName(appendSelectFrom(""), "Kunden")), "select * from Kunden where ");
