@@ -15,7 +15,7 @@ namespace {
 
 constexpr SQLULEN kMaxRowsetSize = 256;
 constexpr std::size_t kRowsetBudget = 8u << 20; // bytes of bound buffers per result
-constexpr SQLLEN kInitialMaxWidth = 256; // per value; longer values are read whole and grow it
+constexpr SQLLEN kInitialMaxWidth = 256;        // per value; longer values are read whole and grow it
 constexpr SQLLEN kMaxGrownWidth = 64 * 1024;
 constexpr SQLLEN kChunkBytes = 16 * 1024;
 

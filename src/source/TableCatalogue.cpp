@@ -77,6 +77,7 @@ TableCatalogue ListTables(Connection& connection,
                           const std::function<void(const std::string& name, std::int64_t count)>& progress) {
     const RuleRow& row = identifyDbms(connection.dbmsName(), connection.dbmsVersion(), connection.dsn());
     TableCatalogue catalogue;
+    catalogue.datenbank = datenbankFor(row);
     if (row.readsDedazudCatalogue) {
         listDedazud(connection, catalogue, progress);
     } else {
