@@ -12,8 +12,6 @@ namespace korvex::source {
 
 namespace {
 
-constexpr int kInterBaseRow = 6;
-
 // Integer ids go over as integers so that a typed id column compares them as such.
 core::Value idParameter(const std::string& id) {
     std::int64_t number = 0;
@@ -57,7 +55,7 @@ std::string columnStatement(const RuleRow& row, const std::string& table) {
 std::vector<std::string> ListColumns(Connection& connection, const TableCatalogue& catalogue,
                                      const std::string& table) {
     const RuleRow& row = identifyDbms(connection.dbmsName(), connection.dbmsVersion(), connection.dsn());
-    if (table.empty() && row.number != kInterBaseRow) {
+    if (table.empty() && !row.passesEmptyTableName) {
         return {};
     }
     if (row.columnRule == ColumnRule::DedazudCatalogue) {

@@ -15,7 +15,7 @@ class Connection;
 std::string columnStatement(const RuleRow& row, const std::string& table);
 
 // The columns of `table` by the rule row of the connection's system, in result order, without reading
-// the table's rows. An empty name lists nothing, except for "InterBase" (row 6), which hands it on.
+// the table's rows. An empty name lists nothing, except under a row that passes it on ("InterBase").
 // DEDAZUD reads its column catalogue by the table's id; a table without an id is an unknown table.
 std::vector<std::string> ListColumns(Connection& connection, const TableCatalogue& catalogue, const std::string& table);
 

@@ -23,6 +23,7 @@ struct RuleRow {
     bool quotesTableNames = false;       // `datenbank` becomes "KHK"
     bool showsTableScanProgress = false; // the scan window shows each table and the running count
     bool readsDedazudCatalogue = false;  // the data source's own systable query instead of SQLTables
+    bool passesEmptyTableName = false;   // with no table chosen, asks the driver anyway (and reports its error)
 };
 
 inline constexpr std::string_view kDedazudDsn = "DEDAZUD";
@@ -33,7 +34,7 @@ inline constexpr std::array<RuleRow, 21> kRuleRows = {{
     {3, "DBASE", false, ColumnRule::TableName},
     {4, "TEXT", false, ColumnRule::TableName},
     {5, "Microsoft SQL Server", true, ColumnRule::TableName},
-    {6, "InterBase", true, ColumnRule::TableName},
+    {6, "InterBase", true, ColumnRule::TableName, false, false, false, true},
     {7, "INTERBASE", true, ColumnRule::TableName},
     {8, "PARADOX", true, ColumnRule::TableName},
     {9, "Visual FoxPro", false, ColumnRule::TableName},

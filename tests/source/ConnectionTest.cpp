@@ -3,7 +3,9 @@
 #include "PostgresSkip.h"
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
+#include "core/ValueText.h"
 #include "source/DbmsRules.h"
+#include "source/ErrorTable.h"
 
 #include <gtest/gtest.h>
 
@@ -98,4 +100,27 @@ TEST(Connection, DedazudTakesItsPasswordFromTheSetting) {
     EXPECT_EQ(connectError(connection, "DEDAZUD", pg.user, "anything"), 0);
     EXPECT_TRUE(connection.isOpen());
     unsetenv("KORVEX_DEDAZUD_PASSWORD");
+}
+
+TEST(Connection, PostgresLostConnectionIsRecognised) {
+    KORVEX_REQUIRE_POSTGRES();
+    odbctest::OdbcSandbox sandbox;
+    const auto& pg = sandbox.postgres();
+    sandbox.addPostgresSource("PG Lost", {});
+    Connection victim;
+    victim.Connect("PG Lost", pg.user, pg.password);
+    RecordSet backend = victim.execute("select pg_backend_pid()");
+    ASSERT_TRUE(backend.next());
+    const std::string pid = core::toText(backend.value(0));
+
+    Connection other;
+    other.Connect("PG Lost", pg.user, pg.password);
+    other.executeDirect("select pg_terminate_backend(" + pid + ", 5000)");
+
+    try {
+        victim.execute("select 1");
+        FAIL() << "read from a connection the server closed";
+    } catch (const core::Error& error) {
+        EXPECT_TRUE(isConnectionLost(error)) << error.number() << " " << error.detail();
+    }
 }

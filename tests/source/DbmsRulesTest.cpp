@@ -41,7 +41,7 @@ TEST(DbmsRules, ComparesExactlyAndFallsBackByDataSourceName) {
     }
 }
 
-TEST(DbmsRules, QuotingMarkerAndSystemTables) {
+TEST(DbmsRules, PerRowBehaviour) {
     for (const RuleRow& row : kRuleRows) {
         EXPECT_EQ(datenbankFor(row), row.number == 11 ? "KHK" : "") << row.number;
         const bool listsAll = row.number == 3 || row.number == 4 || row.number == 9 || row.number == 21;
@@ -49,6 +49,8 @@ TEST(DbmsRules, QuotingMarkerAndSystemTables) {
         EXPECT_EQ(showsTable(row, std::nullopt), listsAll) << row.number; // a null type is not "not system"
         EXPECT_TRUE(showsTable(row, "TABLE")) << row.number;
         EXPECT_TRUE(showsTable(row, "VIEW")) << row.number;
+        EXPECT_EQ(row.passesEmptyTableName, row.number == 6) << row.number;
+        EXPECT_EQ(row.showsTableScanProgress, row.number == 19) << row.number;
     }
 }
 
