@@ -6,6 +6,7 @@
 #include "core/ValueText.h"
 #include "source/ColumnCatalogue.h"
 #include "source/Connection.h"
+#include "source/Session.h"
 #include "source/TableCatalogue.h"
 
 #include <gtest/gtest.h>
@@ -67,7 +68,12 @@ std::size_t liveHeapBytes() {
 struct DriverCase {
     const char* name;
     Driver driver;
+    bool wide = false; // text through SQL_C_WCHAR, as for drivers not known to hand out UTF-8
 };
+
+void PrintTo(const DriverCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class RecordSetTest : public ::testing::TestWithParam<DriverCase> {
 protected:
@@ -76,6 +82,7 @@ protected:
         if (driver == Driver::Sqlite) {
             m_sandbox.addSqliteSource(GetParam().name, setupStatements(driver));
             m_connection.Connect(GetParam().name, "", "");
+            useTextType();
             return;
         }
         KORVEX_REQUIRE_POSTGRES();
@@ -85,6 +92,13 @@ protected:
                                     driver == Driver::PostgresAnsi ? odbctest::PostgresDriver::Ansi
                                                                    : odbctest::PostgresDriver::Unicode);
         m_connection.Connect(GetParam().name, m_sandbox.postgres().user, m_sandbox.postgres().password);
+        useTextType();
+    }
+
+    void useTextType() {
+        if (GetParam().wide) {
+            m_connection.session()->textType = source::detail::TextType::Wide;
+        }
     }
 
     bool isSqlite() const { return GetParam().driver == Driver::Sqlite; }
@@ -204,7 +218,9 @@ TEST_P(RecordSetTest, DriverErrorsCarryTheSystemsNumbers) {
 INSTANTIATE_TEST_SUITE_P(Drivers, RecordSetTest,
                          ::testing::Values(DriverCase{"Sqlite", Driver::Sqlite},
                                            DriverCase{"PostgresUnicode", Driver::PostgresUnicode},
-                                           DriverCase{"PostgresAnsi", Driver::PostgresAnsi}),
+                                           DriverCase{"PostgresAnsi", Driver::PostgresAnsi},
+                                           DriverCase{"SqliteWide", Driver::Sqlite, true},
+                                           DriverCase{"PostgresUnicodeWide", Driver::PostgresUnicode, true}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST(RecordSetPostgres, PermissionDenied) {
