@@ -5,7 +5,7 @@
 #include "core/ErrorNumbers.h"
 #include "core/ReportError.h"
 #include "core/Texts.h"
-#include "linking/LinkEntry.h"
+#include "linking/IsInListe.h"
 #include "source/Catalogue.h"
 #include "source/Connection.h"
 #include "transfer/run/TransferRun.h"

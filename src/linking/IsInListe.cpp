@@ -1,7 +1,7 @@
 #include "linking/IsInListe.h"
 
 #include "core/Utf8.h"
-#include "linking/CaseFold.h"
+#include "core/CaseFold.h"
 
 namespace korvex::linking {
 
@@ -15,7 +15,7 @@ char32_t nextFolded(std::string_view text, std::size_t& pos) {
     if (!c.valid) {
         return 0x110000 + static_cast<unsigned char>(text[pos - 1]);
     }
-    return foldCharacter(c.codePoint);
+    return core::foldCharacter(c.codePoint);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
-#include "source/CaseFold.h"
+#include "core/CaseFold.h"
 #include "source/Check.h"
 #include "source/DbmsRules.h"
 #include "source/ResultReader.h"
@@ -62,7 +62,7 @@ SQLUINTEGER infoBits(const Handle& connection, SQLUSMALLINT type) {
 // Drivers that hand out UTF-8 through SQL_C_CHAR, and do it faster than UTF-16: SQLite always, MariaDB
 // always, psqlODBC with its UTF-8 client encoding (and the ANSI psqlODBC refuses SQL_C_WCHAR).
 detail::TextType textTypeFor(const std::string& driverName) {
-    const std::string name = foldCase(driverName);
+    const std::string name = core::foldCase(driverName);
     for (const char* part : {"sqlite", "psqlodbc", "maodbc", "mariadb", "myodbc"}) {
         if (name.find(part) != std::string::npos) {
             return detail::TextType::Char;

@@ -2,7 +2,7 @@
 
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
-#include "source/CaseFold.h"
+#include "core/CaseFold.h"
 #include "source/ResultReader.h"
 
 namespace korvex::source {
@@ -11,7 +11,7 @@ RecordSet::RecordSet(detail::ResultReader reader, std::int64_t rowCount)
     : m_reader(std::make_unique<detail::ResultReader>(std::move(reader))), m_rowCount(rowCount) {
     m_foldedNames.reserve(m_reader->names().size());
     for (const std::string& name : m_reader->names()) {
-        m_foldedNames.push_back(foldCase(name));
+        m_foldedNames.push_back(core::foldCase(name));
     }
 }
 
@@ -29,7 +29,7 @@ bool RecordSet::next() {
 }
 
 std::optional<std::size_t> RecordSet::findColumn(std::string_view name) const {
-    const std::string folded = foldCase(name);
+    const std::string folded = core::foldCase(name);
     for (std::size_t i = 0; i < m_foldedNames.size(); ++i) {
         if (m_foldedNames[i] == folded) {
             return i;

@@ -1,5 +1,5 @@
 #include "source/Utf16.h"
-#include "source/CaseFold.h"
+#include "core/CaseFold.h"
 
 #include <gtest/gtest.h>
 
@@ -38,8 +38,8 @@ TEST(Utf16, LengthStopsAtTheTerminator) {
 }
 
 TEST(CaseFold, FoldsAsciiAndBeyond) {
-    EXPECT_EQ(foldCase("Firma_Name"), "firma_name");
-    EXPECT_EQ(foldCase("STRAßE"), "straße");
-    EXPECT_EQ(foldCase("MÜLLER"), foldCase("müller"));
-    EXPECT_EQ(foldCase("ŁÓDŹ"), "łódź");
+    EXPECT_EQ(korvex::core::foldCase("Firma_Name"), "firma_name");
+    EXPECT_EQ(korvex::core::foldCase("STRAßE"), "straße");
+    EXPECT_EQ(korvex::core::foldCase("MÜLLER"), korvex::core::foldCase("müller"));
+    EXPECT_EQ(korvex::core::foldCase("ŁÓDŹ"), "łódź");
 }

@@ -1,7 +1,7 @@
 #include "transfer/run/CategoryMask.h"
 
 #include "core/ValueText.h"
-#include "linking/CaseFold.h"
+#include "core/CaseFold.h"
 
 namespace korvex::transfer {
 
@@ -28,7 +28,7 @@ CategoryMask::CategoryMask(const core::CategoryRules& rules, const ColumnResolve
             active.column = resolve(rule.fieldName);
         }
         if (active.partString) {
-            active.data = linking::foldCase(active.data);
+            active.data = core::foldCase(active.data);
         }
         m_rules.push_back(std::move(active));
     }
@@ -49,7 +49,7 @@ std::int32_t CategoryMask::evaluate(const Row& row) const {
         text.clear();
         core::appendText(text, value);
         const std::string_view trimmed = withoutTrailingBlanks(text);
-        const bool matches = rule.partString ? linking::foldCase(trimmed).find(rule.data) != std::string::npos
+        const bool matches = rule.partString ? core::foldCase(trimmed).find(rule.data) != std::string::npos
                                              : trimmed == rule.data;
         if (matches) {
             mask |= rule.bit;

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace korvex::linking {
+namespace korvex::core {
 
 // Simple Unicode case folding (CaseFolding.txt, status C and S) for Basic Latin, Latin-1,
 // Latin Extended-A, Greek and Cyrillic: the letters of the names a European address table holds.
@@ -14,4 +14,4 @@ char32_t foldCharacter(char32_t c);
 // Two texts equal ignoring letter case fold to the same text.
 std::string foldCase(std::string_view text);
 
-} // namespace korvex::linking
+} // namespace korvex::core

@@ -1,8 +1,8 @@
-#include "linking/CaseFold.h"
+#include "core/CaseFold.h"
 
 #include "core/Utf8.h"
 
-namespace korvex::linking {
+namespace korvex::core {
 
 namespace {
 
@@ -97,4 +97,4 @@ std::string foldCase(std::string_view text) {
     return folded;
 }
 
-} // namespace korvex::linking
+} // namespace korvex::core

@@ -1,8 +1,8 @@
-#include "linking/CaseFold.h"
+#include "core/CaseFold.h"
 
 #include <gtest/gtest.h>
 
-using namespace korvex::linking;
+using namespace korvex::core;
 
 TEST(CaseFold, FoldsLettersOfLatinGreekAndCyrillic) {
     struct Case {
