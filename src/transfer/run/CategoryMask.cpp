@@ -1,7 +1,7 @@
 #include "transfer/run/CategoryMask.h"
 
-#include "core/ValueText.h"
 #include "core/CaseFold.h"
+#include "core/ValueText.h"
 
 namespace korvex::transfer {
 
@@ -49,8 +49,8 @@ std::int32_t CategoryMask::evaluate(const Row& row) const {
         text.clear();
         core::appendText(text, value);
         const std::string_view trimmed = withoutTrailingBlanks(text);
-        const bool matches = rule.partString ? core::foldCase(trimmed).find(rule.data) != std::string::npos
-                                             : trimmed == rule.data;
+        const bool matches =
+            rule.partString ? core::foldCase(trimmed).find(rule.data) != std::string::npos : trimmed == rule.data;
         if (matches) {
             mask |= rule.bit;
         }

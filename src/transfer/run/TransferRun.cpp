@@ -67,8 +67,7 @@ private:
 };
 
 TransferResult Run::execute() {
-    const std::string statement =
-        source::effectiveStatement(m_definition.sql, m_definition.table, m_request.datenbank);
+    const std::string statement = source::effectiveStatement(m_definition.sql, m_definition.table, m_request.datenbank);
     source::RecordSet records = m_connection.execute(statement);
     const FieldLinks links = buildFieldLinks(m_definition.links);
 

@@ -16,13 +16,14 @@ using korvex::transfer::testing::FakeRow;
 
 namespace {
 
-const std::vector<std::string> kColumns = {"NAME", "ORT", "VORNAME", "ZWEITNAME", "GEBDAT", "PLZ", "ZUSATZ",
-                                           "LEER", "NULLCOL", "X", "A", "B", "C", "D", "E"};
+const std::vector<std::string> kColumns = {"NAME",    "ORT", "VORNAME", "ZWEITNAME", "GEBDAT", "PLZ", "ZUSATZ", "LEER",
+                                           "NULLCOL", "X",   "A",       "B",         "C",      "D",   "E"};
 
 FakeRow sampleRow() {
-    return FakeRow(kColumns, {Value("Müller GmbH"), Value("Köln"), Value("Hans"), Value(), Value(core::Date{1970, 5, 17}),
-                              Value(std::int64_t{50667}), Value("Innenstadt"), Value(""), Value(), Value("X"),
-                              Value("a"), Value("b"), Value("c"), Value("d"), Value("e")});
+    return FakeRow(kColumns,
+                   {Value("Müller GmbH"), Value("Köln"), Value("Hans"), Value(), Value(core::Date{1970, 5, 17}),
+                    Value(std::int64_t{50667}), Value("Innenstadt"), Value(""), Value(), Value("X"), Value("a"),
+                    Value("b"), Value("c"), Value("d"), Value("e")});
 }
 
 struct PropertyCase {
@@ -54,39 +55,77 @@ TEST_P(TfieldsTest, WritesThePropertyByTheLinkAndTheMode) {
 
 const PropertyCase kPropertyCases[] = {
     {"OneTextColumn", {"(NAME)>(Nachname)"}, TransferMode::UpdateKeep, AddressProperty::LastName, Value("Müller GmbH")},
-    {"SeparatorStaysWhenLaterColumnIsNull", {"(VORNAME) (ZWEITNAME)>(Vorname)"}, TransferMode::UpdateKeep,
-     AddressProperty::FirstName, Value("Hans ")},
-    {"SingleDateColumnStaysADate", {"(GEBDAT)>(Birthday)"}, TransferMode::UpdateKeep, AddressProperty::Birthday,
+    {"SeparatorStaysWhenLaterColumnIsNull",
+     {"(VORNAME) (ZWEITNAME)>(Vorname)"},
+     TransferMode::UpdateKeep,
+     AddressProperty::FirstName,
+     Value("Hans ")},
+    {"SingleDateColumnStaysADate",
+     {"(GEBDAT)>(Birthday)"},
+     TransferMode::UpdateKeep,
+     AddressProperty::Birthday,
      Value(core::Date{1970, 5, 17})},
-    {"JoinedDateBecomesText", {"(GEBDAT)/(ORT)>(Geburtsdatum)"}, TransferMode::UpdateKeep, AddressProperty::Birthday,
+    {"JoinedDateBecomesText",
+     {"(GEBDAT)/(ORT)>(Geburtsdatum)"},
+     TransferMode::UpdateKeep,
+     AddressProperty::Birthday,
      Value("1970-05-17/Köln")},
-    {"SingleNumberStaysANumber", {"(PLZ)>(PLZ)"}, TransferMode::UpdateKeep, AddressProperty::ZipCode,
+    {"SingleNumberStaysANumber",
+     {"(PLZ)>(PLZ)"},
+     TransferMode::UpdateKeep,
+     AddressProperty::ZipCode,
      Value(std::int64_t{50667})},
-    {"NumberJoinedWithText", {"(PLZ)-(ORT)>(Zipcode)"}, TransferMode::UpdateKeep, AddressProperty::ZipCode,
+    {"NumberJoinedWithText",
+     {"(PLZ)-(ORT)>(Zipcode)"},
+     TransferMode::UpdateKeep,
+     AddressProperty::ZipCode,
      Value("50667-Köln")},
-    {"CrIsALineBreakInCompany", {"(NAME)CR(ZUSATZ)>(Firma)"}, TransferMode::UpdateKeep, AddressProperty::Company,
+    {"CrIsALineBreakInCompany",
+     {"(NAME)CR(ZUSATZ)>(Firma)"},
+     TransferMode::UpdateKeep,
+     AddressProperty::Company,
      Value("Müller GmbH\r\nInnenstadt")},
-    {"CrIsALineBreakInNotes", {"(NAME)CR(ZUSATZ)>(Notes)"}, TransferMode::UpdateKeep, AddressProperty::Notes,
+    {"CrIsALineBreakInNotes",
+     {"(NAME)CR(ZUSATZ)>(Notes)"},
+     TransferMode::UpdateKeep,
+     AddressProperty::Notes,
      Value("Müller GmbH\r\nInnenstadt")},
-    {"CrStaysLettersInStreet", {"(NAME)CR(ZUSATZ)>(Strasse)"}, TransferMode::UpdateKeep, AddressProperty::Street,
+    {"CrStaysLettersInStreet",
+     {"(NAME)CR(ZUSATZ)>(Strasse)"},
+     TransferMode::UpdateKeep,
+     AddressProperty::Street,
      Value("Müller GmbHCRInnenstadt")},
     {"NotesTakeText", {"(PLZ)>(Zusatz)"}, TransferMode::UpdateKeep, AddressProperty::Notes, Value("50667")},
-    {"VoiceBoxLikeAnyField", {"(ORT)>(Voice-Box)"}, TransferMode::UpdateKeep, AddressProperty::VoiceBox,
-     Value("Köln")},
-    {"EmptyFirstColumnClearsInMode1", {"(LEER)-(X)>(Ort)"}, TransferMode::DeleteExisting, AddressProperty::City,
+    {"VoiceBoxLikeAnyField", {"(ORT)>(Voice-Box)"}, TransferMode::UpdateKeep, AddressProperty::VoiceBox, Value("Köln")},
+    {"EmptyFirstColumnClearsInMode1",
+     {"(LEER)-(X)>(Ort)"},
+     TransferMode::DeleteExisting,
+     AddressProperty::City,
      Value("")},
-    {"NullFirstColumnClearsInMode2", {"(NULLCOL)-(X)>(Ort)"}, TransferMode::UpdateKeep, AddressProperty::City,
+    {"NullFirstColumnClearsInMode2",
+     {"(NULLCOL)-(X)>(Ort)"},
+     TransferMode::UpdateKeep,
+     AddressProperty::City,
      Value("")},
-    {"EmptyFirstColumnClearsInMode3", {"(LEER)-(X)>(Ort)"}, TransferMode::UpdateClear, AddressProperty::City,
+    {"EmptyFirstColumnClearsInMode3",
+     {"(LEER)-(X)>(Ort)"},
+     TransferMode::UpdateClear,
+     AddressProperty::City,
      Value("")},
-    {"AllEmptyKeptInMode1", {"(LEER)(NULLCOL)>(Ort)"}, TransferMode::DeleteExisting, AddressProperty::City,
+    {"AllEmptyKeptInMode1",
+     {"(LEER)(NULLCOL)>(Ort)"},
+     TransferMode::DeleteExisting,
+     AddressProperty::City,
      std::nullopt},
     {"AllEmptyKeptInMode2", {"(LEER)(NULLCOL)>(Ort)"}, TransferMode::UpdateKeep, AddressProperty::City, std::nullopt},
     {"AllEmptyClearedInMode3", {"(LEER)(NULLCOL)>(Ort)"}, TransferMode::UpdateClear, AddressProperty::City, Value("")},
     {"UnlinkedKeptInMode2", {}, TransferMode::UpdateKeep, AddressProperty::Title, std::nullopt},
     {"UnlinkedClearedInMode3", {}, TransferMode::UpdateClear, AddressProperty::Title, Value("")},
-    {"LaterEntryOverwritesColumns", {"(ORT)>(Ort)", "(VORNAME)>(City)"}, TransferMode::UpdateKeep,
-     AddressProperty::City, Value("Hans")},
+    {"LaterEntryOverwritesColumns",
+     {"(ORT)>(Ort)", "(VORNAME)>(City)"},
+     TransferMode::UpdateKeep,
+     AddressProperty::City,
+     Value("Hans")},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, TfieldsTest, ::testing::ValuesIn(kPropertyCases),
@@ -127,9 +166,9 @@ TEST(ItemComposer, MissingColumnsFailBeforeAnythingIsWritten) {
         ItemComposer composer(buildFieldLinks(links), row.resolver(), TransferMode::UpdateKeep);
     };
     const std::vector<std::vector<std::string>> failing = {
-        {},                                            // nothing linked to the display name
-        {"(NAME)>(Firma)"},                            // still nothing linked to it
-        {"(GONE)>(Display_Name)"},                     // display-name column missing
+        {},                                              // nothing linked to the display name
+        {"(NAME)>(Firma)"},                              // still nothing linked to it
+        {"(GONE)>(Display_Name)"},                       // display-name column missing
         {"(NAME)>(Display_Name)", "(NAME)(GONE)>(Ort)"}, // a later column missing
     };
     for (const auto& links : failing) {

@@ -1,0 +1,78 @@
+#include "TransferFixture.h"
+
+#include "transfer/store/ArchiveFile.h"
+#include "transfer/store/DavidRoot.h"
+
+#include <unistd.h>
+
+namespace korvex::transfer::testing {
+
+namespace {
+
+std::filesystem::path makeRoot() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "korvex-transfer-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    const std::filesystem::path root = createDavidRoot(pattern);
+    const auto folder = root / ArchiveFixture::kArchive;
+    std::filesystem::create_directories(folder);
+    createArchiveFile(folder / kArchiveFileName);
+    return root;
+}
+
+StoreOptions optionsFor(const std::filesystem::path& root) {
+    StoreOptions options;
+    options.root = root;
+    return options;
+}
+
+} // namespace
+
+ArchiveFixture::ArchiveFixture() : m_root(makeRoot()), m_api(optionsFor(m_root)) {}
+
+ArchiveFixture::~ArchiveFixture() {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_root, ignored);
+}
+
+void ArchiveFixture::addItems(const std::vector<std::string>& displayNames) {
+    auto session = logon(m_api);
+    auto items = session->GetArchive(kArchive)->AllItems();
+    for (const auto& name : displayNames) {
+        auto item = items->NewItem(ItemKind::Address);
+        item->SetDisplayName(name);
+        item->SetProperty(core::AddressProperty::City, core::Value("Alt"));
+        item->SetProperty(core::AddressProperty::Title, core::Value("Dr."));
+        item->Save();
+    }
+    session->Logoff();
+}
+
+std::vector<ItemView> ArchiveFixture::items(const std::string& archive) {
+    auto session = logon(m_api);
+    auto items = session->GetArchive(archive)->AllItems();
+    std::vector<ItemView> views;
+    for (std::int64_t i = 0; i < items->Count(); ++i) {
+        auto item = items->item(i);
+        views.push_back({item->Subject(), item->DisplayName(), item->Property(core::AddressProperty::City),
+                         item->Property(core::AddressProperty::Title), item->Property(core::AddressProperty::Birthday),
+                         item->Category(), item->PreferredType()});
+    }
+    session->Logoff();
+    return views;
+}
+
+std::vector<std::string> ArchiveFixture::ticTexts() {
+    auto session = logon(m_api);
+    auto items = session->GetSpecialArchive(kTicArchive)->AllItems();
+    std::vector<std::string> texts;
+    for (std::int64_t i = 0; i < items->Count(); ++i) {
+        auto item = items->item(i);
+        texts.push_back(item->Subject() + "|" + item->PlainText());
+    }
+    session->Logoff();
+    return texts;
+}
+
+} // namespace korvex::transfer::testing
