@@ -122,23 +122,40 @@ TEST_F(StoreItemTest, IndexesStayStableAfterDeleteAndNewItemsComeLast) {
     auto store = archive(*session);
     const auto items = store->AllItems();
     items->item(1)->Delete();
+    items->item(4)->Delete(); // the newest item: its id must not come back for a new one
     EXPECT_EQ(items->Count(), 5);
     EXPECT_EQ(items->item(3)->DisplayName(), "D");
-    EXPECT_EQ(items->item(4)->DisplayName(), "E");
     EXPECT_THROW(items->item(1), core::Error); // deleted through this collection: refused, no crash
-    EXPECT_EQ(items->Subjects(), (std::vector<std::string>{"A", "", "C", "D", "E"}));
+    EXPECT_EQ(items->Subjects(), (std::vector<std::string>{"A", "", "C", "D", ""}));
 
     const auto after = store->AllItems();
-    EXPECT_EQ(displayNames(*after), (std::vector<std::string>{"A", "C", "D", "E"}));
+    EXPECT_EQ(displayNames(*after), (std::vector<std::string>{"A", "C", "D"}));
 
     auto fresh = after->NewItem(ItemKind::Address);
     fresh->SetDisplayName("F");
     fresh->Save();
+    EXPECT_THROW(items->item(4), core::Error);
     const auto latest = store->AllItems();
     ASSERT_EQ(latest->Count(), after->Count() + 1);
     EXPECT_EQ(latest->item(after->Count())->DisplayName(), "F");
-    EXPECT_EQ(after->Count(), 4); // a collection already read does not grow
-    EXPECT_EQ(latest->Subjects(), (std::vector<std::string>{"A", "C", "D", "E", "F"}));
+    EXPECT_EQ(after->Count(), 3); // a collection already read does not grow
+    session->Logoff();
+
+    saveItems({"G"}); // ids keep growing across sessions too
+    session = m_root.logon();
+    EXPECT_EQ(displayNames(*archive(*session)->AllItems()), (std::vector<std::string>{"A", "C", "D", "F", "G"}));
+}
+
+TEST_F(StoreItemTest, AllItemsShowsWhatAnotherWriterCommitted) {
+    saveItems({"A"});
+    auto session = m_root.logon();
+    auto store = archive(*session);
+    EXPECT_EQ(store->AllItems()->Count(), 1);
+    saveItems({"B"}); // another session: a connection of its own, as another program has
+    auto mine = store->AllItems()->NewItem(ItemKind::Address);
+    mine->SetDisplayName("C");
+    mine->Save();
+    EXPECT_EQ(displayNames(*store->AllItems()), (std::vector<std::string>{"A", "B", "C"}));
     session->Logoff();
 }
 

@@ -20,9 +20,11 @@ namespace {
 // How long a writer that has just committed pauses at most for a waiting writer to take over.
 constexpr std::chrono::milliseconds kHandOverLimit{50};
 
+// The id is given, not chosen by SQLite, which would take the highest id in the table plus one and so
+// reuse the id of a deleted last item: a collection still holding it would then show another item.
 std::string insertSql() {
-    std::string sql = "INSERT INTO items (" + recordColumnList() + ") VALUES (?";
-    for (int i = 1; i < kRecordColumns; ++i) {
+    std::string sql = "INSERT INTO items (" + recordColumnList() + ", id) VALUES (?";
+    for (int i = 0; i < kRecordColumns; ++i) {
         sql += ", ?";
     }
     return sql + ")";
@@ -50,7 +52,10 @@ struct ArchiveDatabase::Statements {
           fetch(db, "SELECT id, " + recordColumnList() + " FROM items WHERE id = ?"),
           ids(db, "SELECT id FROM items ORDER BY id"),
           subjects(db, "SELECT id, Subject FROM items WHERE id BETWEEN ? AND ? ORDER BY id"),
-          dataVersion(db, "PRAGMA data_version") {}
+          dataVersion(db, "PRAGMA data_version"),
+          nextId(db, "SELECT max((SELECT value FROM archive_state WHERE name = 'next_id'),"
+                     " coalesce((SELECT max(id) FROM items), 0) + 1)"),
+          storeNextId(db, "UPDATE archive_state SET value = ? WHERE name = 'next_id'") {}
 
     SqliteStatement begin;
     SqliteStatement commit;
@@ -62,6 +67,8 @@ struct ArchiveDatabase::Statements {
     SqliteStatement ids;
     SqliteStatement subjects;
     SqliteStatement dataVersion;
+    SqliteStatement nextId;
+    SqliteStatement storeNextId;
 };
 
 ArchiveDatabase::ArchiveDatabase(fs::path folder, OpenMode mode, StoreOptions options)
@@ -230,9 +237,17 @@ void ArchiveDatabase::beginGroup() {
     if (!m_db) {
         throw storeError("archive " + m_name + " is open for reading only");
     }
-    const StatementReset reset(m_statements->begin);
-    m_statements->begin.step();
+    {
+        const StatementReset reset(m_statements->begin);
+        m_statements->begin.step();
+    }
     m_inGroup = true;
+    {
+        const StatementReset reset(m_statements->nextId);
+        m_statements->nextId.step();
+        m_nextId = m_statements->nextId.columnInt64(0);
+        m_storedNextId = m_nextId;
+    }
     m_groupChanges = 0;
     m_groupStart = std::chrono::steady_clock::now();
 }
@@ -250,6 +265,12 @@ void ArchiveDatabase::commitGroupIfDue() {
 }
 
 void ArchiveDatabase::commitGroup() {
+    if (m_nextId != m_storedNextId) {
+        const StatementReset reset(m_statements->storeNextId);
+        m_statements->storeNextId.bind(1, m_nextId);
+        m_statements->storeNextId.step();
+        m_storedNextId = m_nextId;
+    }
     {
         const StatementReset reset(m_statements->commit);
         m_statements->commit.step();
@@ -338,9 +359,10 @@ std::int64_t ArchiveDatabase::insert(const ItemRecord& record) {
         {
             const StatementReset reset(statement);
             bindRecord(statement, 1, record);
+            statement.bind(kRecordColumns + 1, m_nextId);
             statement.step();
         }
-        const std::int64_t id = sqlite3_last_insert_rowid(m_db->handle());
+        const std::int64_t id = m_nextId++;
         if (m_ids) {
             m_ids->push_back(id); // ids only grow, so the list stays in creation order
         }

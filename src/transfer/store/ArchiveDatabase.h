@@ -106,6 +106,8 @@ private:
     std::size_t m_groupChanges = 0;
     std::chrono::steady_clock::time_point m_groupStart;
     std::chrono::steady_clock::time_point m_waitStart;
+    std::int64_t m_nextId = 0; // the id the next insert of the open group takes
+    std::int64_t m_storedNextId = 0;
 
     std::shared_ptr<std::vector<std::int64_t>> m_ids; // empty: to be read again
     std::int64_t m_idsVersion = 0;

@@ -27,10 +27,12 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string createTableSql() {
-    // Property columns have no declared type, so every value keeps the type it was written with.
+    // Property columns have no declared type, so every value keeps the type it was written with. The
+    // ranges of kind, PreferredType and Category are checked when an item is set up and when it is
+    // read back, not by constraints that every insert would pay for.
     std::string sql = "CREATE TABLE items (\n"
-                      "    id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-                      "    kind INTEGER NOT NULL CHECK (kind IN (1, 2)),\n"
+                      "    id INTEGER PRIMARY KEY,\n"
+                      "    kind INTEGER NOT NULL,\n"
                       "    kinds INTEGER NOT NULL DEFAULT 0,\n"
                       "    Subject TEXT,\n"
                       "    DisplayName TEXT,\n";
@@ -39,12 +41,17 @@ std::string createTableSql() {
         sql += name;
         sql += ",\n";
     }
-    sql += "    PreferredType INTEGER CHECK (PreferredType BETWEEN 0 AND 5),\n"
-           "    Category INTEGER CHECK (Category BETWEEN -2147483648 AND 2147483647),\n"
+    sql += "    PreferredType INTEGER,\n"
+           "    Category INTEGER,\n"
            "    PlainText TEXT\n"
            ")";
     return sql;
 }
+
+// The highest item id ever handed out, so that ids are never used twice; kept up to date once per
+// group commit rather than at every insert as AUTOINCREMENT would.
+constexpr const char* kStateTableSql = "CREATE TABLE archive_state (name TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+                                       "INSERT INTO archive_state VALUES ('next_id', 1);";
 
 std::vector<std::string> expectedColumns() {
     std::vector<std::string> columns = {"id", "kind", "kinds", "Subject", "DisplayName"};
@@ -189,7 +196,9 @@ void checkSchema(const fs::path& file, const std::string& archiveName) {
         while (tableInfo.step()) {
             columns.emplace_back(tableInfo.columnText(1));
         }
-        if (columns != expectedColumns()) {
+        if (columns != expectedColumns() ||
+            pragmaNumber(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'archive_state'") !=
+                1) {
             throw storeError(prefix + " does not hold the item table of an archive");
         }
     } catch (const SqliteFailure& failure) {
@@ -203,6 +212,7 @@ bool createNewArchiveFile(const fs::path& file) {
         SqliteConnection db(temporary.path(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
         db.exec("BEGIN");
         db.exec(createTableSql().c_str());
+        db.exec(kStateTableSql);
         db.exec(("PRAGMA application_id = " + std::to_string(kArchiveApplicationId)).c_str());
         db.exec(("PRAGMA user_version = " + std::to_string(kArchiveFormatVersion)).c_str());
         db.exec("COMMIT");

@@ -200,7 +200,7 @@ std::string itemJson(std::int64_t index, const ItemRecord& record) {
     appendOptionalText(out, record.subject);
     appendKey(out, "DisplayName");
     appendOptionalText(out, record.displayName);
-    for (std::size_t i = 0; i < record.properties.size(); ++i) {
+    for (std::size_t i = 0; i < core::kAddressPropertyCount; ++i) {
         appendKey(out, core::kAddressPropertyNames[i]);
         appendJsonValue(out, record.properties[i]);
     }

@@ -201,7 +201,7 @@ const std::string& recordColumnList() {
 void bindRecord(SqliteStatement& statement, int first, const ItemRecord& record) {
     statement.bind(first + kKindColumn, static_cast<std::int64_t>(record.kind));
     std::uint64_t kinds = 0;
-    for (std::size_t i = 0; i < record.properties.size(); ++i) {
+    for (std::size_t i = 0; i < core::kAddressPropertyCount; ++i) {
         const StoredAs storedAs =
             bindValue(statement, first + kFirstPropertyColumn + static_cast<int>(i), record.properties[i]);
         kinds |= static_cast<std::uint64_t>(storedAs) << (2 * i);
@@ -230,7 +230,7 @@ ItemRecord readRecord(const SqliteStatement& statement, int first) {
     }
     record.kind = static_cast<ItemKind>(kind);
     const auto kinds = static_cast<std::uint64_t>(statement.columnInt64(first + kKindsColumn));
-    for (std::size_t i = 0; i < record.properties.size(); ++i) {
+    for (std::size_t i = 0; i < core::kAddressPropertyCount; ++i) {
         const auto storedAs = static_cast<StoredAs>((kinds >> (2 * i)) & 3u);
         record.properties[i] = readValue(statement, first + kFirstPropertyColumn + static_cast<int>(i), storedAs);
     }

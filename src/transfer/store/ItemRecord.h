@@ -4,10 +4,10 @@
 #include "core/Value.h"
 #include "transfer/DavidServer.h"
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace korvex::transfer {
 
@@ -19,7 +19,9 @@ struct ItemRecord {
     ItemKind kind = ItemKind::Address;
     std::optional<std::string> subject;
     std::optional<std::string> displayName;
-    std::array<core::Value, core::kAddressPropertyCount> properties;
+    // Always kAddressPropertyCount values, indexed by AddressProperty. Kept on the heap so that an item
+    // stays small enough for the allocator's fast path, which is most of a new item's cost.
+    std::vector<core::Value> properties = std::vector<core::Value>(core::kAddressPropertyCount);
     std::optional<std::int16_t> preferredType;
     std::optional<std::int32_t> category;
     std::optional<std::string> plainText;
