@@ -82,7 +82,10 @@ void syncFolder(const fs::path& folder, const fs::path& path) {
 void writeFileAtomically(const fs::path& path, std::string_view bytes, fs::perms mode) {
     const fs::path target = resolveLinks(path);
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string hidden = ".";
+    hidden += target.filename().string();
+    hidden += ".XXXXXX";
+    std::string pattern = (folder / hidden).string();
 
     // mkstemp creates the file 0600, so its contents are never readable by others, not even briefly.
     const int raw = ::mkstemp(pattern.data());
