@@ -179,32 +179,48 @@ TEST_F(StoreDurabilityTest, AnArchiveLockedTooLongIsReportedAsInUse) {
 
 TEST_F(StoreDurabilityTest, TwoProcessesSavingAtOnceBothSucceed) {
     m_root.logon()->GetArchive("ARCHIVE/a")->AllItems();
-    constexpr int kPerProcess = 3000;
+    // Each writer keeps writing for several times the busy timeout: both finish only if they take
+    // turns between groups instead of one waiting for the other's whole run.
     StoreOptions options = m_root.options();
-    options.groupChanges = 100; // many hand-overs between the two writers
-    const auto writer = [&](int first) {
-        return forkChild([&, first] {
+    options.busyTimeout = std::chrono::milliseconds(400);
+    constexpr auto kWriting = std::chrono::seconds(2);
+    int pipes[2][2];
+    const auto writer = [&](int first, int* pipe) {
+        return forkChild([&, first, pipe] {
+            ::close(pipe[0]);
             auto session = TestRoot::logon(options);
             auto archive = session->GetArchive("ARCHIVE/a");
-            for (int seq = first; seq < first + kPerProcess; ++seq) {
+            const auto end = std::chrono::steady_clock::now() + kWriting;
+            std::int64_t count = 0;
+            for (int seq = first; std::chrono::steady_clock::now() < end; ++seq, ++count) {
                 auto item = archive->AllItems()->NewItem(ItemKind::Address);
                 fillItem(*item, seq);
                 item->Save();
             }
             session->Logoff();
-            return 0;
+            return ::write(pipe[1], &count, sizeof count) == sizeof count ? 0 : 4;
         });
     };
-    const pid_t one = writer(0);
-    const pid_t two = writer(100000);
-    EXPECT_EQ(exitStatus(one), 0);
-    EXPECT_EQ(exitStatus(two), 0);
+    const int firsts[] = {0, 10'000'000};
+    pid_t children[2];
+    for (int w = 0; w < 2; ++w) {
+        ASSERT_EQ(::pipe(pipes[w]), 0);
+        children[w] = writer(firsts[w], pipes[w]);
+        ::close(pipes[w][1]);
+    }
+    std::int64_t counts[2] = {0, 0};
+    for (int w = 0; w < 2; ++w) {
+        EXPECT_EQ(exitStatus(children[w]), 0) << "writer " << w;
+        EXPECT_EQ(::read(pipes[w][0], &counts[w], sizeof counts[w]), static_cast<ssize_t>(sizeof counts[w]));
+        ::close(pipes[w][0]);
+    }
 
     EXPECT_EQ(integrityCheck(m_folder), "ok");
     const auto seqs = wholeItems(m_root, "ARCHIVE/a");
-    EXPECT_EQ(seqs.size(), 2u * kPerProcess);
-    for (const int first : {0, 100000}) {
-        for (int seq = first; seq < first + kPerProcess; ++seq) {
+    EXPECT_EQ(static_cast<std::int64_t>(seqs.size()), counts[0] + counts[1]);
+    for (int w = 0; w < 2; ++w) {
+        EXPECT_GT(counts[w], 0);
+        for (std::int64_t seq = firsts[w]; seq < firsts[w] + counts[w]; ++seq) {
             ASSERT_EQ(seqs.count(seq), 1u) << seq;
         }
     }

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // How long a writer that has just committed pauses at most for a waiting writer to take over.
-constexpr std::chrono::milliseconds kHandOverLimit{50};
+constexpr std::chrono::milliseconds kHandOverLimit{250};
 
 // The id is given, not chosen by SQLite, which would take the highest id in the table plus one and so
 // reuse the id of a deleted last item: a collection still holding it would then show another item.
