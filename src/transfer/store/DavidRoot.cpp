@@ -5,7 +5,6 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <system_error>
 
 namespace korvex::transfer {
@@ -27,11 +26,6 @@ fs::path homeFolder(const StoreOptions& options) {
 }
 
 } // namespace
-
-std::optional<std::string> processEnvironment(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? std::optional<std::string>(value) : std::nullopt;
-}
 
 DavidRootLocation locateDavidRoot(const StoreOptions& options) {
     if (options.root) {
