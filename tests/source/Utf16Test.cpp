@@ -15,9 +15,9 @@ TEST(Utf16, RoundTripsAndRepairs) {
     const Case cases[] = {
         {"", "", 0},
         {"Köln Müller Straße Łódź", "Köln Müller Straße Łódź", 23},
-        {"\xF0\x9F\x93\xAE box", "\xF0\x9F\x93\xAE box", 6}, // outside the BMP: a surrogate pair
-        {"bad \xC3 end", "bad \xEF\xBF\xBD end", 9},         // cut sequence
-        {"\xED\xA0\x80", "\xEF\xBF\xBD", 1},                 // an encoded surrogate
+        {"\xF0\x9F\x93\xAE box", "\xF0\x9F\x93\xAE box", 6},         // outside the BMP: a surrogate pair
+        {"bad \xC3 end", "bad \xEF\xBF\xBD end", 9},                 // cut sequence
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", 3}, // an encoded surrogate: each byte replaced
         {"trail \xC3", "trail \xEF\xBF\xBD", 7},
     };
     for (const Case& c : cases) {
