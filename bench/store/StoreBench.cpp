@@ -1,7 +1,9 @@
 // Saves 100,000 address items of 24 fields through the David interface of the local archive store and,
 // as the floor, inserts the same rows with a bare sqlite3 loop with the same durability settings (WAL,
-// synchronous=NORMAL, a commit every 1,000 rows). Then times opening AllItems of the full archive and
+// synchronous=NORMAL, a commit every 1,000 rows) and SQLite's default page size; a second bare loop
+// uses the store's larger pages. Then times opening AllItems of the full archive and
 // reading every Subject. Prints figures and ratios; asserts nothing.
+#include "transfer/store/ArchiveFile.h"
 #include "transfer/store/DavidRoot.h"
 #include "transfer/store/LocalDavidApi.h"
 
@@ -88,14 +90,14 @@ void check(int rc, sqlite3* db) {
 }
 
 // The floor: what SQLite itself needs for the same rows and the same durability.
-void bareInsert(const fs::path& file, const std::vector<Row>& rows) {
+void bareInsert(const fs::path& file, const std::vector<Row>& rows, int pageSize) {
     sqlite3* db = nullptr;
     // Opened like the store opens its archives: one connection per thread, no per-call mutex.
     check(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr),
           db);
-    check(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA busy_timeout=5000", nullptr,
-                       nullptr, nullptr),
-          db);
+    const std::string pragmas = "PRAGMA page_size=" + std::to_string(pageSize) +
+                                "; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA busy_timeout=5000";
+    check(sqlite3_exec(db, pragmas.c_str(), nullptr, nullptr, nullptr), db);
     std::string create = "CREATE TABLE items (id INTEGER PRIMARY KEY, DisplayName";
     std::string insert = "INSERT INTO items (DisplayName";
     std::string values = "?";
@@ -218,6 +220,7 @@ int main() {
     const std::vector<Row> rows = makeRows();
 
     std::vector<Time> floor;
+    std::vector<Time> floorLargePages;
     std::vector<Time> store;
     std::vector<Time> storeSaveOnly;
     std::vector<Time> storePerRecord;
@@ -225,7 +228,10 @@ int main() {
         const std::string name = "ARCHIVE/run" + std::to_string(run);
         fs::create_directories(temp.root / name);
         fs::create_directories(temp.root / (name + "-all"));
-        floor.push_back(timed([&] { bareInsert(temp.path / ("floor" + std::to_string(run) + ".db"), rows); }));
+        floor.push_back(timed([&] { bareInsert(temp.path / ("floor" + std::to_string(run) + ".db"), rows, 4096); }));
+        floorLargePages.push_back(timed([&] {
+            bareInsert(temp.path / ("pages" + std::to_string(run) + ".db"), rows, transfer::kArchivePageSize);
+        }));
         const SaveTimes times = interfaceSave(api, name, rows, false);
         store.push_back(times.whole);
         storeSaveOnly.push_back({times.saveOnly, 0});
@@ -235,6 +241,7 @@ int main() {
     std::printf("Save %d new address items of 24 fields (best of %d runs; target <= 1.30x of the floor)\n", kItems,
                 kRuns);
     printSave("bare sqlite3 loop (the floor)", floorBest, floorBest);
+    printSave("same, with the store's page size", best(floorLargePages), floorBest);
     printSave("whole items through the interface", best(store), floorBest);
     printSave("same, AllItems read per record", best(storePerRecord), floorBest);
     const double saveOnly = best(storeSaveOnly).wall;

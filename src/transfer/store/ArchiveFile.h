@@ -12,6 +12,7 @@ constexpr std::string_view kArchiveFileName = "items.db";
 // "KRVX": marks the file as an archive of this store, so a foreign SQLite file is never taken for one.
 constexpr std::int32_t kArchiveApplicationId = 0x4B525658;
 constexpr int kArchiveFormatVersion = 1;
+constexpr int kArchivePageSize = 16384;
 
 enum class OpenMode {
     ReadWrite,
