@@ -98,30 +98,42 @@ protected:
 };
 
 TEST_F(StoreDurabilityTest, OthersSeeWholeGroupsAndEverythingAfterLogoff) {
-    StoreOptions options = m_root.options();
-    options.groupChanges = 10;
-    options.groupAge = std::chrono::hours(1);
-    int commits = 0;
-    options.afterCommit = [&](const fs::path& folder) {
-        EXPECT_EQ(folder, m_folder);
-        ++commits;
+    struct Case {
+        std::size_t groupChanges;
+        std::chrono::milliseconds groupAge;
+        int saves;
+        std::int64_t visibleBeforeLogoff;
+        int commitsBeforeLogoff;
     };
-    auto session = TestRoot::logon(options);
-    const auto items = session->GetArchive("ARCHIVE/a")->AllItems();
-    for (int i = 0; i < 25; ++i) {
-        fillItem(*items->NewItem(ItemKind::Address), i);
-        items->NewItem(ItemKind::Address); // never saved: no change
+    const Case cases[] = {
+        {10, std::chrono::hours(1), 25, 20, 2},        // closed by size
+        {1000, std::chrono::milliseconds(0), 5, 5, 5}, // closed by age at every change
+    };
+    std::int64_t total = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.groupChanges);
+        StoreOptions options = m_root.options();
+        options.groupChanges = c.groupChanges;
+        options.groupAge = c.groupAge;
+        int commits = 0;
+        options.afterCommit = [&](const fs::path& folder) {
+            EXPECT_EQ(folder, m_folder);
+            ++commits;
+        };
+        auto session = TestRoot::logon(options);
+        const auto items = session->GetArchive("ARCHIVE/a")->AllItems();
+        for (int i = 0; i < c.saves; ++i) {
+            items->NewItem(ItemKind::Address); // never saved: no change
+            auto item = items->NewItem(ItemKind::Address);
+            fillItem(*item, i);
+            item->Save();
+        }
+        EXPECT_EQ(countSeenByAnotherConnection(m_folder), total + c.visibleBeforeLogoff);
+        EXPECT_EQ(commits, c.commitsBeforeLogoff);
+        session->Logoff();
+        total += c.saves;
+        EXPECT_EQ(countSeenByAnotherConnection(m_folder), total);
     }
-    for (int i = 0; i < 25; ++i) {
-        auto item = items->NewItem(ItemKind::Address);
-        fillItem(*item, i);
-        item->Save();
-    }
-    EXPECT_EQ(countSeenByAnotherConnection(m_folder), 20);
-    EXPECT_EQ(commits, 2);
-    session->Logoff();
-    EXPECT_EQ(countSeenByAnotherConnection(m_folder), 25);
-    EXPECT_EQ(commits, 3);
 }
 
 TEST_F(StoreDurabilityTest, LettingGoOrFailingCommitsTheOpenGroup) {

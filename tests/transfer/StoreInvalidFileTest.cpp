@@ -64,7 +64,7 @@ TEST_F(StoreInvalidFileTest, InvalidFilesAreRefusedAndNeverModified) {
         {"truncated at a page",
          [this](const fs::path& file) {
              makeArchive(file.parent_path(), 300);
-             fs::resize_file(file, fs::file_size(file) / 2 / 4096 * 4096);
+             fs::resize_file(file, fs::file_size(file) / 2 / kArchivePageSize * kArchivePageSize);
          },
          "truncated"},
         {"truncated inside a page",
