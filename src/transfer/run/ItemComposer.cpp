@@ -37,6 +37,7 @@ ItemComposer::BoundLink ItemComposer::bind(const FieldLink& link, const ColumnRe
     for (std::size_t k = 0; k < link.columns.size(); ++k) {
         if (!link.columns[k].empty()) {
             bound.columns[k] = resolve(link.columns[k]);
+            bound.joins = bound.joins || k > 0;
         }
     }
     return bound;
@@ -88,17 +89,43 @@ core::Value ItemComposer::combinedValue(const Row& row, const BoundLink& link, c
     return combined;
 }
 
+void ItemComposer::writeJoined(const Row& row, const BoundLink& link, core::AddressProperty property,
+                               Item& item) const {
+    core::Value combined = combinedValue(row, link, property);
+    if (!combined.isNullOrEmpty()) {
+        // A value built from separators and later columns alone is not kept: the field is cleared.
+        const bool firstHasValue = !columnValue(row, link.columns[0]).isNullOrEmpty();
+        item.SetProperty(property, firstHasValue ? std::move(combined) : core::Value(std::string()));
+    } else if (m_mode == core::TransferMode::UpdateClear) {
+        item.SetProperty(property, core::Value(std::string()));
+    }
+}
+
+// The usual link, one column: its value is copied once, straight into the item, and Null or empty
+// values are not copied at all.
+void ItemComposer::writeSingle(const Row& row, const BoundLink& link, core::AddressProperty property,
+                               Item& item) const {
+    const core::Value& first = columnValue(row, link.columns[0]);
+    if (!first.isNullOrEmpty()) {
+        core::Value value = property == core::AddressProperty::Notes ? core::Value(core::toText(first)) : first;
+        if (!value.isNullOrEmpty()) {
+            item.SetProperty(property, std::move(value));
+            return;
+        }
+    }
+    if (m_mode == core::TransferMode::UpdateClear) {
+        item.SetProperty(property, core::Value(std::string()));
+    }
+}
+
 void ItemComposer::tfields(const Row& row, Item& item) const {
     for (std::size_t p = 0; p < core::kAddressPropertyCount; ++p) {
         const auto property = static_cast<core::AddressProperty>(p);
         const BoundLink& link = m_properties[p];
-        core::Value combined = combinedValue(row, link, property);
-        if (!combined.isNullOrEmpty()) {
-            // A value built from separators and later columns alone is not kept: the field is cleared.
-            const bool firstHasValue = !columnValue(row, link.columns[0]).isNullOrEmpty();
-            item.SetProperty(property, firstHasValue ? std::move(combined) : core::Value(std::string()));
-        } else if (m_mode == core::TransferMode::UpdateClear) {
-            item.SetProperty(property, core::Value(std::string()));
+        if (link.joins) {
+            writeJoined(row, link, property, item);
+        } else {
+            writeSingle(row, link, property, item);
         }
     }
 }

@@ -28,10 +28,13 @@ private:
     struct BoundLink {
         std::array<std::optional<std::size_t>, 5> columns;
         std::array<std::string, 5> separators;
+        bool joins = false; // a column after the first is linked
     };
 
     static BoundLink bind(const FieldLink& link, const ColumnResolver& resolve);
     core::Value combinedValue(const Row& row, const BoundLink& link, core::AddressProperty property) const;
+    void writeJoined(const Row& row, const BoundLink& link, core::AddressProperty property, Item& item) const;
+    void writeSingle(const Row& row, const BoundLink& link, core::AddressProperty property, Item& item) const;
 
     BoundLink m_displayName;
     std::string m_displayNamePrefix;

@@ -1,28 +1,70 @@
 #include "transfer/run/SubjectIndex.h"
 
+#include <algorithm>
+#include <functional>
+#include <utility>
+
 namespace korvex::transfer {
 
+namespace {
+
+constexpr std::size_t kFirstSlots = 64;
+
+} // namespace
+
+std::uint64_t SubjectIndex::hashText(std::string_view text) {
+    return std::hash<std::string_view>{}(text);
+}
+
 SubjectIndex SubjectIndex::read(const ItemCollection& items) {
-    SubjectIndex index;
-    std::vector<std::string> subjects = items.Subjects();
-    index.m_first.reserve(subjects.size());
-    for (auto& subject : subjects) {
-        index.append(std::move(subject));
+    return of(items.Subjects());
+}
+
+SubjectIndex SubjectIndex::of(const std::vector<std::string>& subjects, Hash hash) {
+    SubjectIndex index(hash);
+    for (const std::string& subject : subjects) {
+        // A Subject seen before keeps its first index; the texts are at hand here to tell.
+        const bool seen =
+            index
+                .find(subject, [&subjects,
+                                &subject](std::int64_t i) { return subjects[static_cast<std::size_t>(i)] == subject; })
+                .has_value();
+        if (seen) {
+            ++index.m_size;
+        } else {
+            index.append(subject);
+        }
     }
     return index;
 }
 
-std::optional<std::int64_t> SubjectIndex::find(const std::string& subject) const {
-    const auto it = m_first.find(subject);
-    if (it == m_first.end()) {
-        return std::nullopt;
-    }
-    return it->second;
+void SubjectIndex::append(std::string_view subject) {
+    insert(m_hash(subject), m_size);
+    ++m_size;
 }
 
-void SubjectIndex::append(std::string subject) {
-    m_first.try_emplace(std::move(subject), m_size); // an earlier item with the same Subject keeps the entry
-    ++m_size;
+void SubjectIndex::insert(std::uint64_t hash, std::int64_t index) {
+    // At most three quarters full, so that a search for an absent text stops soon.
+    if ((m_used + 1) * 4 > m_slots.size() * 3) {
+        grow();
+    }
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t at = hash & mask;
+    while (m_slots[at].index >= 0) {
+        at = (at + 1) & mask;
+    }
+    m_slots[at] = {hash, index};
+    ++m_used;
+}
+
+void SubjectIndex::grow() {
+    std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(std::max(kFirstSlots, m_slots.size() * 2)));
+    m_used = 0;
+    for (const Slot& slot : old) {
+        if (slot.index >= 0) {
+            insert(slot.hash, slot.index);
+        }
+    }
 }
 
 } // namespace korvex::transfer

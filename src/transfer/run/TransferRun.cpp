@@ -86,7 +86,14 @@ TransferResult Run::execute() {
     SubjectIndex subjects;
     {
         auto session = logon(m_api);
-        subjects = SubjectIndex::read(*session->GetArchive(m_definition.archive)->AllItems());
+        {
+            const auto items = session->GetArchive(m_definition.archive)->AllItems();
+            // TransferMode 1 empties the archive and never looks a Subject up: reading them all
+            // would only cost time and memory.
+            if (mode != core::TransferMode::DeleteExisting) {
+                subjects = SubjectIndex::read(*items);
+            }
+        }
         session->Logoff();
     }
 
@@ -108,11 +115,15 @@ TransferResult Run::execute() {
                 deleteExistingItems(*items);
                 deletionPending = false;
             }
-        } else if (const auto index = subjects.find(displayName)) {
-            item = items->item(*index);
-            if (item->Subject() != displayName) {
-                item.reset(); // the archive changed under us: write a new item instead
-            }
+        } else {
+            subjects.find(displayName, [&](std::int64_t index) {
+                item = items->item(index);
+                if (item->Subject() == displayName) {
+                    return true;
+                }
+                item.reset(); // the archive changed under us, or another text with the same hash
+                return false;
+            });
         }
         const bool isNew = !item;
         if (isNew) {

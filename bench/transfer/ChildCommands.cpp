@@ -1,0 +1,115 @@
+#include "ChildCommands.h"
+
+#include "BenchAddresses.h"
+#include "FloorCopy.h"
+#include "OdbcFixture.h"
+
+#include "source/Connection.h"
+#include "source/Statement.h"
+#include "transfer/run/TransferRun.h"
+#include "transfer/store/LocalDavidApi.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace korvex::bench {
+
+namespace {
+
+struct Login {
+    std::string user;
+    std::string password;
+};
+
+Login loginFor(const std::string& kind) {
+    if (kind == "sqlite") {
+        return {};
+    }
+    const auto server = odbctest::PostgresServer::fromEnvironment();
+    if (kind != "postgres" || !server) {
+        throw std::runtime_error("unknown source kind or no cluster: " + kind);
+    }
+    return {server->user, server->password};
+}
+
+transfer::StoreOptions storeAt(const std::string& root) {
+    transfer::StoreOptions options;
+    options.root = root;
+    return options;
+}
+
+std::int64_t transferTable(const std::string& kind, const std::string& dsn, const std::string& root,
+                           const std::string& table, core::TransferMode mode) {
+    const Login login = loginFor(kind);
+    source::Connection connection;
+    connection.Connect(dsn, login.user, login.password);
+    transfer::LocalDavidApi api(storeAt(root));
+    transfer::TransferRequest request;
+    request.definition = addressDefinition(dsn, table, kBenchArchive, mode);
+    request.language = "DEUTSCH";
+    request.definitionFilePath = "bench.def";
+    request.batchMode = true;
+    transfer::TransferObserver quiet;
+    transfer::TransferRun run;
+    return run.run(connection, api, request, quiet).transferred;
+}
+
+// Items as an older import left them: the same display names, a few fields that differ.
+std::int64_t prefill(const std::string& kind, const std::string& dsn, const std::string& root,
+                     const std::string& table) {
+    const Login login = loginFor(kind);
+    source::Connection connection;
+    connection.Connect(dsn, login.user, login.password);
+    source::RecordSet names = connection.execute(evenDisplayNames(table));
+    transfer::LocalDavidApi api(storeAt(root));
+    auto session = transfer::logon(api);
+    auto items = session->GetArchive(kBenchArchive)->AllItems();
+    std::int64_t saved = 0;
+    while (names.next()) {
+        auto item = items->NewItem(transfer::ItemKind::Address);
+        item->SetDisplayName(*names.value(0).get<std::string>());
+        item->SetProperty(core::AddressProperty::City, core::Value("Altstadt"));
+        item->SetProperty(core::AddressProperty::Notes, core::Value("aus dem alten Bestand"));
+        item->Save();
+        ++saved;
+    }
+    session->Logoff();
+    return saved;
+}
+
+} // namespace
+
+std::string connectionString(const std::string& kind, const std::string& dsn) {
+    const Login login = loginFor(kind);
+    std::string text = "DSN=" + dsn + ";";
+    if (!login.user.empty()) {
+        text += "UID=" + login.user + ";PWD=" + login.password + ";";
+    }
+    return text;
+}
+
+int runChildCommand(const std::vector<std::string>& arguments) {
+    const auto argument = [&arguments](std::size_t i) -> const std::string& {
+        if (i >= arguments.size()) {
+            throw std::runtime_error("too few arguments for " + arguments.front());
+        }
+        return arguments[i];
+    };
+    const std::string& command = argument(0);
+    std::int64_t count = 0;
+    if (command == "--transfer") {
+        count = transferTable(argument(1), argument(2), argument(3), argument(4),
+                              static_cast<core::TransferMode>(std::stoi(argument(5))));
+    } else if (command == "--floor") {
+        count = floorCopy(connectionString(argument(1), argument(2)), source::effectiveStatement("", argument(4), ""),
+                          argument(3));
+    } else if (command == "--prefill") {
+        count = prefill(argument(1), argument(2), argument(3), argument(4));
+    } else {
+        throw std::runtime_error("unknown command " + command);
+    }
+    std::printf("%lld\n", static_cast<long long>(count));
+    return 0;
+}
+
+} // namespace korvex::bench

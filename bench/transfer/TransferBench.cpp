@@ -1,0 +1,359 @@
+// The transfer against its floor and its peer. Main case: 100,000 records x 24 columns into an archive
+// of 50,000 items whose Subjects match every second record, TransferMode 2, all 24 fields linked, from
+// SQLite-ODBC (StepAPI=1) and PostgreSQL (psqlODBC, UseDeclareFetch=1). The floor is a bare loop over
+// the raw ODBC API with bound column arrays into an SQLite file; the peer is bench/transfer/peer_copy.py
+// (pyodbc and sqlite3), what a user would write instead. Then the transfer at 10,000, 100,000 and
+// 1,000,000 records. Every measured run is a process of its own, started afresh (its peak resident
+// size is its own), and every transfer starts from a copy of the same archive. Prints; asserts nothing.
+#include "BenchAddresses.h"
+#include "ChildCommands.h"
+#include "ChildProcess.h"
+#include "OdbcFixture.h"
+#include "ThrowawayCluster.h"
+
+#include "transfer/store/ArchiveFile.h"
+#include "transfer/store/DavidRoot.h"
+#include "transfer/store/LocalDavidApi.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace korvex;
+using namespace korvex::bench;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kMainRecords = 100000;
+constexpr int kRepeats = 3;
+constexpr double kFloorTarget = 1.3;
+constexpr double kPeerTarget = 1.8;
+const std::vector<int> kScalingSizes = {10000, 100000, 1000000};
+
+std::string tableFor(int records) {
+    return "adr_" + std::to_string(records);
+}
+
+std::string grouped(long long number) {
+    const std::string digits = std::to_string(number);
+    std::string text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && digits[i - 1] != '-' && (digits.size() - i) % 3 == 0) {
+            text += ',';
+        }
+        text += digits[i];
+    }
+    return text;
+}
+
+double mib(long kib) {
+    return static_cast<double>(kib) / 1024.0;
+}
+
+struct Source {
+    std::string label;
+    std::string kind; // "sqlite" or "postgres", as the child commands take it
+    std::string dsn;
+};
+
+class Workspace {
+public:
+    Workspace() {
+        std::string pattern = (fs::temp_directory_path() / "korvex-bench-transfer-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp failed");
+        }
+        m_path = pattern;
+    }
+    ~Workspace() {
+        std::error_code ignored;
+        fs::remove_all(m_path, ignored);
+    }
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+
+    const fs::path& path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+// A David root whose bench archive exists and is empty.
+fs::path makeRoot(const fs::path& path) {
+    const fs::path root = transfer::createDavidRoot(path);
+    fs::create_directories(root / kBenchArchive);
+    transfer::createArchiveFile(root / kBenchArchive / transfer::kArchiveFileName);
+    return root;
+}
+
+std::int64_t countItems(const fs::path& root) {
+    transfer::StoreOptions options;
+    options.root = root;
+    transfer::LocalDavidApi api(options);
+    auto session = transfer::logon(api);
+    const std::int64_t count = session->GetArchive(kBenchArchive)->AllItems()->Count();
+    session->Logoff();
+    return count;
+}
+
+std::int64_t printedCount(const ChildCost& cost) {
+    return std::stoll(cost.output);
+}
+
+class TransferBench {
+public:
+    TransferBench(fs::path self, fs::path workspace) : m_self(std::move(self)), m_workspace(std::move(workspace)) {
+        const char* python = std::getenv("KORVEX_BENCH_PYTHON");
+        // Debian's interpreter, the one python3-pyodbc installs into, whatever python3 is first on PATH.
+        m_python = python ? python : "/usr/bin/python3";
+        m_peerScript = fs::path(KORVEX_SOURCE_DIR) / "bench" / "transfer" / "peer_copy.py";
+    }
+
+    // The archive of the main case: 50,000 items matching the even records.
+    void prepareHalfArchive(const Source& source) {
+        m_halfRoot = makeRoot(m_workspace / "half");
+        m_emptyRoot = makeRoot(m_workspace / "empty");
+        const ChildCost cost =
+            runChild({m_self, "--prefill", source.kind, source.dsn, m_halfRoot, tableFor(kMainRecords)});
+        std::printf("archive prepared: %s items matching every second record (%.1f s)\n",
+                    grouped(printedCount(cost)).c_str(), cost.wallSeconds);
+    }
+
+    void mainCase(const Source& source);
+    void scaling(const Source& source);
+
+private:
+    ChildCost transfer(const Source& source, const fs::path& preparedRoot, int records, int mode,
+                       bool checkArchive = false);
+    ChildCost floor(const Source& source, int records);
+    std::optional<ChildCost> peer(const Source& source, int records);
+
+    fs::path m_self;
+    fs::path m_workspace;
+    std::string m_python;
+    fs::path m_peerScript;
+    fs::path m_halfRoot;
+    fs::path m_emptyRoot;
+    bool m_peerFailed = false;
+    std::string m_archiveCheck;
+};
+
+ChildCost TransferBench::transfer(const Source& source, const fs::path& preparedRoot, int records, int mode,
+                                  bool checkArchive) {
+    const fs::path root = m_workspace / "run";
+    fs::remove_all(root);
+    fs::copy(preparedRoot, root, fs::copy_options::recursive);
+    const ChildCost cost =
+        runChild({m_self, "--transfer", source.kind, source.dsn, root, tableFor(records), std::to_string(mode)});
+    if (printedCount(cost) != records) {
+        throw std::runtime_error("the transfer copied " + cost.output + " records, not " + std::to_string(records));
+    }
+    if (checkArchive) {
+        m_archiveCheck = "archive of " + grouped(countItems(preparedRoot)) + " items before the transfer, " +
+                         grouped(countItems(root)) + " after";
+    }
+    fs::remove_all(root);
+    return cost;
+}
+
+ChildCost TransferBench::floor(const Source& source, int records) {
+    const fs::path file = m_workspace / "floor.db";
+    const auto clean = [&file] {
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            fs::remove(file.string() + suffix);
+        }
+    };
+    clean();
+    const ChildCost cost = runChild({m_self, "--floor", source.kind, source.dsn, file, tableFor(records)});
+    clean();
+    if (printedCount(cost) != records) {
+        throw std::runtime_error("the floor copied " + cost.output + " rows, not " + std::to_string(records));
+    }
+    return cost;
+}
+
+std::optional<ChildCost> TransferBench::peer(const Source& source, int records) {
+    if (m_peerFailed) {
+        return std::nullopt;
+    }
+    const fs::path file = m_workspace / "peer.db";
+    const auto clean = [&file] {
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            fs::remove(file.string() + suffix);
+        }
+    };
+    clean();
+    try {
+        const ChildCost cost = runChild({m_python, m_peerScript, connectionString(source.kind, source.dsn),
+                                         "select * from " + tableFor(records), file});
+        clean();
+        if (printedCount(cost) != records) {
+            throw std::runtime_error("the peer copied " + cost.output + " rows");
+        }
+        return cost;
+    } catch (const std::exception& error) {
+        std::printf("  peer left out: %s (set KORVEX_BENCH_PYTHON to a python3 with pyodbc)\n", error.what());
+        m_peerFailed = true;
+        return std::nullopt;
+    }
+}
+
+void keepFaster(std::optional<ChildCost>& best, const std::optional<ChildCost>& cost) {
+    if (cost && (!best || cost->wallSeconds < best->wallSeconds)) {
+        best = cost;
+    }
+}
+
+void printRow(const Source& source, const char* program, const ChildCost& cost, int records) {
+    std::printf("%-11s %-36s %7.3f %7.3f %11s %9.1f\n", source.label.c_str(), program, cost.wallSeconds,
+                cost.cpuSeconds, grouped(static_cast<long long>(records / cost.wallSeconds)).c_str(),
+                mib(cost.peakKiB));
+}
+
+void TransferBench::mainCase(const Source& source) {
+    std::optional<ChildCost> floorBest;
+    std::optional<ChildCost> oursBest;
+    std::optional<ChildCost> peerBest;
+    // Taking turns, so that load from elsewhere on the machine hits all three alike.
+    for (int i = 0; i < kRepeats; ++i) {
+        keepFaster(floorBest, floor(source, kMainRecords));
+        keepFaster(oursBest, transfer(source, m_halfRoot, kMainRecords, 2, i == 0));
+        keepFaster(peerBest, peer(source, kMainRecords));
+    }
+    printRow(source, "floor: bare ODBC arrays + sqlite3", *floorBest, kMainRecords);
+    printRow(source, "Korvex transfer, TransferMode 2", *oursBest, kMainRecords);
+    if (peerBest) {
+        printRow(source, "peer: Python, pyodbc + sqlite3", *peerBest, kMainRecords);
+    }
+    const double toFloor = oursBest->wallSeconds / floorBest->wallSeconds;
+    std::printf("%-11s Korvex/floor %.2fx (target <= %.2fx, %s; cpu %.2fx)", source.label.c_str(), toFloor,
+                kFloorTarget, toFloor <= kFloorTarget ? "met" : "missed", oursBest->cpuSeconds / floorBest->cpuSeconds);
+    if (peerBest) {
+        const double toPeer = peerBest->wallSeconds / oursBest->wallSeconds;
+        std::printf("   peer/Korvex %.2fx (target >= %.2fx, %s)", toPeer, kPeerTarget,
+                    toPeer >= kPeerTarget ? "met" : "missed");
+    }
+    std::printf("\n%-11s %s\n", "", m_archiveCheck.c_str());
+}
+
+// One program's figures at each size, and how its peak grows per added record.
+struct ScalingColumn {
+    std::optional<ChildCost> previous;
+    int previousRecords = 0;
+
+    std::string cells(const ChildCost& cost, int records) {
+        char growth[32] = "-";
+        if (previous) {
+            std::snprintf(growth, sizeof growth, "%.1f",
+                          static_cast<double>(cost.peakKiB - previous->peakKiB) * 1024.0 /
+                              static_cast<double>(records - previousRecords));
+        }
+        previous = cost;
+        previousRecords = records;
+        char text[96];
+        std::snprintf(text, sizeof text, "%7.3f %6.2f %7.1f %6s", cost.wallSeconds, cost.wallSeconds * 1e6 / records,
+                      mib(cost.peakKiB), growth);
+        return text;
+    }
+};
+
+void TransferBench::scaling(const Source& source) {
+    std::printf("%10s | %-29s | %-29s | %-29s\n", "", "TransferMode 2", "TransferMode 1", "floor");
+    std::printf("%10s | %7s %6s %7s %6s | %7s %6s %7s %6s | %7s %6s %7s %6s\n", "records", "wall s", "us/rec",
+                "peakMiB", "B/rec", "wall s", "us/rec", "peakMiB", "B/rec", "wall s", "us/rec", "peakMiB", "B/rec");
+    ScalingColumn mode2;
+    ScalingColumn mode1;
+    ScalingColumn bare;
+    for (const int records : kScalingSizes) {
+        // The small sizes are over too soon for one run to say much.
+        const int runs = records < kMainRecords ? kRepeats : 1;
+        std::optional<ChildCost> keep;
+        std::optional<ChildCost> empty;
+        std::optional<ChildCost> floorCost;
+        for (int i = 0; i < runs; ++i) {
+            keepFaster(floorCost, floor(source, records));
+            keepFaster(keep, transfer(source, m_emptyRoot, records, 2));
+            keepFaster(empty, transfer(source, m_emptyRoot, records, 1));
+        }
+        const std::string a = mode2.cells(*keep, records);
+        const std::string b = mode1.cells(*empty, records);
+        const std::string c = bare.cells(*floorCost, records);
+        std::printf("%10s | %s | %s | %s\n", grouped(records).c_str(), a.c_str(), b.c_str(), c.c_str());
+    }
+}
+
+std::vector<std::string> sqliteStatements() {
+    std::vector<std::string> statements = wordTables();
+    for (const int records : kScalingSizes) {
+        const auto table = addressTable(Dialect::Sqlite, tableFor(records), records);
+        statements.insert(statements.end(), table.begin(), table.end());
+    }
+    return statements;
+}
+
+std::vector<std::string> postgresStatements() {
+    std::vector<std::string> statements = wordTables();
+    const auto table = addressTable(Dialect::Postgres, tableFor(kMainRecords), kMainRecords);
+    statements.insert(statements.end(), table.begin(), table.end());
+    statements.push_back("analyze");
+    return statements;
+}
+
+int runBench() {
+    const ThrowawayCluster cluster(KORVEX_SOURCE_DIR);
+    odbctest::OdbcSandbox sandbox;
+    const Workspace workspace;
+    TransferBench bench(fs::read_symlink("/proc/self/exe"), workspace.path());
+
+    const Source sqlite{"SQLite", "sqlite", "BenchSqlite"};
+    sandbox.addSqliteSource(sqlite.dsn, sqliteStatements());
+    std::vector<Source> sources = {sqlite};
+    if (odbctest::PostgresServer::fromEnvironment()) {
+        const Source postgres{"PostgreSQL", "postgres", "BenchPostgres"};
+        sandbox.addPostgresSource(postgres.dsn, postgresStatements());
+        sources.push_back(postgres);
+    } else {
+        std::printf("no PostgreSQL cluster: PostgreSQL is left out\n");
+    }
+    bench.prepareHalfArchive(sqlite);
+
+    std::printf("\n%s records x 24 columns (display name + 23 properties linked, one date column), TransferMode 2,\n"
+                "into an archive of 50,000 items whose Subjects match every second record. Best of %d, taking turns;\n"
+                "each run is a process of its own, timed from start to exit; peak = its maximum resident size.\n",
+                grouped(kMainRecords).c_str(), kRepeats);
+    std::printf("%-11s %-36s %7s %7s %11s %9s\n", "source", "program", "wall s", "cpu s", "records/s", "peak MiB");
+    for (const Source& source : sources) {
+        bench.mainCase(source);
+    }
+
+    std::printf("\nScaling on SQLite, into an empty archive (every record becomes a new item); best of %d below %s\n"
+                "records, else one run. B/rec = growth of the peak resident size per record added since the size\n"
+                "before; TransferMode 2 indexes the Subject of every new item, TransferMode 1 does not.\n",
+                kRepeats, grouped(kMainRecords).c_str());
+    bench.scaling(sqlite);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    odbctest::useUtf8Locale();
+    try {
+        if (argc > 1 && std::string(argv[1]).rfind("--", 0) == 0) {
+            return runChildCommand(std::vector<std::string>(argv + 1, argv + argc));
+        }
+        return runBench();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "bench_transfer: %s\n", error.what());
+        return 1;
+    }
+}
