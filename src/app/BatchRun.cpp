@@ -16,8 +16,16 @@ namespace korvex::app {
 
 namespace {
 
+void printError(std::ostream& err, const core::Error& error, const std::string& language) {
+    const core::ErrorMessage message = core::ReportError(error.number(), language);
+    err << message.caption << ": " << message.text << '\n';
+    if (!error.detail().empty()) {
+        err << error.detail() << '\n';
+    }
+}
+
 transfer::TransferResult runDefinition(const BatchOptions& options, transfer::DavidApi& api,
-                                       transfer::TransferObserver& observer) {
+                                       transfer::TransferObserver& observer, std::ostream& err) {
     core::Definition definition;
     core::loadDefinitionFile(options.definitionPath, definition);
 
@@ -28,7 +36,15 @@ transfer::TransferResult runDefinition(const BatchOptions& options, transfer::Da
     // The run reads the table selected in the list, not the name stored in the file.
     const int found = linking::IsInListe(tables.listed, definition.table);
     definition.table = found >= 0 ? tables.listed[static_cast<std::size_t>(found)] : std::string();
-    source::ListColumns(connection, tables, definition.table);
+    // The column list only serves the window; the run finds its columns in its own records. A
+    // table the column query cannot open (a name with blanks, say) must not stop a run whose
+    // statement reads it fine, so its failure is only reported.
+    try {
+        source::ListColumns(connection, tables, definition.table);
+    } catch (const core::Error& error) {
+        err << "korvex: the columns of the table \"" << definition.table << "\" cannot be listed; the run goes on\n";
+        printError(err, error, options.language);
+    }
 
     transfer::TransferRequest request;
     request.definition = std::move(definition);
@@ -45,17 +61,13 @@ transfer::TransferResult runDefinition(const BatchOptions& options, transfer::Da
 int runBatch(const BatchOptions& options, transfer::DavidApi& api, transfer::TransferObserver& observer,
              std::ostream& out, std::ostream& err) {
     try {
-        const transfer::TransferResult result = runDefinition(options, api, observer);
+        const transfer::TransferResult result = runDefinition(options, api, observer, err);
         if (options.verbose) {
             out << core::endMessage(result.transferred, options.language) << '\n';
         }
         return 0;
     } catch (const core::Error& error) {
-        const core::ErrorMessage message = core::ReportError(error.number(), options.language);
-        err << message.caption << ": " << message.text << '\n';
-        if (!error.detail().empty()) {
-            err << error.detail() << '\n';
-        }
+        printError(err, error, options.language);
     } catch (const std::exception& error) {
         const core::ErrorMessage message = core::ReportError(core::errors::InternalError, options.language);
         err << message.caption << ": " << message.text << '\n' << error.what() << '\n';

@@ -56,8 +56,7 @@ std::string isoText(const Date& date) {
 
 std::string isoText(const Timestamp& ts) {
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%sT%02d:%02d:%02d", isoText(ts.date).c_str(), ts.hour, ts.minute,
-                  ts.second);
+    std::snprintf(buffer, sizeof buffer, "%sT%02d:%02d:%02d", isoText(ts.date).c_str(), ts.hour, ts.minute, ts.second);
     return buffer;
 }
 
@@ -73,6 +72,11 @@ void appendText(std::string& out, const Value& value) {
             out += cLocaleTime() ? isoText(date) : localeFormat("%x", toTm(date));
         }
         void operator()(const Timestamp& ts) const {
+            // A date-and-time column holding a plain date reads as that date, as users see it elsewhere.
+            if (ts.hour == 0 && ts.minute == 0 && ts.second == 0 && ts.nanosecond == 0) {
+                (*this)(ts.date);
+                return;
+            }
             if (cLocaleTime()) {
                 std::string text = isoText(ts);
                 text[10] = ' ';

@@ -85,6 +85,18 @@ TEST_F(BatchRunTest, TableMissingFromTheListRunsWithoutATable) {
     EXPECT_EQ(m_archive.items().size(), 0u);
 }
 
+TEST_F(BatchRunTest, ColumnListThatFailsDoesNotStopARunItDoesNotFeed) {
+    m_odbc.addSqliteSource("Mit Leerzeichen", {"create table \"Kunden Adressen\" (NAME text)",
+                                               "insert into \"Kunden Adressen\" values ('Meier')"});
+    m_definition.dsn = "Mit Leerzeichen";
+    m_definition.table = "Kunden Adressen";
+    m_definition.sql = "select * from \"Kunden Adressen\"";
+    m_definition.links = {"(NAME)>(Display_Name)"};
+    EXPECT_EQ(runBatch(), 0) << m_err.str();
+    EXPECT_NE(m_err.str().find("Kunden Adressen"), std::string::npos) << "the failed column list is reported";
+    EXPECT_EQ(m_archive.items().size(), 1u);
+}
+
 TEST_F(BatchRunTest, WrongPasswordFails) {
     KORVEX_REQUIRE_POSTGRES();
     m_odbc.addPostgresSource("PG Kunden", {"create table adressen (name text)"});
