@@ -17,11 +17,9 @@
 
 #include <stdlib.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -34,7 +32,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kMainRecords = 100000;
-constexpr int kRepeats = 3;
+constexpr int kRepeats = 5;      // the main case
+constexpr int kSmallRepeats = 3; // scaling sizes below the main case's
 constexpr double kFloorTarget = 1.3;
 constexpr double kPeerTarget = 1.8;
 const std::vector<int> kScalingSizes = {10000, 100000, 1000000};
@@ -118,8 +117,9 @@ public:
         m_peerScript = fs::path(KORVEX_SOURCE_DIR) / "bench" / "transfer" / "peer_copy.py";
     }
 
-    // The archive of the main case: 50,000 items matching the even records.
-    void prepareHalfArchive(const Source& source) {
+    // The archives every transfer starts from a copy of: an empty one, and that of the main case with
+    // 50,000 items matching the even records.
+    void prepareArchives(const Source& source) {
         m_halfRoot = makeRoot(m_workspace / "half");
         m_emptyRoot = makeRoot(m_workspace / "empty");
         const ChildCost cost =
@@ -222,27 +222,31 @@ void printRow(const Source& source, const char* program, const ChildCost& cost, 
 void TransferBench::mainCase(const Source& source) {
     std::optional<ChildCost> floorBest;
     std::optional<ChildCost> oursBest;
+    std::optional<ChildCost> emptyBest;
     std::optional<ChildCost> peerBest;
-    // Taking turns, so that load from elsewhere on the machine hits all three alike.
+    // Taking turns, so that load from elsewhere on the machine hits all alike.
     for (int i = 0; i < kRepeats; ++i) {
         keepFaster(floorBest, floor(source, kMainRecords));
         keepFaster(oursBest, transfer(source, m_halfRoot, kMainRecords, 2, i == 0));
+        keepFaster(emptyBest, transfer(source, m_emptyRoot, kMainRecords, 2));
         keepFaster(peerBest, peer(source, kMainRecords));
     }
     printRow(source, "floor: bare ODBC arrays + sqlite3", *floorBest, kMainRecords);
     printRow(source, "Korvex transfer, TransferMode 2", *oursBest, kMainRecords);
+    printRow(source, "  the same into an empty archive", *emptyBest, kMainRecords);
     if (peerBest) {
         printRow(source, "peer: Python, pyodbc + sqlite3", *peerBest, kMainRecords);
     }
     const double toFloor = oursBest->wallSeconds / floorBest->wallSeconds;
-    std::printf("%-11s Korvex/floor %.2fx (target <= %.2fx, %s; cpu %.2fx)", source.label.c_str(), toFloor,
-                kFloorTarget, toFloor <= kFloorTarget ? "met" : "missed", oursBest->cpuSeconds / floorBest->cpuSeconds);
+    std::printf("%-11s Korvex/floor %.2fx (target <= %.2fx, %s; cpu %.2fx; into an empty archive %.2fx)\n",
+                source.label.c_str(), toFloor, kFloorTarget, toFloor <= kFloorTarget ? "met" : "missed",
+                oursBest->cpuSeconds / floorBest->cpuSeconds, emptyBest->wallSeconds / floorBest->wallSeconds);
     if (peerBest) {
         const double toPeer = peerBest->wallSeconds / oursBest->wallSeconds;
-        std::printf("   peer/Korvex %.2fx (target >= %.2fx, %s)", toPeer, kPeerTarget,
-                    toPeer >= kPeerTarget ? "met" : "missed");
+        std::printf("%-11s peer/Korvex %.2fx (target >= %.2fx, %s); peer/floor %.2fx\n", "", toPeer, kPeerTarget,
+                    toPeer >= kPeerTarget ? "met" : "missed", peerBest->wallSeconds / floorBest->wallSeconds);
     }
-    std::printf("\n%-11s %s\n", "", m_archiveCheck.c_str());
+    std::printf("%-11s %s\n", "", m_archiveCheck.c_str());
 }
 
 // One program's figures at each size, and how its peak grows per added record.
@@ -275,7 +279,7 @@ void TransferBench::scaling(const Source& source) {
     ScalingColumn bare;
     for (const int records : kScalingSizes) {
         // The small sizes are over too soon for one run to say much.
-        const int runs = records < kMainRecords ? kRepeats : 1;
+        const int runs = records < kMainRecords ? kSmallRepeats : 1;
         std::optional<ChildCost> keep;
         std::optional<ChildCost> empty;
         std::optional<ChildCost> floorCost;
@@ -324,7 +328,7 @@ int runBench() {
     } else {
         std::printf("no PostgreSQL cluster: PostgreSQL is left out\n");
     }
-    bench.prepareHalfArchive(sqlite);
+    bench.prepareArchives(sqlite);
 
     std::printf("\n%s records x 24 columns (display name + 23 properties linked, one date column), TransferMode 2,\n"
                 "into an archive of 50,000 items whose Subjects match every second record. Best of %d, taking turns;\n"
@@ -338,7 +342,7 @@ int runBench() {
     std::printf("\nScaling on SQLite, into an empty archive (every record becomes a new item); best of %d below %s\n"
                 "records, else one run. B/rec = growth of the peak resident size per record added since the size\n"
                 "before; TransferMode 2 indexes the Subject of every new item, TransferMode 1 does not.\n",
-                kRepeats, grouped(kMainRecords).c_str());
+                kSmallRepeats, grouped(kMainRecords).c_str());
     bench.scaling(sqlite);
     return 0;
 }
