@@ -20,6 +20,9 @@ public:
     virtual void progressValue(std::int64_t /*value*/) {}
     virtual void status(const std::string& /*text*/, StatusColour /*colour*/) {}
     virtual void transferred(std::int64_t /*count*/) {}
+    // The end message of an interactive run, shown before the log is written: the records are in
+    // the archive even if writing the log then fails.
+    virtual void finished(const std::string& /*endMessage*/) {}
     // Called after each record and each deleted item. Returning false cancels the run there; what was
     // saved until then stays saved.
     virtual bool yield() { return true; }

@@ -150,6 +150,9 @@ TransferResult Run::execute() {
     result.transferred = count;
     if (!m_request.batchMode) {
         result.endMessage = core::endMessage(count, m_request.language);
+        if (!result.endMessage.empty()) {
+            m_observer.finished(result.endMessage);
+        }
         m_observer.progressValue(0);
     }
     if (m_definition.writeLog) {

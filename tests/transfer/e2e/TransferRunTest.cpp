@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 using namespace korvex;
 using namespace korvex::transfer;
@@ -171,6 +172,7 @@ public:
     void progressRange(std::int64_t maximum) override { ranges.push_back(maximum); }
     void status(const std::string& text, StatusColour colour) override { statuses.emplace_back(text, colour); }
     void transferred(std::int64_t count) override { lastCount = count; }
+    void finished(const std::string& message) override { endMessage = message; }
     bool yield() override {
         ++yields;
         return onYield ? onYield() : true;
@@ -179,6 +181,7 @@ public:
     std::vector<std::int64_t> ranges;
     std::vector<std::pair<std::string, StatusColour>> statuses;
     std::int64_t lastCount = -1;
+    std::string endMessage;
     int yields = 0;
     std::function<bool()> onYield;
 };
@@ -193,6 +196,16 @@ TEST_F(TransferRunTest, ReportsProgressAndDeletions) {
     EXPECT_EQ(observer.statuses[2], std::make_pair(std::string("Meier übertragen."), StatusColour::Green));
     EXPECT_EQ(observer.lastCount, 3);
     EXPECT_EQ(observer.yields, 2 + 5);
+}
+
+TEST_F(TransferRunTest, EndMessageComesBeforeTheLogIsWritten) {
+    core::Definition d = definition(TransferMode::UpdateKeep);
+    d.writeLog = true;
+    std::ofstream(m_archive.root() / "TIC" / "items.db") << "no archive"; // the log cannot be written
+    RecordingObserver observer;
+    EXPECT_THROW(run(d, observer), core::Error);
+    EXPECT_EQ(observer.endMessage, "Data Transmission completely.3 Data records transfer.");
+    EXPECT_EQ(m_archive.items().size(), 2u);
 }
 
 TEST_F(TransferRunTest, CancelKeepsWhatWasSaved) {
