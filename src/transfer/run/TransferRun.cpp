@@ -8,6 +8,7 @@
 #include "transfer/run/CategoryMask.h"
 #include "transfer/run/FieldLinks.h"
 #include "transfer/run/ItemComposer.h"
+#include "transfer/run/RunLock.h"
 #include "transfer/run/SubjectIndex.h"
 
 namespace korvex::transfer {
@@ -84,8 +85,10 @@ TransferResult Run::execute() {
     const CategoryMask categories(m_definition.categoryRules, resolve);
 
     SubjectIndex subjects;
+    std::optional<RunLock> lock;
     {
         auto session = logon(m_api);
+        lock.emplace(session->DavidRoot(), m_definition.archive);
         {
             const auto items = session->GetArchive(m_definition.archive)->AllItems();
             // TransferMode 1 empties the archive and never looks a Subject up: reading them all

@@ -240,6 +240,32 @@ TEST_F(TransferRunTest, ASecondRunCannotStartWhileOneIsGoing) {
     EXPECT_EQ(m_archive.items().size(), 2u);
 }
 
+TEST_F(TransferRunTest, RunsIntoOneArchiveNeverOverlapAcrossRunObjects) {
+    // A run of another program object (in another process alike) finds the archive locked.
+    RecordingObserver observer;
+    std::optional<std::string> nested;
+    observer.onYield = [&] {
+        if (!nested) {
+            core::Definition d = definition(TransferMode::UpdateKeep);
+            d.archive = "ARCHIVE\\USER\\A"; // another spelling of the same archive
+            TransferRequest request;
+            request.definition = d;
+            TransferObserver quiet;
+            try {
+                TransferRun().run(m_connection, m_archive.api(), request, quiet);
+                nested = "completed";
+            } catch (const core::Error& error) {
+                nested = error.detail();
+            }
+        }
+        return true;
+    };
+    run(definition(TransferMode::UpdateKeep), observer);
+    ASSERT_TRUE(nested);
+    EXPECT_NE(nested->find("another transfer"), std::string::npos) << *nested;
+    EXPECT_EQ(run(definition(TransferMode::UpdateKeep)).transferred, 3) << "the lock ends with its run";
+}
+
 TEST_F(TransferRunTest, MatchesBeyondSixteenBitIndexes) {
     std::vector<std::string> names;
     for (int i = 0; i < 40000; ++i) {
