@@ -10,6 +10,7 @@
 
 #include <iostream>
 #include <thread>
+#include <unordered_map>
 
 namespace korvex::transfer {
 
@@ -30,13 +31,9 @@ std::string insertSql() {
     return sql + ")";
 }
 
-std::string updateSql() {
-    std::string sql = "UPDATE items SET (" + recordColumnList() + ") = (?";
-    for (int i = 1; i < kRecordColumns; ++i) {
-        sql += ", ?";
-    }
-    return sql + ") WHERE id = ?";
-}
+// Prepared UPDATEs kept per set of changed fields. A transfer changes the same few sets over and over;
+// a program that changes ever other sets starts the cache afresh instead of growing it.
+constexpr std::size_t kUpdateStatementsKept = 64;
 
 std::string secondsText(std::chrono::milliseconds duration) {
     const auto tenths = duration.count() / 100;
@@ -48,9 +45,9 @@ std::string secondsText(std::chrono::milliseconds duration) {
 struct ArchiveDatabase::Statements {
     explicit Statements(sqlite3* db)
         : begin(db, "BEGIN IMMEDIATE"), commit(db, "COMMIT"), rollback(db, "ROLLBACK"), insert(db, insertSql()),
-          update(db, updateSql()), remove(db, "DELETE FROM items WHERE id = ?"),
+          remove(db, "DELETE FROM items WHERE id = ?"),
           fetch(db, "SELECT id, " + recordColumnList() + " FROM items WHERE id = ?"),
-          ids(db, "SELECT id FROM items ORDER BY id"),
+          fetchHeading(db, "SELECT kind, Subject FROM items WHERE id = ?"), ids(db, "SELECT id FROM items ORDER BY id"),
           subjects(db, "SELECT id, Subject FROM items WHERE id BETWEEN ? AND ? ORDER BY id"),
           dataVersion(db, "PRAGMA data_version"),
           nextId(db, "SELECT max((SELECT value FROM archive_state WHERE name = 'next_id'),"
@@ -61,14 +58,16 @@ struct ArchiveDatabase::Statements {
     SqliteStatement commit;
     SqliteStatement rollback;
     SqliteStatement insert;
-    SqliteStatement update;
     SqliteStatement remove;
     SqliteStatement fetch;
+    SqliteStatement fetchHeading;
     SqliteStatement ids;
     SqliteStatement subjects;
     SqliteStatement dataVersion;
     SqliteStatement nextId;
     SqliteStatement storeNextId;
+    std::unordered_map<FieldMask, std::unique_ptr<SqliteStatement>> updates;
+    BindScratch scratch;
 };
 
 ArchiveDatabase::ArchiveDatabase(fs::path folder, OpenMode mode, StoreOptions options)
@@ -242,6 +241,11 @@ void ArchiveDatabase::beginGroup() {
         m_statements->begin.step();
     }
     m_inGroup = true;
+    // Another program may have committed since the list was read; snapshots taken within the group rely
+    // on this check.
+    if (m_ids && dataVersion() != m_idsVersion) {
+        m_ids.reset();
+    }
     {
         const StatementReset reset(m_statements->nextId);
         m_statements->nextId.step();
@@ -297,6 +301,12 @@ ArchiveDatabase::Snapshot ArchiveDatabase::snapshot() {
         }
         commitGroupIfDue();
         // data_version moves when another connection has committed; our own changes keep the list current.
+        // While a group is open this connection holds the write lock (BEGIN IMMEDIATE), so no other one
+        // can commit: the list is known to be current without asking, and beginGroup has asked once at
+        // the group's start. So a transfer pays for the question once per group, not once per record.
+        if (m_ids && m_inGroup) {
+            return Snapshot{m_ids, m_ids->size()};
+        }
         const std::int64_t version = dataVersion();
         if (!m_ids || version != m_idsVersion) {
             auto ids = std::make_shared<std::vector<std::int64_t>>();
@@ -323,6 +333,21 @@ std::optional<ItemRecord> ArchiveDatabase::fetch(std::int64_t id) {
             return std::nullopt;
         }
         return readRecord(statement, 1);
+    });
+}
+
+std::optional<ItemHeading> ArchiveDatabase::fetchHeading(std::int64_t id) {
+    return guarded("read an item", [this, id]() -> std::optional<ItemHeading> {
+        if (!m_db) {
+            return std::nullopt;
+        }
+        SqliteStatement& statement = m_statements->fetchHeading;
+        const StatementReset reset(statement);
+        statement.bind(1, id);
+        if (!statement.step()) {
+            return std::nullopt;
+        }
+        return readHeading(statement, 0);
     });
 }
 
@@ -358,7 +383,7 @@ std::int64_t ArchiveDatabase::insert(const ItemRecord& record) {
         SqliteStatement& statement = m_statements->insert;
         {
             const StatementReset reset(statement);
-            bindRecord(statement, 1, record);
+            bindRecord(statement, 1, record, m_statements->scratch);
             statement.bind(kRecordColumns + 1, m_nextId);
             statement.step();
         }
@@ -371,14 +396,25 @@ std::int64_t ArchiveDatabase::insert(const ItemRecord& record) {
     });
 }
 
-bool ArchiveDatabase::update(std::int64_t id, const ItemRecord& record) {
-    return guarded("save an item", [this, id, &record] {
+SqliteStatement& ArchiveDatabase::updateStatement(FieldMask fields) {
+    auto& updates = m_statements->updates;
+    if (const auto found = updates.find(fields); found != updates.end()) {
+        return *found->second;
+    }
+    if (updates.size() >= kUpdateStatementsKept) {
+        updates.clear();
+    }
+    auto statement = std::make_unique<SqliteStatement>(m_db->handle(), updateSql(fields));
+    return *updates.emplace(fields, std::move(statement)).first->second;
+}
+
+bool ArchiveDatabase::update(std::int64_t id, const ItemRecord& record, FieldMask fields) {
+    return guarded("save an item", [this, id, &record, fields] {
         beginGroup();
-        SqliteStatement& statement = m_statements->update;
+        SqliteStatement& statement = updateStatement(fields);
         {
             const StatementReset reset(statement);
-            bindRecord(statement, 1, record);
-            statement.bind(kRecordColumns + 1, id);
+            statement.bind(bindChanges(statement, fields, record, m_statements->scratch), id);
             statement.step();
         }
         const bool found = sqlite3_changes(m_db->handle()) == 1;

@@ -51,12 +51,14 @@ public:
     Snapshot snapshot();
     // Empty when the item no longer exists.
     std::optional<ItemRecord> fetch(std::int64_t id);
+    std::optional<ItemHeading> fetchHeading(std::int64_t id);
     // The Subject of each id of the snapshot, empty text for an item that no longer exists.
     std::vector<std::string> subjects(const Snapshot& snapshot);
 
     std::int64_t insert(const ItemRecord& record);
-    // False when the item no longer exists.
-    bool update(std::int64_t id, const ItemRecord& record);
+    // Writes the members of `fields` only; the others keep what is stored. False when the item no
+    // longer exists.
+    bool update(std::int64_t id, const ItemRecord& record, FieldMask fields);
     bool remove(std::int64_t id);
 
     // Reports a failed call on this archive: commits the open group first, then throws `error`.
@@ -87,6 +89,7 @@ private:
     void commitGroupIfDue();
     void commitGroup();
     std::int64_t dataVersion();
+    SqliteStatement& updateStatement(FieldMask fields);
 
     static int onBusy(void* self, int attempt) noexcept;
 

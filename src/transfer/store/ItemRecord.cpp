@@ -44,6 +44,50 @@ std::string timestampText(const core::Timestamp& ts) {
     return buffer;
 }
 
+// Writes `value` as exactly `width` digits; the caller has checked that it fits.
+char* putDigits(char* out, std::uint32_t value, int width) {
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    return out + width;
+}
+
+bool fits(int value, int limit) {
+    return value >= 0 && value <= limit;
+}
+
+// The same text as dateText and timestampText, without snprintf, which was a fifth of binding a row.
+// Values outside these ranges (which snprintf would widen or sign) take the slow path.
+bool fastDate(const core::Date& date) {
+    return fits(date.year, 9999) && fits(date.month, 99) && fits(date.day, 99);
+}
+
+char* putDate(char* out, const core::Date& date) {
+    out = putDigits(out, static_cast<std::uint32_t>(date.year), 4);
+    *out++ = '-';
+    out = putDigits(out, static_cast<std::uint32_t>(date.month), 2);
+    *out++ = '-';
+    return putDigits(out, static_cast<std::uint32_t>(date.day), 2);
+}
+
+bool fastTimestamp(const core::Timestamp& ts) {
+    return fastDate(ts.date) && fits(ts.hour, 99) && fits(ts.minute, 99) && fits(ts.second, 99) &&
+           ts.nanosecond < 1000000000u;
+}
+
+char* putTimestamp(char* out, const core::Timestamp& ts) {
+    out = putDate(out, ts.date);
+    *out++ = 'T';
+    out = putDigits(out, static_cast<std::uint32_t>(ts.hour), 2);
+    *out++ = ':';
+    out = putDigits(out, static_cast<std::uint32_t>(ts.minute), 2);
+    *out++ = ':';
+    out = putDigits(out, static_cast<std::uint32_t>(ts.second), 2);
+    *out++ = '.';
+    return putDigits(out, ts.nanosecond, 9);
+}
+
 [[noreturn]] void damaged(const std::string& what) {
     throw SqliteFailure(SQLITE_CORRUPT, "an item holds " + what + " that this program never writes");
 }
@@ -73,11 +117,12 @@ core::Timestamp parseTimestamp(std::string_view text) {
     return ts;
 }
 
-// Binds one property value; returns how it was stored.
-StoredAs bindValue(SqliteStatement& statement, int index, const core::Value& value) {
+// Binds one property value; returns how it was stored. Date and time text is written into `buffer`.
+StoredAs bindValue(SqliteStatement& statement, int index, const core::Value& value, std::array<char, 32>& buffer) {
     struct Binder {
         SqliteStatement& statement;
         int index;
+        std::array<char, 32>& buffer;
         StoredAs operator()(std::monostate) const {
             statement.bindNull(index);
             return StoredAs::Native;
@@ -99,11 +144,21 @@ StoredAs bindValue(SqliteStatement& statement, int index, const core::Value& val
             return StoredAs::Native;
         }
         StoredAs operator()(const core::Date& date) const {
-            statement.bindCopy(index, dateText(date));
+            if (fastDate(date)) {
+                const char* end = putDate(buffer.data(), date);
+                statement.bind(index, std::string_view(buffer.data(), static_cast<std::size_t>(end - buffer.data())));
+            } else {
+                statement.bindCopy(index, dateText(date));
+            }
             return StoredAs::Date;
         }
         StoredAs operator()(const core::Timestamp& ts) const {
-            statement.bindCopy(index, timestampText(ts));
+            if (fastTimestamp(ts)) {
+                const char* end = putTimestamp(buffer.data(), ts);
+                statement.bind(index, std::string_view(buffer.data(), static_cast<std::size_t>(end - buffer.data())));
+            } else {
+                statement.bindCopy(index, timestampText(ts));
+            }
             return StoredAs::Timestamp;
         }
         StoredAs operator()(const core::Decimal& number) const {
@@ -111,7 +166,7 @@ StoredAs bindValue(SqliteStatement& statement, int index, const core::Value& val
             return StoredAs::Decimal;
         }
     };
-    return std::visit(Binder{statement, index}, value.variant());
+    return std::visit(Binder{statement, index, buffer}, value.variant());
 }
 
 core::Value readValue(const SqliteStatement& statement, int column, StoredAs storedAs) {
@@ -166,6 +221,14 @@ std::optional<std::string> readOptionalText(const SqliteStatement& statement, in
     }
 }
 
+void bindOptionalInt(SqliteStatement& statement, int index, std::optional<std::int64_t> number) {
+    if (number) {
+        statement.bind(index, *number);
+    } else {
+        statement.bindNull(index);
+    }
+}
+
 template <typename Int>
 std::optional<Int> readOptionalInt(const SqliteStatement& statement, int column, std::int64_t low, std::int64_t high) {
     switch (statement.columnType(column)) {
@@ -180,6 +243,71 @@ std::optional<Int> readOptionalInt(const SqliteStatement& statement, int column,
     }
     default:
         damaged("a non-integer preferred address or category");
+    }
+}
+
+ItemKind readKind(const SqliteStatement& statement, int column) {
+    const std::int64_t kind = statement.columnInt64(column);
+    if (kind != static_cast<std::int64_t>(ItemKind::Address) && kind != static_cast<std::int64_t>(ItemKind::Log)) {
+        damaged("the item kind " + std::to_string(kind));
+    }
+    return static_cast<ItemKind>(kind);
+}
+
+// The column each field is kept in.
+std::string_view fieldColumn(int field) {
+    switch (field) {
+    case kSubjectField:
+        return "Subject";
+    case kDisplayNameField:
+        return "DisplayName";
+    case kPreferredTypeField:
+        return "PreferredType";
+    case kCategoryField:
+        return "Category";
+    case kPlainTextField:
+        return "PlainText";
+    default:
+        return core::kAddressPropertyNames[static_cast<std::size_t>(field - kFirstPropertyField)];
+    }
+}
+
+constexpr FieldMask kPropertyFields = ((FieldMask{1} << core::kAddressPropertyCount) - 1) << kFirstPropertyField;
+
+// The 2-bit type codes of the properties among `fields`, as a mask of the `kinds` column.
+std::uint64_t kindsMask(FieldMask fields) {
+    std::uint64_t mask = 0;
+    for (std::size_t i = 0; i < core::kAddressPropertyCount; ++i) {
+        if (fields & fieldBit(kFirstPropertyField + static_cast<int>(i))) {
+            mask |= std::uint64_t{3} << (2 * i);
+        }
+    }
+    return mask;
+}
+
+template <typename Int>
+std::optional<std::int64_t> widened(std::optional<Int> number) {
+    return number ? std::optional<std::int64_t>(*number) : std::nullopt;
+}
+
+// Binds one field other than a property.
+void bindField(SqliteStatement& statement, int index, int field, const ItemRecord& record) {
+    switch (field) {
+    case kSubjectField:
+        bindOptionalText(statement, index, record.subject);
+        break;
+    case kDisplayNameField:
+        bindOptionalText(statement, index, record.displayName);
+        break;
+    case kPreferredTypeField:
+        bindOptionalInt(statement, index, widened(record.preferredType));
+        break;
+    case kCategoryField:
+        bindOptionalInt(statement, index, widened(record.category));
+        break;
+    default:
+        bindOptionalText(statement, index, record.plainText);
+        break;
     }
 }
 
@@ -198,37 +326,72 @@ const std::string& recordColumnList() {
     return list;
 }
 
-void bindRecord(SqliteStatement& statement, int first, const ItemRecord& record) {
+void bindRecord(SqliteStatement& statement, int first, const ItemRecord& record, BindScratch& scratch) {
     statement.bind(first + kKindColumn, static_cast<std::int64_t>(record.kind));
     std::uint64_t kinds = 0;
     for (std::size_t i = 0; i < core::kAddressPropertyCount; ++i) {
-        const StoredAs storedAs =
-            bindValue(statement, first + kFirstPropertyColumn + static_cast<int>(i), record.properties[i]);
+        const StoredAs storedAs = bindValue(statement, first + kFirstPropertyColumn + static_cast<int>(i),
+                                            record.properties[i], scratch.texts[i]);
         kinds |= static_cast<std::uint64_t>(storedAs) << (2 * i);
     }
     statement.bind(first + kKindsColumn, static_cast<std::int64_t>(kinds));
-    bindOptionalText(statement, first + kSubjectColumn, record.subject);
-    bindOptionalText(statement, first + kDisplayNameColumn, record.displayName);
-    if (record.preferredType) {
-        statement.bind(first + kPreferredTypeColumn, static_cast<std::int64_t>(*record.preferredType));
+    bindField(statement, first + kSubjectColumn, kSubjectField, record);
+    bindField(statement, first + kDisplayNameColumn, kDisplayNameField, record);
+    bindField(statement, first + kPreferredTypeColumn, kPreferredTypeField, record);
+    bindField(statement, first + kCategoryColumn, kCategoryField, record);
+    bindField(statement, first + kPlainTextColumn, kPlainTextField, record);
+}
+
+std::string updateSql(FieldMask fields) {
+    std::string sql = "UPDATE items SET ";
+    int parameter = 1;
+    if (fields & kPropertyFields) {
+        // The type codes of the properties left alone stay as they are.
+        sql += "kinds = (kinds & ?1) | ?2";
+        parameter = 3;
     } else {
-        statement.bindNull(first + kPreferredTypeColumn);
+        sql += "kind = kind"; // nothing to write, but whether the item still exists is still asked
     }
-    if (record.category) {
-        statement.bind(first + kCategoryColumn, static_cast<std::int64_t>(*record.category));
-    } else {
-        statement.bindNull(first + kCategoryColumn);
+    for (int field = 0; field < kFieldCount; ++field) {
+        if (fields & fieldBit(field)) {
+            sql += ", ";
+            sql += fieldColumn(field);
+            sql += " = ?" + std::to_string(parameter++);
+        }
     }
-    bindOptionalText(statement, first + kPlainTextColumn, record.plainText);
+    return sql + " WHERE id = ?" + std::to_string(parameter);
+}
+
+int bindChanges(SqliteStatement& statement, FieldMask fields, const ItemRecord& record, BindScratch& scratch) {
+    int index = 1;
+    const bool properties = (fields & kPropertyFields) != 0;
+    if (properties) {
+        index = 3;
+    }
+    std::uint64_t kinds = 0;
+    for (int field = 0; field < kFieldCount; ++field) {
+        if (!(fields & fieldBit(field))) {
+            continue;
+        }
+        if (field >= kFirstPropertyField && field < kPreferredTypeField) {
+            const auto i = static_cast<std::size_t>(field - kFirstPropertyField);
+            const StoredAs storedAs = bindValue(statement, index, record.properties[i], scratch.texts[i]);
+            kinds |= static_cast<std::uint64_t>(storedAs) << (2 * i);
+        } else {
+            bindField(statement, index, field, record);
+        }
+        ++index;
+    }
+    if (properties) {
+        statement.bind(1, static_cast<std::int64_t>(~kindsMask(fields)));
+        statement.bind(2, static_cast<std::int64_t>(kinds));
+    }
+    return index;
 }
 
 ItemRecord readRecord(const SqliteStatement& statement, int first) {
     ItemRecord record;
-    const std::int64_t kind = statement.columnInt64(first + kKindColumn);
-    if (kind != static_cast<std::int64_t>(ItemKind::Address) && kind != static_cast<std::int64_t>(ItemKind::Log)) {
-        damaged("the item kind " + std::to_string(kind));
-    }
-    record.kind = static_cast<ItemKind>(kind);
+    record.kind = readKind(statement, first + kKindColumn);
     const auto kinds = static_cast<std::uint64_t>(statement.columnInt64(first + kKindsColumn));
     for (std::size_t i = 0; i < core::kAddressPropertyCount; ++i) {
         const auto storedAs = static_cast<StoredAs>((kinds >> (2 * i)) & 3u);
@@ -242,6 +405,10 @@ ItemRecord readRecord(const SqliteStatement& statement, int first) {
                                       std::numeric_limits<std::int32_t>::max());
     record.plainText = readOptionalText(statement, first + kPlainTextColumn);
     return record;
+}
+
+ItemHeading readHeading(const SqliteStatement& statement, int first) {
+    return ItemHeading{readKind(statement, first), readOptionalText(statement, first + 1)};
 }
 
 } // namespace korvex::transfer

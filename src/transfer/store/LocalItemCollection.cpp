@@ -16,12 +16,12 @@ std::unique_ptr<Item> LocalItemCollection::item(std::int64_t index) const {
                                          " of " + std::to_string(Count())));
     }
     const std::int64_t id = (*m_snapshot.ids)[static_cast<std::size_t>(index)];
-    auto record = m_database->fetch(id);
-    if (!record) {
+    auto heading = m_database->fetchHeading(id);
+    if (!heading) {
         m_database->fail(storeError("archive " + m_database->name() + ": the item at index " + std::to_string(index) +
                                     " has been deleted"));
     }
-    return std::make_unique<LocalItem>(m_database, id, std::move(*record));
+    return std::make_unique<LocalItem>(m_database, id, std::move(*heading));
 }
 
 std::unique_ptr<Item> LocalItemCollection::NewItem(ItemKind kind) {
