@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 namespace korvex::transfer::test {
 namespace {
 
@@ -55,6 +58,11 @@ TEST_F(StoreItemTest, ValuesKeepTheirTypeAndUnsetStaysDistinctFromEmpty) {
         {AddressProperty::State, core::Value(core::Bytes{0, 1, 255})},
         {AddressProperty::Company, core::Value("Müller & Söhne\r\nGmbH")},
         {AddressProperty::Notes, core::Value(std::string("with\0zero", 9))},
+        // Outside the four-digit range the text of a date is made another way; it must read back alike.
+        {AddressProperty::Street, core::Value(core::Date{12345, 12, 31})},
+        {AddressProperty::WebSite, core::Value(core::Date{0, 1, 1})},
+        {AddressProperty::PhoneOffice, core::Value(core::Timestamp{{9999, 12, 31}, 23, 59, 59, 999999999})},
+        {AddressProperty::PhonePrivate, core::Value(core::Timestamp{{-44, 3, 15}, 0, 0, 0, 0})},
     };
     {
         auto session = m_root.logon();
@@ -116,6 +124,142 @@ TEST_F(StoreItemTest, SavingAnExistingItemUpdatesItInPlace) {
     EXPECT_EQ(items->item(0)->Subject(), "A2");
 }
 
+// An item read by index and saved again writes only what was set on it; everything else keeps the
+// value and type it had in the archive.
+TEST_F(StoreItemTest, PartlyChangedItemsKeepEverythingNotSet) {
+    struct Change {
+        AddressProperty property;
+        core::Value value;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Change> changes;
+        std::optional<std::string> displayName; // empty: not set before Save
+        std::optional<std::int32_t> category;   // empty: not set
+    };
+    const std::vector<Case> cases = {
+        {"nothing set", {}, std::nullopt, std::nullopt},
+        {"display name only", {}, "Neu", std::nullopt},
+        {"one property", {{AddressProperty::City, core::Value("Hamburg")}}, "Neu", std::nullopt},
+        {"to empty text", {{AddressProperty::City, core::Value("")}}, std::nullopt, std::nullopt},
+        {"to Null", {{AddressProperty::LastName, core::Value()}}, std::nullopt, 7},
+        {"type changes beside a date",
+         {{AddressProperty::Title, core::Value(core::Timestamp{{2020, 1, 2}, 3, 4, 5, 6})},
+          {AddressProperty::Company, core::Value(std::int64_t{42})}},
+         "Neu",
+         -3},
+        {"a property never set before", {{AddressProperty::EMail, core::Value("a@b.de")}}, std::nullopt, std::nullopt},
+    };
+    const std::vector<Change> stored = {
+        {AddressProperty::LastName, core::Value("Meier")},
+        {AddressProperty::City, core::Value("Berlin")},
+        {AddressProperty::Birthday, core::Value(core::Date{1970, 5, 17})},
+        {AddressProperty::ZipCode, core::Value(std::int64_t{10115})},
+        {AddressProperty::Country, core::Value(core::Decimal{"-1.50"})},
+        {AddressProperty::Salutation, core::Value("")},
+    };
+    {
+        auto session = m_root.logon();
+        auto items = archive(*session)->AllItems();
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            auto item = items->NewItem(ItemKind::Address);
+            item->SetDisplayName("Alt " + std::to_string(i));
+            for (const auto& [property, value] : stored) {
+                item->SetProperty(property, value);
+            }
+            item->SetCategory(5);
+            item->SetPreferredType(2);
+            item->Save();
+        }
+        session->Logoff();
+    }
+    const auto expected = [&](std::size_t i, AddressProperty property) {
+        for (const auto& change : cases[i].changes) {
+            if (change.property == property) {
+                return change.value;
+            }
+        }
+        for (const auto& change : stored) {
+            if (change.property == property) {
+                return change.value;
+            }
+        }
+        return core::Value();
+    };
+    const auto expectItem = [&](const Item& item, std::size_t i) {
+        const std::string name = cases[i].displayName.value_or("Alt " + std::to_string(i));
+        EXPECT_EQ(item.DisplayName(), name);
+        EXPECT_EQ(item.Category(), cases[i].category.value_or(5));
+        EXPECT_EQ(item.PreferredType(), 2);
+        for (std::size_t p = 0; p < core::kAddressPropertyCount; ++p) {
+            const auto property = static_cast<AddressProperty>(p);
+            SCOPED_TRACE(std::string(core::propertyName(property)));
+            EXPECT_EQ(item.Property(property), expected(i, property));
+        }
+    };
+    {
+        auto session = m_root.logon();
+        const auto items = archive(*session)->AllItems();
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            SCOPED_TRACE(cases[i].name);
+            auto item = items->item(static_cast<std::int64_t>(i));
+            for (const auto& change : cases[i].changes) {
+                item->SetProperty(change.property, change.value);
+            }
+            if (cases[i].displayName) {
+                item->SetDisplayName(*cases[i].displayName);
+            }
+            if (cases[i].category) {
+                item->SetCategory(*cases[i].category);
+            }
+            expectItem(*item, i); // what was set, over what the archive holds
+            item->Save();
+        }
+        session->Logoff();
+    }
+    auto session = m_root.logon();
+    const auto items = archive(*session)->AllItems();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const auto item = items->item(static_cast<std::int64_t>(i));
+        EXPECT_EQ(item->Subject(), cases[i].displayName.value_or("Alt " + std::to_string(i)));
+        expectItem(*item, i);
+    }
+}
+
+// An item handed out by index reads the rest of itself later: if it is gone by then, that is reported,
+// as Save of a deleted item always was; what had been read stays readable.
+TEST_F(StoreItemTest, ItemsDeletedAfterTheyWereHandedOutAreReported) {
+    saveItems({"A", "B"});
+    auto session = m_root.logon();
+    const auto items = archive(*session)->AllItems();
+    auto unread = items->item(0);
+    auto read = items->item(1);
+    EXPECT_EQ(read->DisplayName(), "B");
+    {
+        auto other = m_root.logon(); // another program deletes both
+        const auto theirs = archive(*other)->AllItems();
+        theirs->item(0)->Delete();
+        theirs->item(1)->Delete();
+        other->Logoff();
+    }
+    EXPECT_EQ(unread->Subject(), "A");
+    try {
+        unread->DisplayName();
+        ADD_FAILURE() << "no error";
+    } catch (const core::Error& error) {
+        EXPECT_EQ(error.number(), core::errors::ServerError);
+        EXPECT_NE(error.detail().find("no longer exists"), std::string::npos) << error.detail();
+    }
+    unread->SetDisplayName("A2");
+    EXPECT_THROW(unread->Save(), core::Error);
+    EXPECT_EQ(read->DisplayName(), "B");
+    EXPECT_EQ(read->Property(AddressProperty::City), core::Value());
+    EXPECT_THROW(read->Save(), core::Error);
+    EXPECT_THROW(items->item(0), core::Error);
+    session->Logoff();
+}
+
 TEST_F(StoreItemTest, IndexesStayStableAfterDeleteAndNewItemsComeLast) {
     saveItems({"A", "B", "C", "D", "E"});
     auto session = m_root.logon();
@@ -150,11 +294,12 @@ TEST_F(StoreItemTest, AllItemsShowsWhatAnotherWriterCommitted) {
     saveItems({"A"});
     auto session = m_root.logon();
     auto store = archive(*session);
-    EXPECT_EQ(store->AllItems()->Count(), 1);
+    const auto before = store->AllItems();
+    EXPECT_EQ(before->Count(), 1);
     saveItems({"B"}); // another session: a connection of its own, as another program has
-    auto mine = store->AllItems()->NewItem(ItemKind::Address);
+    auto mine = before->NewItem(ItemKind::Address);
     mine->SetDisplayName("C");
-    mine->Save();
+    mine->Save(); // opens a group: the next AllItems is taken within it
     EXPECT_EQ(displayNames(*store->AllItems()), (std::vector<std::string>{"A", "B", "C"}));
     session->Logoff();
 }
