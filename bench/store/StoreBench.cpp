@@ -178,6 +178,49 @@ SaveTimes interfaceSave(transfer::LocalDavidApi& api, const std::string& archive
     return {watch.time(), saveOnly};
 }
 
+// A matched record as the transfer writes it: AllItems, the item by index, its Subject compared, every
+// field set again, Save. Every item of the archive in turn; values made outside the timed part.
+Time interfaceUpdate(transfer::LocalDavidApi& api, const std::string& archive, const std::vector<Row>& rows) {
+    constexpr std::size_t kChunk = 1000;
+    Stopwatch watch;
+    watch.start();
+    auto session = transfer::logon(api);
+    auto target = session->GetArchive(archive);
+    watch.stop();
+    std::size_t mismatches = 0;
+    std::vector<std::array<core::Value, 1 + core::kAddressPropertyCount>> values(kChunk);
+    for (std::size_t first = 0; first < rows.size(); first += kChunk) {
+        const std::size_t count = std::min(kChunk, rows.size() - first);
+        for (std::size_t i = 0; i < count; ++i) {
+            for (std::size_t f = 0; f < values[i].size(); ++f) {
+                values[i][f] = core::Value(rows[first + i][f] + "x");
+            }
+        }
+        watch.start();
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto items = target->AllItems();
+            auto item = items->item(static_cast<std::int64_t>(first + i));
+            mismatches += item->Subject().empty() ? 1 : 0;
+            item->SetDisplayName(std::move(*values[i][0].get<std::string>()));
+            for (std::size_t p = 0; p < core::kAddressPropertyCount; ++p) {
+                item->SetProperty(static_cast<core::AddressProperty>(p), std::move(values[i][p + 1]));
+            }
+            item->SetPreferredType(1);
+            item->SetCategory(3);
+            item->Save();
+        }
+        watch.stop();
+    }
+    watch.start();
+    session->Logoff();
+    watch.stop();
+    if (mismatches != 0) {
+        std::fprintf(stderr, "bench_store: %zu items without a Subject\n", mismatches);
+        std::exit(1);
+    }
+    return watch.time();
+}
+
 struct TempRoot {
     TempRoot() {
         std::string pattern = (fs::temp_directory_path() / "korvex-bench-XXXXXX").string();
@@ -270,10 +313,19 @@ int main() {
         subjectsAtOnce.push_back(timed([&] { total += items->Subjects().size(); }));
         session->Logoff();
     }
+    std::vector<Time> updates;
+    for (int run = 0; run < kRuns; ++run) {
+        updates.push_back(interfaceUpdate(api, "ARCHIVE/run" + std::to_string(run), rows));
+    }
     std::printf("Read an archive of %d items (best of %d runs, wall clock)\n", kItems, kRuns);
     std::printf("  GetArchive + first AllItems        %9.3f ms\n", best(open).wall * 1e3);
     std::printf("  AllItems again, nothing changed    %9.3f ms\n", best(again).wall * 1e3);
     std::printf("  every Subject through item(i)      %9.3f ms\n", best(subjectsByItem).wall * 1e3);
     std::printf("  every Subject through Subjects()   %9.3f ms\n", best(subjectsAtOnce).wall * 1e3);
+    const Time update = best(updates);
+    std::printf("Save every item of an archive of %d again as matched records (AllItems, item(i), Subject,\n"
+                "24 fields, PreferredType, Category, Save; best of %d runs)\n",
+                kItems, kRuns);
+    std::printf("  through the interface              %7.3f s wall %7.3f s cpu\n", update.wall, update.cpu);
     return total == 0 ? 1 : 0;
 }

@@ -32,7 +32,7 @@ std::string insertSql() {
 }
 
 // Prepared UPDATEs kept per set of changed fields. A transfer changes the same few sets over and over;
-// a program that changes ever other sets starts the cache afresh instead of growing it.
+// a program that changes ever new sets starts the cache afresh instead of growing it.
 constexpr std::size_t kUpdateStatementsKept = 64;
 
 std::string secondsText(std::chrono::milliseconds duration) {
