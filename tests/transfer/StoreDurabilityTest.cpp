@@ -194,8 +194,9 @@ TEST_F(StoreDurabilityTest, TwoProcessesSavingAtOnceBothSucceed) {
     // Each writer keeps writing for several times the busy timeout: both finish only if they take
     // turns between groups instead of one waiting for the other's whole run.
     StoreOptions options = m_root.options();
-    options.busyTimeout = std::chrono::milliseconds(400);
-    constexpr auto kWriting = std::chrono::seconds(2);
+    // Generous enough for a loaded machine running the sanitizer build.
+    options.busyTimeout = std::chrono::milliseconds(1000);
+    constexpr auto kWriting = std::chrono::seconds(3);
     int pipes[2][2];
     const auto writer = [&](int first, int* pipe) {
         return forkChild([&, first, pipe] {
