@@ -171,6 +171,7 @@ void OdbcSandbox::addPostgresSource(const std::string& name, const std::vector<s
                       {"Port", server.port},
                       {"Database", server.database},
                       {"UseDeclareFetch", "1"},
+                      {"Fetch", "1000"}, // rows per round trip: fewer trips, memory still flat
                       // A server that stops answering is noticed instead of waited for forever.
                       {"pqopt", "keepalives=1 keepalives_idle=30 keepalives_interval=10 keepalives_count=3"},
                       {"ConnSettings", "set search_path to " + schema}};
