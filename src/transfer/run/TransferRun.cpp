@@ -103,6 +103,7 @@ TransferResult Run::execute() {
     auto session = logon(m_api);
     auto archive = session->GetArchive(m_definition.archive);
     const RecordRow row(records);
+    const std::string written(core::text(core::TextKey::TransferWritten, m_request.language));
     bool deletionPending = true;
     std::int64_t count = 0;
     while (records.next()) {
@@ -136,8 +137,7 @@ TransferResult Run::execute() {
         composer.tfields(row, *item);
         setPreferredType(*item);
         item->SetCategory(categories.evaluate(row));
-        m_observer.status(displayName + std::string(core::text(core::TextKey::TransferWritten, m_request.language)),
-                          StatusColour::Green);
+        m_observer.status(displayName + written, StatusColour::Green);
         item->Save();
         if (isNew && mode != core::TransferMode::DeleteExisting) {
             subjects.append(displayName);
