@@ -12,16 +12,6 @@ namespace korvex::core {
 
 namespace fs = std::filesystem;
 
-EnvironmentLookup processEnvironment() {
-    return [](const char* name) -> std::optional<std::string> {
-        const char* value = std::getenv(name);
-        if (value == nullptr) {
-            return std::nullopt;
-        }
-        return std::string(value);
-    };
-}
-
 fs::path runningProgramFolder() {
     std::error_code ec;
     const fs::path program = fs::read_symlink("/proc/self/exe", ec);
@@ -29,14 +19,8 @@ fs::path runningProgramFolder() {
 }
 
 std::optional<fs::path> configFolder(const EnvironmentLookup& environment) {
-    // A relative XDG_CONFIG_HOME is invalid by the XDG rules and is ignored.
-    if (auto xdg = environment("XDG_CONFIG_HOME"); xdg && !xdg->empty() && fs::path(*xdg).is_absolute()) {
-        return fs::path(*xdg) / "korvex";
-    }
-    if (auto home = environment("HOME"); home && !home->empty()) {
-        return fs::path(*home) / ".config" / "korvex";
-    }
-    return std::nullopt;
+    const auto base = xdgBaseFolder(environment, "XDG_CONFIG_HOME", ".config");
+    return base ? std::optional<fs::path>(*base / "korvex") : std::nullopt;
 }
 
 std::string languageFromSettingsText(std::string_view fileBytes) {
@@ -61,7 +45,7 @@ Settings::Settings(fs::path programFolder, std::optional<fs::path> configFolder)
     : m_programFolder(std::move(programFolder)), m_configFolder(std::move(configFolder)) {}
 
 Settings Settings::forProgram(const fs::path& programFolder) {
-    return Settings(programFolder, configFolder(processEnvironment()));
+    return Settings(programFolder, configFolder(processEnvironment));
 }
 
 std::optional<fs::path> Settings::file() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Environment.h"
+
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -11,14 +13,8 @@ namespace korvex::core {
 inline constexpr std::string_view kSettingsFileName = "KORVEX.INI";
 inline constexpr std::string_view kDefaultLanguage = "DEUTSCH";
 
-// Reads an environment variable; unset gives nullopt. Injected so tests never see the real home.
-using EnvironmentLookup = std::function<std::optional<std::string>(const char* name)>;
-
-// The process environment.
-EnvironmentLookup processEnvironment();
-
 // The user's configuration folder for Korvex: $XDG_CONFIG_HOME/korvex when that is set to an
-// absolute path, else $HOME/.config/korvex; nullopt when neither is known.
+// absolute path, else ~/.config/korvex; nullopt when no home is known.
 std::optional<std::filesystem::path> configFolder(const EnvironmentLookup& environment);
 
 // The folder that holds the running program file (from /proc/self/exe); empty when unknown.

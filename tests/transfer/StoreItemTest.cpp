@@ -383,7 +383,7 @@ TEST_F(StoreItemTest, SessionReportsRootUserAndDescription) {
     LocalDavidApi api(m_root.options());
     const auto session = logon(api);
     EXPECT_EQ(session->DavidRoot(), m_root.root().string());
-    EXPECT_EQ(session->User(), loginName(processEnvironment));
+    EXPECT_EQ(session->User(), loginName(core::processEnvironment));
     EXPECT_FALSE(session->User().empty());
     EXPECT_NE(api.Description().find("Korvex local archive store"), std::string::npos);
 }

@@ -15,16 +15,6 @@ namespace {
 
 constexpr std::string_view kLayout[] = {kCodeFolder, kArchiveFolder, kTicFolder};
 
-fs::path homeFolder(const StoreOptions& options) {
-    if (const auto home = options.environment("HOME"); home && !home->empty()) {
-        return *home;
-    }
-    if (const passwd* entry = ::getpwuid(::geteuid()); entry && entry->pw_dir) {
-        return entry->pw_dir;
-    }
-    throw storeError("cannot find the David root: neither KORVEX_DAVID_ROOT nor a home folder is known");
-}
-
 } // namespace
 
 DavidRootLocation locateDavidRoot(const StoreOptions& options) {
@@ -34,11 +24,15 @@ DavidRootLocation locateDavidRoot(const StoreOptions& options) {
     if (const auto named = options.environment("KORVEX_DAVID_ROOT"); named && !named->empty()) {
         return {fs::path(*named), true, "KORVEX_DAVID_ROOT"};
     }
-    // Relative values of XDG_DATA_HOME are to be ignored.
-    if (const auto data = options.environment("XDG_DATA_HOME"); data && fs::path(*data).is_absolute()) {
-        return {fs::path(*data) / "korvex" / "david", false, "XDG_DATA_HOME"};
+    const fs::path belowHome = fs::path(".local") / "share";
+    if (const auto data = core::xdgBaseFolder(options.environment, "XDG_DATA_HOME", belowHome)) {
+        return {*data / "korvex" / "david", false, "the default location"};
     }
-    return {homeFolder(options) / ".local" / "share" / "korvex" / "david", false, "the default location"};
+    // A service without HOME still has an account.
+    if (const passwd* entry = ::getpwuid(::geteuid()); entry && entry->pw_dir) {
+        return {fs::path(entry->pw_dir) / belowHome / "korvex" / "david", false, "the default location"};
+    }
+    throw storeError("cannot find the David root: neither KORVEX_DAVID_ROOT nor a home folder is known");
 }
 
 fs::path openDavidRoot(const DavidRootLocation& location) {

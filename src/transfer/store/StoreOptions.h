@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Environment.h"
+
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
@@ -9,17 +11,14 @@
 
 namespace korvex::transfer {
 
-// Looks up an environment variable; empty optional when it is not set.
-using Environment = std::function<std::optional<std::string>(const char* name)>;
-
-std::optional<std::string> processEnvironment(const char* name);
+using Environment = core::EnvironmentLookup;
 
 // How the local archive store finds its root and how it commits. The defaults are what the program
 // uses; tests and tools inject a root or an environment instead of changing the process's.
 struct StoreOptions {
     // A root named here counts as named explicitly, like KORVEX_DAVID_ROOT: it must already exist.
     std::optional<std::filesystem::path> root;
-    Environment environment = processEnvironment;
+    Environment environment = core::processEnvironment;
 
     // How long a writer waits for another process that holds the archive before giving up.
     std::chrono::milliseconds busyTimeout{5000};
