@@ -1,5 +1,7 @@
 #include "transfer/store/ItemRecord.h"
 
+#include "core/ValueText.h"
+
 #include "transfer/store/SqliteFailure.h"
 #include "transfer/store/SqliteStatement.h"
 
@@ -32,9 +34,7 @@ constexpr int kPlainTextColumn = kCategoryColumn + 1;
 static_assert(kPlainTextColumn + 1 == kRecordColumns);
 
 std::string dateText(const core::Date& date) {
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", date.year, date.month, date.day);
-    return buffer;
+    return core::isoText(date);
 }
 
 std::string timestampText(const core::Timestamp& ts) {
