@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/TempFolder.h"
+
 #include "transfer/store/ArchiveFile.h"
 #include "transfer/store/DavidRoot.h"
 #include "transfer/store/LocalDavidApi.h"
@@ -17,28 +19,7 @@ namespace korvex::transfer::test {
 
 namespace fs = std::filesystem;
 
-// A fresh folder under the temporary folder, removed with everything in it.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "korvex-store-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::system_error(errno, std::generic_category(), "mkdtemp");
-        }
-        m_path = fs::canonical(pattern);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(m_path, ignored);
-    }
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
+using korvex::testing::TempFolder;
 
 // An environment made of a fixed table, so tests never touch the process's own.
 inline Environment environmentOf(std::map<std::string, std::string> variables) {

@@ -3,21 +3,15 @@
 #include "transfer/store/ArchiveFile.h"
 #include "transfer/store/DavidRoot.h"
 
-#include <unistd.h>
-
 namespace korvex::transfer::testing {
 
 namespace {
 
-std::filesystem::path makeRoot() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvex-transfer-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
-    }
-    const std::filesystem::path root = createDavidRoot(pattern);
-    const auto folder = root / ArchiveFixture::kArchive;
-    std::filesystem::create_directories(folder);
-    createArchiveFile(folder / kArchiveFileName);
+std::filesystem::path makeRoot(const std::filesystem::path& folder) {
+    const std::filesystem::path root = createDavidRoot(folder / "david");
+    const auto archive = root / ArchiveFixture::kArchive;
+    std::filesystem::create_directories(archive);
+    createArchiveFile(archive / kArchiveFileName);
     return root;
 }
 
@@ -29,12 +23,7 @@ StoreOptions optionsFor(const std::filesystem::path& root) {
 
 } // namespace
 
-ArchiveFixture::ArchiveFixture() : m_root(makeRoot()), m_api(optionsFor(m_root)) {}
-
-ArchiveFixture::~ArchiveFixture() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_root, ignored);
-}
+ArchiveFixture::ArchiveFixture() : m_root(makeRoot(m_folder.path())), m_api(optionsFor(m_root)) {}
 
 void ArchiveFixture::addItems(const std::vector<std::string>& displayNames) {
     auto session = logon(m_api);

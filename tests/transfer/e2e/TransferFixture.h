@@ -2,6 +2,8 @@
 
 #include "OdbcFixture.h"
 
+#include "core/TempFolder.h"
+
 #include "core/Definition.h"
 #include "source/Connection.h"
 #include "transfer/store/LocalDavidApi.h"
@@ -28,7 +30,6 @@ struct ItemView {
 class ArchiveFixture {
 public:
     ArchiveFixture();
-    ~ArchiveFixture();
     ArchiveFixture(const ArchiveFixture&) = delete;
     ArchiveFixture& operator=(const ArchiveFixture&) = delete;
 
@@ -43,6 +44,7 @@ public:
     std::vector<std::string> ticTexts();
 
 private:
+    korvex::testing::TempFolder m_folder;
     std::filesystem::path m_root;
     LocalDavidApi m_api;
 };
