@@ -22,7 +22,7 @@ function(korvex_gtest name)
     add_executable(${name} ${ARGN})
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
     korvex_target(${name})
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
                          WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
                          PROPERTIES ENVIRONMENT "KORVEX_TEST_DIR=${CMAKE_CURRENT_SOURCE_DIR}")
 endfunction()

@@ -1,4 +1,5 @@
-// Any command line parses; a batch path is the command line less at most the display switch.
+// Any command line parses; a batch path is the command line less at most the display switch, and
+// all of it when it names an existing file.
 // NUL bytes in the input separate arguments.
 #include "FuzzCheck.h"
 
@@ -35,6 +36,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(!state.display || state.commandLine.back() == 'd');
     } else {
         FUZZ_CHECK(state == StartupState{});
+    }
+
+    // With every file existing, a batch command line is always taken whole; the kind never changes.
+    const auto everyFileExists = [](const std::string&) { return true; };
+    const Startup whole = parseArguments(static_cast<int>(argv.size()), argv.data(), everyFileExists);
+    FUZZ_CHECK(whole.kind == startup.kind);
+    if (whole.kind == StartupKind::Batch) {
+        FUZZ_CHECK(whole.state.path == whole.state.commandLine && !whole.state.display);
+    } else {
+        FUZZ_CHECK(whole.state == StartupState{});
     }
     return 0;
 }

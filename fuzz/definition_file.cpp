@@ -1,4 +1,5 @@
-// Any bytes read as a definition file give a Definition that writes and reads back the same.
+// Any bytes read as a definition file give a Definition that writes and reads back the same, without
+// warnings.
 #include "FuzzCheck.h"
 
 #include "core/DefinitionFile.h"
@@ -17,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string written = writeDefinition(first);
 
     Definition second;
-    applyDefinition(written, second);
+    // The writer writes only values the reader takes, so reading them back warns of nothing.
+    FUZZ_CHECK(applyDefinition(written, second).empty());
     FUZZ_CHECK(second == first);
     FUZZ_CHECK(writeDefinition(second) == written);
     return 0;

@@ -269,8 +269,10 @@ int main() {
     std::vector<Time> storePerRecord;
     for (int run = 0; run < kRuns; ++run) {
         const std::string name = "ARCHIVE/run" + std::to_string(run);
-        fs::create_directories(temp.root / name);
-        fs::create_directories(temp.root / (name + "-all"));
+        for (const std::string& archive : {name, name + "-all"}) {
+            fs::create_directories(temp.root / archive);
+            transfer::createArchiveFile(temp.root / archive / transfer::kArchiveFileName);
+        }
         floor.push_back(timed([&] { bareInsert(temp.path / ("floor" + std::to_string(run) + ".db"), rows, 4096); }));
         floorLargePages.push_back(timed([&] {
             bareInsert(temp.path / ("pages" + std::to_string(run) + ".db"), rows, transfer::kArchivePageSize);

@@ -10,6 +10,8 @@
 #include "source/Connection.h"
 #include "transfer/run/TransferRun.h"
 
+#include <csignal>
+#include <cstring>
 #include <ostream>
 
 namespace korvex::app {
@@ -24,21 +26,99 @@ void printError(std::ostream& err, const core::Error& error, const std::string& 
     }
 }
 
+const char* signalName(int signal) {
+    switch (signal) {
+    case SIGINT:
+        return "SIGINT";
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGHUP:
+        return "SIGHUP";
+    default:
+        return "a signal";
+    }
+}
+
+// Passes everything on to the caller's observer; counts the records, stops at a signal and says when
+// the run waits for another one.
+class BatchObserver : public transfer::TransferObserver {
+public:
+    BatchObserver(transfer::TransferObserver& inner, const BatchOptions& options, std::ostream& out)
+        : m_inner(inner), m_options(options), m_out(out) {}
+
+    void progressRange(std::int64_t maximum) override { m_inner.progressRange(maximum); }
+    void progressValue(std::int64_t value) override { m_inner.progressValue(value); }
+    void status(const std::string& text, transfer::StatusColour colour) override { m_inner.status(text, colour); }
+    void transferred(std::int64_t count) override {
+        m_transferred = count;
+        m_inner.transferred(count);
+    }
+    void waitingForArchive(const std::string& archive) override {
+        if (m_options.verbose) {
+            m_out << "korvex: waiting for another transfer into " << archive << " to end" << std::endl;
+        }
+        m_inner.waitingForArchive(archive);
+    }
+    void finished(const std::string& endMessage) override { m_inner.finished(endMessage); }
+    bool yield() override {
+        if (m_options.stopSignal) {
+            m_signal = m_options.stopSignal();
+            if (m_signal != 0) {
+                return false;
+            }
+        }
+        return m_inner.yield();
+    }
+
+    std::int64_t transferredCount() const { return m_transferred; }
+    int stopSignal() const { return m_signal; }
+
+private:
+    transfer::TransferObserver& m_inner;
+    const BatchOptions& m_options;
+    std::ostream& m_out;
+    std::int64_t m_transferred = 0;
+    int m_signal = 0;
+};
+
+// The table list only selects the table, and a run with its own statement does not need one.
+source::TableCatalogue listTables(source::Connection& connection, const core::Definition& definition,
+                                  const BatchOptions& options, std::ostream& err) {
+    try {
+        return source::ListTables(connection, {});
+    } catch (const core::Error& error) {
+        if (definition.sql.empty()) {
+            throw;
+        }
+        err << "korvex: the tables of the data source \"" << definition.dsn
+            << "\" cannot be listed; the run goes on with its SQL statement\n";
+        printError(err, error, options.language);
+        return {};
+    }
+}
+
 transfer::TransferResult runDefinition(const BatchOptions& options, transfer::DavidApi& api,
                                        transfer::TransferObserver& observer, std::ostream& err) {
     core::Definition definition;
-    core::loadDefinitionFile(options.definitionPath, definition);
+    for (const std::string& warning : core::loadDefinitionFile(options.definitionPath, definition)) {
+        err << "korvex: " << options.definitionPath << ": " << warning << '\n';
+    }
 
     source::Connection connection;
     connection.Connect(definition.dsn, definition.user, definition.password);
-    const source::TableCatalogue tables = source::ListTables(connection, {});
+    const source::TableCatalogue tables = listTables(connection, definition, options, err);
 
     // The run reads the table selected in the list, not the name stored in the file.
     const int found = linking::IsInListe(tables.listed, definition.table);
+    if (found < 0 && definition.sql.empty()) {
+        throw core::Error(core::errors::SyntaxError, "the table \"" + definition.table +
+                                                         "\" is not among the tables of the data source \"" +
+                                                         definition.dsn + "\"");
+    }
     definition.table = found >= 0 ? tables.listed[static_cast<std::size_t>(found)] : std::string();
     // The column list only serves the window; the run finds its columns in its own records. A
-    // table the column query cannot open (a name with blanks, say) must not stop a run whose
-    // statement reads it fine, so its failure is only reported.
+    // table the column query cannot open must not stop a run whose statement reads it fine, so its
+    // failure is only reported.
     try {
         source::ListColumns(connection, tables, definition.table);
     } catch (const core::Error& error) {
@@ -60,13 +140,19 @@ transfer::TransferResult runDefinition(const BatchOptions& options, transfer::Da
 
 int runBatch(const BatchOptions& options, transfer::DavidApi& api, transfer::TransferObserver& observer,
              std::ostream& out, std::ostream& err) {
+    BatchObserver batchObserver(observer, options, out);
     try {
-        const transfer::TransferResult result = runDefinition(options, api, observer, err);
+        const transfer::TransferResult result = runDefinition(options, api, batchObserver, err);
         if (options.verbose) {
             out << core::endMessage(result.transferred, options.language) << '\n';
         }
         return 0;
     } catch (const core::Error& error) {
+        if (const int signal = batchObserver.stopSignal(); signal != 0 && error.number() == core::errors::Interrupted) {
+            err << "korvex: stopped by " << signalName(signal) << "; " << batchObserver.transferredCount()
+                << " records were transferred before the stop and are saved\n";
+            return 128 + signal;
+        }
         printError(err, error, options.language);
     } catch (const std::exception& error) {
         const core::ErrorMessage message = core::ReportError(core::errors::InternalError, options.language);

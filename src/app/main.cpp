@@ -2,9 +2,11 @@
 #include "core/CommandLine.h"
 #include "core/Error.h"
 #include "core/ProgramSettings.h"
+#include "core/ReadFile.h"
 #include "core/ReportError.h"
 
 #include <clocale>
+#include <csignal>
 #include <filesystem>
 #include <iostream>
 #include <string_view>
@@ -40,11 +42,48 @@ std::string programLanguage() {
     }
 }
 
+// The one signal that asked the run to stop; written by the handler only.
+volatile std::sig_atomic_t stopRequested = 0;
+
+extern "C" void requestStop(int signal) {
+    stopRequested = signal;
+}
+
+// A stop signal ends the run between records, so that what was saved is committed and reported. The
+// handler is taken back after the first signal: a second one ends the program at once.
+void installSignalHandlers() {
+    struct sigaction action {};
+    action.sa_handler = requestStop;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaction(signal, &action, nullptr);
+    }
+    // A file-size limit then fails the write with an error the store reports, instead of killing silently.
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+int run(int argc, char** argv);
+
 } // namespace
 
 int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& error) {
+        std::cerr << "korvex: " << error.what() << '\n';
+    } catch (...) {
+        std::cerr << "korvex: an unknown failure ended the program\n";
+    }
+    return 1;
+}
+
+namespace {
+
+int run(int argc, char** argv) {
     // The ODBC driver manager narrows text with the locale's codeset.
     std::setlocale(LC_ALL, "");
+    installSignalHandlers();
 
     std::vector<const char*> arguments(argv + 1, argv + argc);
     bool verbose = false;
@@ -52,7 +91,8 @@ int main(int argc, char** argv) {
         verbose = true;
         arguments.erase(arguments.begin());
     }
-    const auto startup = korvex::core::parseCommandLine(korvex::core::joinArguments(arguments));
+    const auto startup =
+        korvex::core::parseCommandLine(korvex::core::joinArguments(arguments), korvex::core::isExistingFile);
     switch (startup.kind) {
     case korvex::core::StartupKind::Help:
         std::cout << kUsage;
@@ -71,7 +111,10 @@ int main(int argc, char** argv) {
     options.definitionPath = startup.state.path;
     options.language = programLanguage();
     options.verbose = verbose;
+    options.stopSignal = [] { return static_cast<int>(stopRequested); };
     const auto api = korvex::transfer::createDavidApi();
     korvex::transfer::TransferObserver quiet;
     return korvex::app::runBatch(options, *api, quiet, std::cout, std::cerr);
 }
+
+} // namespace

@@ -31,7 +31,7 @@ CategoryCatalogue parseCategoryCatalogue(std::string_view fileBytes) {
 
 CategoryCatalogue readCategoryCatalogue(const fs::path& path) {
     try {
-        return parseCategoryCatalogue(core::readWholeFile(path));
+        return parseCategoryCatalogue(core::readWholeFile(path, kCatalogueFileSizeLimit));
     } catch (const core::Error& error) {
         if (error.number() == core::errors::FileNotFound) {
             return {};

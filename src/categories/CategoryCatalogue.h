@@ -13,6 +13,8 @@ constexpr std::size_t kNameOffset = 2;
 constexpr std::size_t kNameWidth = kRecordSize - kNameOffset; // 126 bytes written
 constexpr std::size_t kNameReadLimit = 40;                    // only the first 40 are read back
 constexpr std::size_t kCatalogueSize = kCategoryCount * kRecordSize;
+// The catalogue is 4096 bytes; a file far larger cannot be one and is refused rather than read.
+constexpr std::size_t kCatalogueFileSizeLimit = 1024 * 1024;
 
 using CategoryNames = std::array<std::string, kCategoryCount>;
 
@@ -32,7 +34,8 @@ std::filesystem::path catalogueFilePath(const std::string& davidRoot);
 CategoryCatalogue parseCategoryCatalogue(std::string_view fileBytes);
 
 // Reads the file. A missing file is an empty catalogue and is not created: only writing changes the
-// server's folder. Throws core::Error when the file exists but cannot be read.
+// server's folder. Throws core::Error (errors::FileAccess) when the file exists but cannot be read,
+// is not a regular file (a FIFO, a device) or is larger than kCatalogueFileSizeLimit.
 CategoryCatalogue readCategoryCatalogue(const std::filesystem::path& path);
 
 // The 4096 bytes of 32 records: two zero bytes, the name in Windows-1252, zero padding.

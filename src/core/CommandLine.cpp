@@ -29,7 +29,7 @@ std::string joinArguments(std::span<const char* const> arguments) {
     return line;
 }
 
-Startup parseCommandLine(std::string_view commandLine) {
+Startup parseCommandLine(std::string_view commandLine, const FileExists& fileExists) {
     Startup startup;
     if (commandLine.empty()) {
         return startup;
@@ -46,7 +46,8 @@ Startup parseCommandLine(std::string_view commandLine) {
     startup.state.commandLine = std::string(commandLine);
     startup.state.batchMode = true;
     startup.state.path = std::string(commandLine);
-    if (commandLine.back() == 'd') {
+    // Only a line the switch would cut asks the file system.
+    if (commandLine.back() == 'd' && !fileExists(startup.state.path)) {
         std::size_t cut = commandLine.size() - 1;
         int characters = 0;
         while (characters < 2 && cut > 0) {
@@ -61,11 +62,12 @@ Startup parseCommandLine(std::string_view commandLine) {
     return startup;
 }
 
-Startup parseArguments(int argc, const char* const* argv) {
+Startup parseArguments(int argc, const char* const* argv, const FileExists& fileExists) {
     if (argc <= 1) {
-        return parseCommandLine({});
+        return parseCommandLine({}, fileExists);
     }
-    return parseCommandLine(joinArguments(std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1))));
+    return parseCommandLine(joinArguments(std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1))),
+                            fileExists);
 }
 
 } // namespace korvex::core

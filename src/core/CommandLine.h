@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,12 +32,22 @@ struct Startup {
 // The program's arguments joined by single blanks, as one command line.
 std::string joinArguments(std::span<const char* const> arguments);
 
+// Whether a path names an existing file; core::isExistingFile (core/ReadFile.h) asks the system.
+using FileExists = std::function<bool(const std::string& path)>;
+
+// The FileExists that knows no file: the command line alone decides.
+inline bool noFileExists(const std::string&) {
+    return false;
+}
+
 // Reads a command line: empty is interactive use; anything else is BatchMode on a definition file,
 // with the display switch when the last character is a lower-case "d": that character and the two
 // before it are cut off the path. Quotation marks and blanks stay in the path as they are.
-Startup parseCommandLine(std::string_view commandLine);
+// A command line that as a whole names an existing file (`fileExists`) is that path, without the
+// switch: "/p/Kund" runs /p/Kund when it exists, not "/p/K" shown.
+Startup parseCommandLine(std::string_view commandLine, const FileExists& fileExists = noFileExists);
 
 // parseCommandLine over argv[1..argc-1].
-Startup parseArguments(int argc, const char* const* argv);
+Startup parseArguments(int argc, const char* const* argv, const FileExists& fileExists = noFileExists);
 
 } // namespace korvex::core

@@ -19,7 +19,7 @@ enum class TransferMode {
 struct CategoryRule {
     std::string active;     // "1", "0" or empty
     std::string fieldName;  // column tested; empty: the rule always matches
-    std::string fieldType;  // "String", "Integer" or "Boolean"; the transfer ignores it
+    std::string fieldType;  // "String", "Integer" or "Boolean"; a "Boolean" rule compares truth values
     std::string fieldData;  // value compared with
     std::string partString; // "1": containment, letter case ignored
 

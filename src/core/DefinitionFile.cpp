@@ -100,6 +100,8 @@ class DefinitionReader {
 public:
     explicit DefinitionReader(Definition& target) : m_target(target) {}
 
+    std::vector<std::string> takeWarnings() { return std::move(m_warnings); }
+
     void apply(std::string_view line) {
         const auto [key, value] = splitLine(line);
         applyKey(key, value);
@@ -126,38 +128,51 @@ private:
         } else if (key == "TAS") {
             m_target.archive = value;
         } else if (key == "PreferredType") {
-            applyPreferredType(value);
+            applyPreferredType(key, value);
         } else if (key == "OPTION") {
-            applyOption(value);
+            applyOption(key, value);
         } else if (key == "PROTOKOLL") {
             if (value == "1" || value == "0") {
                 m_target.writeLog = value == "1";
+            } else {
+                ignored(key, value, "0 or 1");
             }
         } else if (auto member = categoryMember(key); member && m_rulePosition < kCategoryRuleCount) {
             m_target.categoryRules[m_rulePosition].*member = value;
         }
     }
 
-    void applyPreferredType(std::string_view value) {
+    void applyPreferredType(std::string_view key, std::string_view value) {
         if (value.size() == 1 && value[0] >= '0' && value[0] <= '5') {
             if (auto text = preferredAddressText(value[0] - '0')) {
                 m_target.preferredAddress = *text;
+                return;
             }
         }
+        ignored(key, value, "0, 1, 2, 3, 4 or 5");
     }
 
-    void applyOption(std::string_view value) {
+    void applyOption(std::string_view key, std::string_view value) {
         if (value == "1") {
             m_target.transferMode = TransferMode::DeleteExisting;
         } else if (value == "2") {
             m_target.transferMode = TransferMode::UpdateKeep;
         } else if (value == "3") {
             m_target.transferMode = TransferMode::UpdateClear;
+        } else {
+            ignored(key, value, "1, 2 or 3");
         }
+    }
+
+    // A hand-edited value that is almost right ("1 ") would otherwise change the run unnoticed.
+    void ignored(std::string_view key, std::string_view value, std::string_view allowed) {
+        m_warnings.push_back(std::string(key) + ": the value \"" + std::string(value) + "\" is not " +
+                             std::string(allowed) + " and is ignored");
     }
 
     Definition& m_target;
     std::size_t m_rulePosition = 0;
+    std::vector<std::string> m_warnings;
 };
 
 } // namespace
@@ -194,7 +209,7 @@ void saveDefinitionFile(const std::filesystem::path& path, const Definition& def
                         std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
-void applyDefinition(std::string_view fileBytes, Definition& target) {
+std::vector<std::string> applyDefinition(std::string_view fileBytes, Definition& target) {
     const std::string text = cp1252ToUtf8(fileBytes);
     const std::string_view all = text;
     DefinitionReader reader(target);
@@ -210,10 +225,11 @@ void applyDefinition(std::string_view fileBytes, Definition& target) {
             ++start;
         }
     }
+    return reader.takeWarnings();
 }
 
-void loadDefinitionFile(const std::filesystem::path& path, Definition& target) {
-    applyDefinition(readWholeFile(path), target);
+std::vector<std::string> loadDefinitionFile(const std::filesystem::path& path, Definition& target) {
+    return applyDefinition(readWholeFile(path), target);
 }
 
 void clearForLoad(Definition& definition) {

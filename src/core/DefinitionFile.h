@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvex::core {
 
@@ -24,12 +25,16 @@ void saveDefinitionFile(const std::filesystem::path& path, const Definition& def
 // their values, every TABVERKN line appends a link entry, repeated keys take effect each time,
 // unknown keys are ignored. Every line counts, however long the file. Never fails: any byte reads
 // as a Windows-1252 character, and lines end at CRLF, LF or a lone CR.
-void applyDefinition(std::string_view fileBytes, Definition& target);
+//
+// OPTION, PROTOKOLL and PreferredType take a value only when it matches exactly ("1 " is not "1").
+// Returns one warning for every value of theirs that is ignored, in file order, for example
+//   OPTION: the value "1 " is not 1, 2 or 3 and is ignored
+std::vector<std::string> applyDefinition(std::string_view fileBytes, Definition& target);
 
-// Reads the file at `path` and applies it. Throws core::Error (errors::FileNotFound or
-// errors::FileAccess, with the path and the system's reason) when it cannot be read; `target` is
-// then unchanged.
-void loadDefinitionFile(const std::filesystem::path& path, Definition& target);
+// Reads the file at `path` and applies it; returns the warnings of applyDefinition. Throws
+// core::Error (errors::FileNotFound or errors::FileAccess, with the path and the reason) when it
+// cannot be read or is not a regular file; `target` is then unchanged.
+std::vector<std::string> loadDefinitionFile(const std::filesystem::path& path, Definition& target);
 
 // What loading through the menu resets before it applies a file: the table list and the link list
 // are emptied, so the table and the link entries come only from the file.

@@ -68,7 +68,7 @@ std::string Settings::language() const {
     if (!path) {
         return std::string(kDefaultLanguage);
     }
-    return languageFromSettingsText(readWholeFile(*path));
+    return languageFromSettingsText(readWholeFile(*path, kSettingsFileSizeLimit));
 }
 
 fs::path Settings::setLanguage(std::string_view language) const {

@@ -2,6 +2,7 @@
 
 #include "core/Environment.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -12,6 +13,8 @@ namespace korvex::core {
 
 inline constexpr std::string_view kSettingsFileName = "KORVEX.INI";
 inline constexpr std::string_view kDefaultLanguage = "DEUTSCH";
+// The file holds one short line; anything much larger is not a settings file.
+inline constexpr std::size_t kSettingsFileSizeLimit = 64 * 1024;
 
 // The user's configuration folder for Korvex: $XDG_CONFIG_HOME/korvex when that is set to an
 // absolute path, else ~/.config/korvex; nullopt when no home is known.
@@ -37,7 +40,8 @@ public:
     std::optional<std::filesystem::path> file() const;
 
     // The stored language; "DEUTSCH" when there is no file. Never creates the file.
-    // Throws core::Error (errors::FileAccess) when a file exists but cannot be read.
+    // Throws core::Error (errors::FileAccess) when a file exists but cannot be read, is not a regular
+    // file (a FIFO, a device) or is larger than kSettingsFileSizeLimit.
     std::string language() const;
 
     // Replaces the file atomically, in the program's folder when it can be written there, else in

@@ -58,10 +58,15 @@ public:
     bool isDate() const noexcept {
         return std::holds_alternative<Date>(m_value) || std::holds_alternative<Timestamp>(m_value);
     }
-    // Null or empty text: the "no value" of linking and categories.
+    // Null, empty text or empty bytes (an empty BLOB): the "no value" of linking and categories.
     bool isNullOrEmpty() const noexcept {
-        const auto* text = std::get_if<std::string>(&m_value);
-        return isNull() || (text && text->empty());
+        if (const auto* text = std::get_if<std::string>(&m_value)) {
+            return text->empty();
+        }
+        if (const auto* bytes = std::get_if<Bytes>(&m_value)) {
+            return bytes->empty();
+        }
+        return isNull();
     }
 
     template <typename T>

@@ -1,6 +1,6 @@
 #include "core/ValueText.h"
 
-#include <charconv>
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -34,16 +34,28 @@ std::string localeFormat(const char* format, const std::tm& tm) {
     return std::string(buffer, length);
 }
 
+// The 15 significant digits and the exponent form of the old program's number-to-text conversion, with
+// the locale's decimal mark (printf reads LC_NUMERIC): 0.1 + 0.2 gives "0.3", 1e20 gives "1E+20".
 void appendDouble(std::string& out, double number) {
-    char buffer[64];
-    // Shortest text that reads back as the same number, never in exponent form for everyday values.
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::general);
-    std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
-    if (text.find('e') != std::string_view::npos && number > -1e21 && number < 1e21) {
-        result = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed);
-        text = std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    if (number == 0) {
+        number = 0; // no "-0"
     }
-    out.append(text);
+    char buffer[64];
+    const int length = std::snprintf(buffer, sizeof buffer, "%.15G", number);
+    out.append(buffer, static_cast<std::size_t>(std::max(length, 0)));
+}
+
+// The driver's digits as they came; only the point becomes the locale's decimal mark.
+void appendDecimal(std::string& out, const std::string& digits) {
+    const std::size_t point = digits.find('.');
+    if (point == std::string::npos) {
+        out += digits;
+        return;
+    }
+    const char* mark = std::localeconv()->decimal_point;
+    out.append(digits, 0, point);
+    out += (mark != nullptr && *mark != '\0') ? mark : ".";
+    out.append(digits, point + 1, std::string::npos);
 }
 
 } // namespace
@@ -66,7 +78,7 @@ void appendText(std::string& out, const Value& value) {
         void operator()(std::monostate) const {}
         void operator()(const std::string& text) const { out += text; }
         void operator()(std::int64_t number) const { out += std::to_string(number); }
-        void operator()(const Decimal& number) const { out += number.digits; }
+        void operator()(const Decimal& number) const { appendDecimal(out, number.digits); }
         void operator()(double number) const { appendDouble(out, number); }
         void operator()(const Date& date) const {
             out += cLocaleTime() ? isoText(date) : localeFormat("%x", toTm(date));

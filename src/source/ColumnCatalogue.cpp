@@ -28,7 +28,7 @@ std::vector<std::string> listDedazudColumns(Connection& connection, const TableC
     if (!id) {
         throw core::Error(core::errors::UnknownTable, "no table id in the catalogue for " + table);
     }
-    RecordSet columns = connection.execute(columnStatement(row, table), {idParameter(*id)});
+    RecordSet columns = connection.execute(columnStatement(row, table, connection.identifiers()), {idParameter(*id)});
     const std::size_t nameColumn = columns.columnIndex("column_name");
     std::vector<std::string> names;
     while (columns.next()) {
@@ -39,11 +39,11 @@ std::vector<std::string> listDedazudColumns(Connection& connection, const TableC
 
 } // namespace
 
-std::string columnStatement(const RuleRow& row, const std::string& table) {
+std::string columnStatement(const RuleRow& row, const std::string& table, const IdentifierQuoting& quoting) {
     switch (row.columnRule) {
     case ColumnRule::TableName:
     case ColumnRule::SelectFrom:
-        return "select * from " + table;
+        return "select * from " + tableReference(table, quoting);
     case ColumnRule::QuotedTableName:
         return "select * from " + quoteIdentifier(table);
     case ColumnRule::DedazudCatalogue:
@@ -61,7 +61,7 @@ std::vector<std::string> ListColumns(Connection& connection, const TableCatalogu
     if (row.columnRule == ColumnRule::DedazudCatalogue) {
         return listDedazudColumns(connection, catalogue, row, table);
     }
-    return connection.describeColumns(columnStatement(row, table));
+    return connection.describeColumns(columnStatement(row, table, connection.identifiers()));
 }
 
 } // namespace korvex::source

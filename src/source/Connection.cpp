@@ -1,8 +1,9 @@
 #include "source/Connection.h"
 
+#include "core/CaseFold.h"
+#include "core/ControlCharacters.h"
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
-#include "core/CaseFold.h"
 #include "source/Check.h"
 #include "source/DbmsRules.h"
 #include "source/ResultReader.h"
@@ -24,22 +25,28 @@ using detail::Session;
 
 constexpr const char* kDefaultDedazudPassword = "e81c5f0a92d7b346";
 
-// A connection-string attribute; braces keep separators inside the value from splitting it.
-std::string attribute(const char* key, const std::string& value) {
-    if (value.empty()) {
-        return {};
+// A value for SQLConnectW. unixODBC's conversion of these reads past the terminating zero, so the
+// buffer carries a few more.
+class ConnectText {
+public:
+    explicit ConnectText(const std::string& value) : m_text(detail::toUtf16(value)) {
+        m_length = static_cast<SQLSMALLINT>(m_text.size() - 1);
+        m_text.resize(m_text.size() + 8, 0);
     }
-    if (value.find_first_of(";{}=") == std::string::npos && value.front() != ' ' && value.back() != ' ') {
-        return std::string(key) + "=" + value + ";";
+    SQLWCHAR* text() const { return const_cast<SQLWCHAR*>(m_text.data()); }
+    SQLSMALLINT length() const { return m_length; }
+
+private:
+    std::vector<SQLWCHAR> m_text;
+    SQLSMALLINT m_length = 0;
+};
+
+std::size_t characterCount(const std::string& text) {
+    std::size_t count = 0;
+    for (unsigned char c : text) {
+        count += (c & 0xC0) != 0x80 ? 1 : 0;
     }
-    std::string braced = "{";
-    for (char c : value) {
-        braced += c;
-        if (c == '}') {
-            braced += '}';
-        }
-    }
-    return std::string(key) + "=" + braced + "};";
+    return count;
 }
 
 std::string infoText(const Handle& connection, SQLUSMALLINT type) {
@@ -57,6 +64,32 @@ SQLUINTEGER infoBits(const Handle& connection, SQLUSMALLINT type) {
         return 0;
     }
     return bits;
+}
+
+IdentifierQuoting identifierQuoting(const Handle& connection) {
+    IdentifierQuoting quoting;
+    quoting.quote = infoText(connection, SQL_IDENTIFIER_QUOTE_CHAR);
+    if (quoting.quote == " ") {
+        quoting.quote.clear(); // the driver's way of saying it has none
+    }
+    SQLUSMALLINT letterCase = 0;
+    if (SQL_SUCCEEDED(SQLGetInfoW(connection.get(), SQL_IDENTIFIER_CASE, &letterCase, sizeof letterCase, nullptr))) {
+        switch (letterCase) {
+        case SQL_IC_UPPER:
+            quoting.letterCase = IdentifierCase::Upper;
+            break;
+        case SQL_IC_LOWER:
+            quoting.letterCase = IdentifierCase::Lower;
+            break;
+        case SQL_IC_SENSITIVE:
+            quoting.letterCase = IdentifierCase::Sensitive;
+            break;
+        default:
+            quoting.letterCase = IdentifierCase::Mixed;
+            break;
+        }
+    }
+    return quoting;
 }
 
 // Drivers that hand out UTF-8 through SQL_C_CHAR, and do it faster than UTF-16: SQLite always, MariaDB
@@ -124,6 +157,13 @@ Connection& Connection::operator=(Connection&&) noexcept = default;
 
 void Connection::Connect(const std::string& dsn, const std::string& user, const std::string& password) {
     Disconnect();
+    if (dsn.empty()) {
+        // The driver manager would take an empty name for a file data source and make a file of it.
+        throw core::Error(core::errors::DataSourceNotFound, "the definition names no data source (DSN is empty)");
+    }
+    core::refuseControlCharacters("DSN", dsn, core::errors::DataSourceNotFound);
+    core::refuseControlCharacters("USER", user, core::errors::LoginRejected);
+    core::refuseControlCharacters("PASSWORT", password, core::errors::LoginRejected);
     auto session = std::make_shared<Session>();
     session->environment = Handle(SQL_HANDLE_ENV, SQL_NULL_HANDLE);
     check(
@@ -132,12 +172,18 @@ void Connection::Connect(const std::string& dsn, const std::string& user, const 
     session->connection = Handle(SQL_HANDLE_DBC, session->environment.get());
 
     const std::string& secret = dsn == kDedazudDsn ? dedazudPassword() : password;
-    const std::vector<SQLWCHAR> text =
-        detail::toUtf16("DSN=" + dsn + ";" + attribute("UID", user) + attribute("PWD", secret));
-    SQLWCHAR completed[1024];
-    SQLSMALLINT completedLength = 0;
-    check(SQLDriverConnectW(session->connection.get(), nullptr, const_cast<SQLWCHAR*>(text.data()), SQL_NTS, completed,
-                            1024, &completedLength, SQL_DRIVER_NOPROMPT),
+    // Three separate values, never a connection string: some drivers (SQLite's) read attributes even
+    // inside braces, so a user name could otherwise name another database.
+    if (characterCount(dsn) > SQL_MAX_DSN_LENGTH) {
+        throw core::Error(core::errors::DataSourceNotFound,
+                          "the data source name \"" + dsn + "\" is longer than the " +
+                              std::to_string(SQL_MAX_DSN_LENGTH) + " characters the driver manager accepts");
+    }
+    const ConnectText name(dsn);
+    const ConnectText login(user);
+    const ConnectText secretText(secret);
+    check(SQLConnectW(session->connection.get(), name.text(), name.length(), login.text(), login.length(),
+                      secretText.text(), secretText.length()),
           SQL_HANDLE_DBC, session->connection.get(), Phase::Connect);
     session->connected = true;
 
@@ -148,6 +194,7 @@ void Connection::Connect(const std::string& dsn, const std::string& user, const 
     session->getDataExtensions = infoBits(session->connection, SQL_GETDATA_EXTENSIONS);
     session->positionsInRowset =
         (infoBits(session->connection, SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES1) & SQL_CA1_POS_POSITION) != 0;
+    m_identifiers = identifierQuoting(session->connection);
     m_dsn = dsn;
     m_session = std::move(session);
 }
@@ -158,6 +205,7 @@ void Connection::Disconnect() {
     m_dbmsName.clear();
     m_dbmsVersion.clear();
     m_driverName.clear();
+    m_identifiers = {};
 }
 
 const std::shared_ptr<detail::Session>& Connection::session() const {

@@ -2,6 +2,7 @@
 
 #include "core/Value.h"
 #include "source/RecordSet.h"
+#include "source/Statement.h"
 
 #include <memory>
 #include <string>
@@ -24,7 +25,9 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // Opens "DSN=" + dsn with the user and password given; an open connection is closed first. The data
+    // Opens the data source `dsn` with the user and password given; an open connection is closed first.
+    // Each value travels on its own (SQLConnect), so none can add attributes of its own; an
+    // empty name and control characters are refused before the driver manager is asked. The data
     // source "DEDAZUD" takes its password from KORVEX_DEDAZUD_PASSWORD (default: the fixed one of
     // earlier versions), whatever `password` holds.
     void Connect(const std::string& dsn, const std::string& user, const std::string& password);
@@ -36,6 +39,8 @@ public:
     std::string dbmsName() const { return m_dbmsName; }       // SQL_DBMS_NAME
     std::string dbmsVersion() const { return m_dbmsVersion; } // SQL_DBMS_VER
     std::string driverName() const { return m_driverName; }   // SQL_DRIVER_NAME
+    // How the data source quotes names and folds the letter case of unquoted ones.
+    const IdentifierQuoting& identifiers() const noexcept { return m_identifiers; }
 
     // Runs `sql` and counts its rows first: "select count(*)" over the statement where the data
     // source takes that, else a counting pass over the statement itself. Parameters fill the markers
@@ -60,6 +65,7 @@ private:
     std::string m_dbmsName;
     std::string m_dbmsVersion;
     std::string m_driverName;
+    IdentifierQuoting m_identifiers;
 };
 
 // The password sent for the data source "DEDAZUD".

@@ -7,6 +7,8 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <charconv>
+#include <clocale>
 #include <cstring>
 
 namespace korvex::source::detail {
@@ -19,11 +21,12 @@ constexpr SQLLEN kInitialMaxWidth = 256;        // per value; longer values are 
 constexpr SQLLEN kMaxGrownWidth = 64 * 1024;
 constexpr SQLLEN kChunkBytes = 16 * 1024;
 
-enum class Kind { Text, Integer, Decimal, Double, Date, Timestamp, Bytes };
+enum class Kind { Text, Integer, Boolean, Decimal, Double, Date, Timestamp, Bytes };
 
 Kind kindFor(SQLSMALLINT sqlType, bool isUnsigned) {
     switch (sqlType) {
     case SQL_BIT:
+        return Kind::Boolean;
     case SQL_TINYINT:
     case SQL_SMALLINT:
     case SQL_INTEGER:
@@ -69,6 +72,25 @@ struct ColumnBuffer {
 
 namespace {
 
+// A yes/no column reads as the words a "Boolean" category rule and the user see, not as 1 and 0.
+core::Value booleanValue(SQLBIGINT number) {
+    return core::Value(number != 0 ? "True" : "False");
+}
+
+// psqlODBC writes a decimal's text with the decimal mark of the program's locale ("1234,50" under
+// de_DE); the value keeps the point, whatever the locale.
+core::Decimal decimalValue(std::string digits) {
+    const char* mark = std::localeconv()->decimal_point;
+    if (mark != nullptr && *mark != '\0' && std::strcmp(mark, ".") != 0) {
+        const std::size_t at = digits.find(mark);
+        if (at != std::string::npos) {
+            digits[at] = '.';
+            digits.erase(at + 1, std::strlen(mark) - 1);
+        }
+    }
+    return core::Decimal{std::move(digits)};
+}
+
 SQLSMALLINT textCType(const Session& session) {
     return session.textType == TextType::Char ? SQL_C_CHAR : SQL_C_WCHAR;
 }
@@ -83,6 +105,7 @@ ColumnBuffer makeBuffer(const Session& session, SQLSMALLINT sqlType, SQLULEN siz
     };
     switch (buffer.kind) {
     case Kind::Integer:
+    case Kind::Boolean: // every driver converts a bit to a number
         buffer.cType = SQL_C_SBIGINT, buffer.width = sizeof(SQLBIGINT);
         break;
     case Kind::Double:
@@ -121,6 +144,11 @@ core::Value valueFromBuffer(const ColumnBuffer& buffer, SQLULEN row) {
         std::memcpy(&number, p, sizeof number);
         return core::Value(static_cast<std::int64_t>(number));
     }
+    case Kind::Boolean: {
+        SQLBIGINT number;
+        std::memcpy(&number, p, sizeof number);
+        return booleanValue(number);
+    }
     case Kind::Double: {
         SQLDOUBLE number;
         std::memcpy(&number, p, sizeof number);
@@ -137,7 +165,7 @@ core::Value valueFromBuffer(const ColumnBuffer& buffer, SQLULEN row) {
         return core::Value(core::Timestamp{{ts.year, ts.month, ts.day}, ts.hour, ts.minute, ts.second, ts.fraction});
     }
     case Kind::Decimal:
-        return core::Value(core::Decimal{std::string(p, static_cast<std::size_t>(length))});
+        return core::Value(decimalValue(std::string(p, static_cast<std::size_t>(length))));
     case Kind::Bytes:
         return core::Value(core::Bytes(p, p + length));
     case Kind::Text:
@@ -192,6 +220,20 @@ std::vector<char> readPieces(const Handle& statement, SQLUSMALLINT column, SQLSM
         }
     }
     return whole;
+}
+
+// A parameter's text goes to the database, which reads numbers with a point whatever the user's
+// regional settings are.
+std::string parameterText(const core::Value& value) {
+    if (const auto* decimal = value.get<core::Decimal>()) {
+        return decimal->digits;
+    }
+    if (const auto* number = value.get<double>()) {
+        char buffer[64];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, *number);
+        return std::string(buffer, result.ptr);
+    }
+    return core::toText(value);
 }
 
 template <typename T>
@@ -257,13 +299,13 @@ void executeStatement(const Session& session, const Handle& statement, const std
             result = SQLBindParameter(statement.get(), number, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
                                       &numbers[i], 0, &lengths[i]);
         } else if (narrow) {
-            narrowTexts[i] = core::toText(parameter);
+            narrowTexts[i] = parameterText(parameter);
             lengths[i] = parameter.isNull() ? SQL_NULL_DATA : static_cast<SQLLEN>(narrowTexts[i].size());
             result = SQLBindParameter(statement.get(), number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
                                       std::max<SQLULEN>(narrowTexts[i].size(), 1), 0, narrowTexts[i].data(),
                                       static_cast<SQLLEN>(narrowTexts[i].size()), &lengths[i]);
         } else {
-            wideTexts[i] = toUtf16(core::toText(parameter));
+            wideTexts[i] = toUtf16(parameterText(parameter));
             const auto bytes = static_cast<SQLLEN>((wideTexts[i].size() - 1) * sizeof(SQLWCHAR));
             lengths[i] = parameter.isNull() ? SQL_NULL_DATA : bytes;
             result = SQLBindParameter(statement.get(), number, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
@@ -408,6 +450,9 @@ core::Value ResultReader::readWhole(std::size_t index) {
     case Kind::Integer:
         value = core::Value(static_cast<std::int64_t>(readFixed<SQLBIGINT>(m_statement, column, buffer.cType, isNull)));
         break;
+    case Kind::Boolean:
+        value = booleanValue(readFixed<SQLBIGINT>(m_statement, column, buffer.cType, isNull));
+        break;
     case Kind::Double:
         value = core::Value(readFixed<SQLDOUBLE>(m_statement, column, buffer.cType, isNull));
         break;
@@ -426,7 +471,7 @@ core::Value ResultReader::readWhole(std::size_t index) {
     case Kind::Text: {
         const std::vector<char> bytes = readPieces(m_statement, column, buffer.cType, buffer.terminator, isNull);
         if (buffer.kind == Kind::Decimal) {
-            value = core::Value(core::Decimal{std::string(bytes.begin(), bytes.end())});
+            value = core::Value(decimalValue(std::string(bytes.begin(), bytes.end())));
         } else if (buffer.kind == Kind::Bytes) {
             value = core::Value(core::Bytes(bytes.begin(), bytes.end()));
         } else if (buffer.cType == SQL_C_CHAR) {

@@ -4,6 +4,7 @@
 #include "core/Value.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,11 +74,23 @@ public:
     }
 };
 
+// Keeps other transfers out of an archive for as long as it lives.
+class RunLease {
+public:
+    virtual ~RunLease() = default;
+};
+
 class Archive {
 public:
     virtual ~Archive() = default;
 
     virtual std::shared_ptr<ItemCollection> AllItems() = 0;
+
+    // Two transfers into one archive would each match against their own Subjects and write the same
+    // new items twice, so a transfer holds the archive from before it reads the Subjects to its end,
+    // against every process and every spelling of the archive's path. While another run holds it,
+    // `stillWaiting` is called about every 100 ms; returning false gives up (errors::Interrupted).
+    virtual std::unique_ptr<RunLease> LockForRun(const std::function<bool()>& stillWaiting) = 0;
 };
 
 constexpr std::int32_t kTicArchive = 101;

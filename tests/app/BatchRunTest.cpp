@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fstream>
+#include <functional>
 #include <sstream>
 
 using namespace korvex;
@@ -38,6 +41,7 @@ protected:
         options.definitionPath = path;
         options.language = language;
         options.verbose = verbose;
+        options.stopSignal = m_stopSignal;
         transfer::TransferObserver quiet;
         return app::runBatch(options, m_archive.api(), quiet, m_out, m_err);
     }
@@ -47,6 +51,7 @@ protected:
     core::Definition m_definition;
     std::ostringstream m_out;
     std::ostringstream m_err;
+    std::function<int()> m_stopSignal;
 };
 
 TEST_F(BatchRunTest, CompleteRunExitsZeroAndPrintsNothing) {
@@ -65,6 +70,25 @@ TEST_F(BatchRunTest, VerbosePrintsTheEndMessage) {
     EXPECT_EQ(m_out.str(), "Data Transmission completely.2 Data records transfer.\n");
 }
 
+TEST_F(BatchRunTest, AStopSignalEndsTheRunBetweenRecordsAndKeepsWhatWasSaved) {
+    m_stopSignal = [] { return SIGTERM; }; // asked first after the first record
+    EXPECT_EQ(runBatch(), 128 + SIGTERM);
+    EXPECT_EQ(m_err.str(), "korvex: stopped by SIGTERM; 1 records were transferred before the stop and are saved\n");
+    ASSERT_EQ(m_archive.items().size(), 1u);
+    EXPECT_EQ(m_archive.items()[0].subject, "Meier");
+    EXPECT_TRUE(m_archive.ticTexts().empty()) << "a stopped run writes no log";
+}
+
+TEST_F(BatchRunTest, IgnoredValuesAreReportedAndTheRunGoesOn) {
+    const auto path = m_archive.root() / "kunden.def";
+    core::saveDefinitionFile(path, m_definition);
+    std::ofstream(path, std::ios::app) << "OPTION=1 \r\n";
+    EXPECT_EQ(runFile(path.string()), 0) << m_err.str();
+    EXPECT_NE(m_err.str().find("OPTION: the value \"1 \" is not 1, 2 or 3 and is ignored"), std::string::npos)
+        << m_err.str();
+    EXPECT_EQ(m_archive.items().size(), 2u);
+}
+
 TEST_F(BatchRunTest, MissingFileFailsWithTheMessageAndThePath) {
     EXPECT_EQ(runFile("/nonexistent/kunden.def"), 1);
     EXPECT_EQ(m_err.str().rfind("Fehler 53: Es trat ein unbekannter Fehler auf.\n", 0), 0u) << m_err.str();
@@ -79,22 +103,43 @@ TEST_F(BatchRunTest, UnknownDataSourceStopsAtTheFirstError) {
     EXPECT_TRUE(m_archive.ticTexts().empty());
 }
 
-TEST_F(BatchRunTest, TableMissingFromTheListRunsWithoutATable) {
+TEST_F(BatchRunTest, TableMissingFromTheListIsNamed) {
     m_definition.table = "GONE";
     EXPECT_EQ(runBatch(), 1);
+    EXPECT_NE(m_err.str().find("\"GONE\" is not among the tables of the data source \"Kunden\""), std::string::npos)
+        << m_err.str();
     EXPECT_EQ(m_archive.items().size(), 0u);
 }
 
 TEST_F(BatchRunTest, ColumnListThatFailsDoesNotStopARunItDoesNotFeed) {
-    m_odbc.addSqliteSource("Mit Leerzeichen", {"create table \"Kunden Adressen\" (NAME text)",
-                                               "insert into \"Kunden Adressen\" values ('Meier')"});
-    m_definition.dsn = "Mit Leerzeichen";
-    m_definition.table = "Kunden Adressen";
-    m_definition.sql = "select * from \"Kunden Adressen\"";
+    // The view is listed, but its columns cannot be read once the table beneath it is gone.
+    m_odbc.addSqliteSource("Kaputt",
+                           {"create table alt (NAME text)", "create view Kunden as select * from alt", "drop table alt",
+                            "create table neu (NAME text)", "insert into neu values ('Meier')"});
+    m_definition.dsn = "Kaputt";
+    m_definition.table = "Kunden";
+    m_definition.sql = "select * from neu";
     m_definition.links = {"(NAME)>(Display_Name)"};
     EXPECT_EQ(runBatch(), 0) << m_err.str();
-    EXPECT_NE(m_err.str().find("Kunden Adressen"), std::string::npos) << "the failed column list is reported";
+    EXPECT_NE(m_err.str().find("Kunden"), std::string::npos) << "the failed column list is reported";
     EXPECT_EQ(m_archive.items().size(), 1u);
+}
+
+TEST_F(BatchRunTest, TableNamesNeverBecomeSql) {
+    m_odbc.addSqliteSource("Namen", {"create table \"x union select 'INJECTED' as n\" (NAME text)",
+                                     "insert into \"x union select 'INJECTED' as n\" values ('Meier')",
+                                     "create table x (NAME text)", "create table \"Kunden Adressen\" (NAME text)",
+                                     "insert into \"Kunden Adressen\" values ('Schulz')"});
+    m_definition.dsn = "Namen";
+    m_definition.links = {"(NAME)>(Display_Name)"};
+    for (const char* table : {"x union select 'INJECTED' as n", "Kunden Adressen"}) {
+        m_definition.table = table;
+        EXPECT_EQ(runBatch(), 0) << table << ": " << m_err.str();
+    }
+    const auto items = m_archive.items();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].subject, "Meier");
+    EXPECT_EQ(items[1].subject, "Schulz");
 }
 
 TEST_F(BatchRunTest, WrongPasswordFails) {

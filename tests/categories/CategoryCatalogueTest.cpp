@@ -1,12 +1,15 @@
 #include "categories/CategoryCatalogue.h"
 
 #include "core/Error.h"
+#include "core/ErrorNumbers.h"
 #include "core/ReadFile.h"
+#include "core/SpecialFiles.h"
 #include "core/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
 
 using namespace korvex::categories;
@@ -97,6 +100,49 @@ TEST(CategoryCatalogue, AMissingFileIsEmptyAndNotCreated) {
     EXPECT_FALSE(fs::exists(path));
     fs::create_directory(path);
     EXPECT_THROW(readCategoryCatalogue(path), korvex::core::Error);
+}
+
+TEST(CategoryCatalogue, OnlyARegularFileOfASaneSizeIsRead) {
+    struct Case {
+        std::string name;
+        std::function<void(const fs::path& path)> make;
+        const char* detailHas; // nullptr: the file is read, with "Kunde" first
+    };
+    std::string largest = record("Kunde");
+    largest.resize(kCatalogueFileSizeLimit, '\0');
+    std::vector<Case> cases = {
+        {"a symbolic link to a catalogue",
+         [](const fs::path& path) {
+             writePlain(path.parent_path() / "real.cat", record("Kunde"));
+             fs::create_symlink("real.cat", path);
+         },
+         nullptr},
+        {"a padded catalogue at the limit", [&largest](const fs::path& path) { writePlain(path, largest); }, nullptr},
+        {"a file over the limit", [&largest](const fs::path& path) { writePlain(path, largest + '\0'); },
+         "larger than 1048576 bytes"},
+    };
+    for (const auto kind : korvex::testing::specialFiles()) {
+        cases.push_back({korvex::testing::specialFileName(kind),
+                         [kind](const fs::path& path) { korvex::testing::makeSpecialFile(kind, path); },
+                         "not a regular file"});
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        korvex::testing::TempFolder folder;
+        const auto path = folder / "DAVID.CAT";
+        c.make(path);
+        const korvex::testing::HangGuard guard;
+        try {
+            const CategoryCatalogue catalogue = readCategoryCatalogue(path);
+            EXPECT_EQ(c.detailHas, nullptr);
+            EXPECT_EQ(catalogue.names[0], "Kunde");
+        } catch (const korvex::core::Error& error) {
+            ASSERT_NE(c.detailHas, nullptr) << error.detail();
+            EXPECT_EQ(error.number(), korvex::core::errors::FileAccess);
+            EXPECT_NE(error.detail().find(path.string()), std::string::npos) << error.detail();
+            EXPECT_NE(error.detail().find(c.detailHas), std::string::npos) << error.detail();
+        }
+    }
 }
 
 TEST(CategoryCatalogue, Encodes32RecordsOf128Bytes) {

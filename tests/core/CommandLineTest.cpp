@@ -1,7 +1,11 @@
 #include "core/CommandLine.h"
 
+#include "TempFolder.h"
+#include "core/ReadFile.h"
+
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <vector>
 
 using namespace korvex::core;
@@ -54,4 +58,48 @@ TEST(CommandLine, ArgumentsAreJoinedBySingleBlanks) {
     EXPECT_EQ(parseArguments(2, help.data()).kind, StartupKind::Help);
     const std::vector<const char*> empty = {"korvex", ""};
     EXPECT_EQ(parseArguments(2, empty.data()).kind, StartupKind::Interactive);
+}
+
+TEST(CommandLine, ALineThatNamesAnExistingFileIsTakenWhole) {
+    korvex::testing::TempFolder folder;
+    const std::string base = folder.path().string() + "/";
+    std::ofstream(folder / "Kund") << "DSN=x\r\n";
+    std::filesystem::create_symlink(folder / "Kund", folder / "Verbund");
+    std::filesystem::create_directory(folder / "archived");
+    struct Case {
+        std::string line;
+        std::string path;
+        bool display;
+    };
+    const Case cases[] = {
+        {base + "Kund", base + "Kund", false},
+        {base + "Verbund", base + "Verbund", false},
+        // Only a file counts: a folder, or a line that names none, keeps the switch.
+        {base + "archived", base + "archi", true},
+        {base + "Kund /d", base + "Kund", true},
+        {base + "missing.old", base + "missing.", true},
+    };
+    for (const auto& c : cases) {
+        const Startup startup = parseCommandLine(c.line, isExistingFile);
+        EXPECT_EQ(startup.state, (StartupState{c.line, c.path, c.display, true})) << c.line;
+    }
+    // Without a way to ask, the line alone decides.
+    EXPECT_EQ(parseCommandLine(base + "Kund").state.path, base + "K");
+
+    const std::string kund = base + "Kund";
+    const std::vector<const char*> argv = {"korvex", kund.c_str()};
+    const Startup startup = parseArguments(static_cast<int>(argv.size()), argv.data(), isExistingFile);
+    EXPECT_EQ(startup.state, (StartupState{kund, kund, false, true}));
+}
+
+TEST(CommandLine, OnlyALineTheSwitchWouldCutIsLookedUp) {
+    std::vector<std::string> asked;
+    const auto record = [&asked](const std::string& path) {
+        asked.push_back(path);
+        return false;
+    };
+    for (const char* line : {"", "--help", "--version", "kunden.def", "kunden.def /d", "--help /d"}) {
+        parseCommandLine(line, record);
+    }
+    EXPECT_EQ(asked, (std::vector<std::string>{"kunden.def /d", "--help /d"}));
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <sys/stat.h>
 
@@ -50,7 +51,8 @@ Definition busyDefinition() {
     d.preferredAddress = "SMS/Pager";
     d.transferMode = TransferMode::DeleteExisting;
     for (std::size_t i = 0; i < kCategoryRuleCount; ++i) {
-        d.categoryRules[i] = {"1", "F" + std::to_string(i + 1), "String", "D", "0"};
+        const std::string number = std::to_string(i + 1);
+        d.categoryRules[i] = {"1", "F" + number, "String", "D", "0"};
     }
     d.writeLog = true;
     return d;
@@ -244,6 +246,40 @@ TEST(DefinitionFile, ReaderRules) {
     }
 }
 
+TEST(DefinitionFile, EveryIgnoredValueOfAKnownKeyIsAWarning) {
+    struct Case {
+        const char* name;
+        std::string file;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {"a trailing blank", "OPTION=1 \r\n", {R"(OPTION: the value "1 " is not 1, 2 or 3 and is ignored)"}},
+        {"valid values",
+         "OPTION=1\r\nOPTION=2\r\nOPTION=3\r\nPROTOKOLL=0\r\nPROTOKOLL=1\r\nPreferredType=0\r\n"
+         "PreferredType=5\r\n",
+         {}},
+        {"each in file order, repeated keys each time",
+         "OPTION=4\r\nPROTOKOLL=yes\r\nOPTION= 2\r\nPreferredType=01\r\nPreferredType=6\r\n",
+         {R"(OPTION: the value "4" is not 1, 2 or 3 and is ignored)",
+          R"(PROTOKOLL: the value "yes" is not 0 or 1 and is ignored)",
+          R"(OPTION: the value " 2" is not 1, 2 or 3 and is ignored)",
+          R"(PreferredType: the value "01" is not 0, 1, 2, 3, 4 or 5 and is ignored)",
+          R"(PreferredType: the value "6" is not 0, 1, 2, 3, 4 or 5 and is ignored)"}},
+        {"empty values and lines without equals sign",
+         "OPTION=\r\nPROTOKOLL\r\n",
+         {R"(OPTION: the value "" is not 1, 2 or 3 and is ignored)",
+          R"(PROTOKOLL: the value "" is not 0 or 1 and is ignored)"}},
+        {"the value as the reader sees it, Windows-1252 decoded",
+         "PreferredType=\xE4\r\n",
+         {R"(PreferredType: the value "ä" is not 0, 1, 2, 3, 4 or 5 and is ignored)"}},
+        {"other and unknown keys never warn", "option=x\r\nOPTION =x\r\n OPTION=x\r\nFOO=1 \r\nDSN= x \r\n=1 \r\n", {}},
+    };
+    for (const auto& c : cases) {
+        Definition d = busyDefinition();
+        EXPECT_EQ(applyDefinition(c.file, d), c.warnings) << c.name;
+    }
+}
+
 TEST(DefinitionFile, RulesPastTheThirtySecondChangeNothing) {
     std::string file;
     for (int n = 1; n <= 32; ++n) {
@@ -291,8 +327,12 @@ TEST(DefinitionFile, SavesOwnerOnlyAndLoadsBack) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
     Definition loaded;
-    loadDefinitionFile(path, loaded);
+    EXPECT_EQ(loadDefinitionFile(path, loaded), std::vector<std::string>{});
     EXPECT_EQ(loaded, savedDefinition());
+
+    std::ofstream(path, std::ios::binary | std::ios::app) << "OPTION=2 \r\n";
+    EXPECT_EQ(loadDefinitionFile(path, loaded),
+              std::vector<std::string>{R"(OPTION: the value "2 " is not 1, 2 or 3 and is ignored)"});
 }
 
 TEST(DefinitionFile, LoadFailuresNameThePathAndLeaveTheDefinition) {

@@ -27,7 +27,8 @@ void expectColumnsOfEachSource(Connection& connection) {
               (std::vector<std::string>{"Kunden_Nr", "Straße", "Ort_Größe"}));
     EXPECT_TRUE(ListColumns(connection, TableCatalogue{}, "").empty()); // nothing selected
     EXPECT_EQ(listError(connection, "fehlt"), core::errors::UnknownTable);
-    EXPECT_EQ(listError(connection, "adressen where"), core::errors::SyntaxError);
+    // A name is only ever a name: the source looks for a table called so.
+    EXPECT_EQ(listError(connection, "adressen where"), core::errors::UnknownTable);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 using namespace korvex;
 using namespace korvex::source;
@@ -53,6 +54,44 @@ TEST(Connection, UnknownDataSource) {
     Connection connection;
     EXPECT_EQ(connectError(connection, "NoSuchSource", "", ""), core::errors::DataSourceNotFound);
     EXPECT_FALSE(connection.isOpen());
+}
+
+TEST(Connection, ValuesNeverAddConnectionAttributes) {
+    odbctest::OdbcSandbox sandbox;
+    sandbox.addSqliteSource("Kunden", {"create table t(a)"});
+    const auto other = sandbox.folder() / "o.db";
+    const auto workingFolder = std::filesystem::current_path();
+    std::filesystem::current_path(sandbox.folder());
+    struct Case {
+        std::string dsn;
+        std::string user;
+        std::string password;
+        std::int32_t number;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"Kunden;Database=o.db", "", "", core::errors::DataSourceNotFound, "IM002"},
+        {"Kunden", "x;Database=" + other.string(), "", 0, ""},
+        {"Kunden", "", "p}w;Database=" + other.string(), 0, ""},
+        {"", "", "", core::errors::DataSourceNotFound, "names no data source"},
+        {std::string("Kunden\0;Database=", 17) + other.string(), "", "", core::errors::DataSourceNotFound, "DSN"},
+        {"Kunden", "ich\n", "", core::errors::LoginRejected, "USER"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dsn + "|" + c.user);
+        Connection connection;
+        try {
+            connection.Connect(c.dsn, c.user, c.password);
+            EXPECT_EQ(c.number, 0) << "connected";
+            EXPECT_EQ(connection.execute("select count(*) from t").rowCount(), 1) << "the sandbox's own database";
+        } catch (const core::Error& error) {
+            EXPECT_EQ(error.number(), c.number) << error.detail();
+            EXPECT_NE(error.detail().find(c.detail), std::string::npos) << error.detail();
+        }
+    }
+    std::filesystem::current_path(workingFolder);
+    EXPECT_FALSE(std::filesystem::exists(other)) << "no value opened another database";
+    EXPECT_FALSE(std::filesystem::exists(sandbox.folder() / "DSN=;")) << "an empty name made no file";
 }
 
 TEST(Connection, PostgresCredentials) {

@@ -56,9 +56,9 @@ TEST(DbmsRules, PerRowBehaviour) {
 
 TEST(DbmsRules, ColumnStatementPerRow) {
     for (const RuleRow& row : kRuleRows) {
-        const std::string statement = columnStatement(row, "Kunden 2024 \"alt\"");
+        const std::string statement = columnStatement(row, "Kunden 2024 \"alt\"", {"`", IdentifierCase::Mixed});
         if (row.number <= 10 || row.number == 20 || row.number == 18) {
-            EXPECT_EQ(statement, "select * from Kunden 2024 \"alt\"") << row.number;
+            EXPECT_EQ(statement, "select * from `Kunden 2024 \"alt\"`") << row.number;
         } else if (row.number == 21) {
             EXPECT_EQ(statement, "select * from syscolumn where table_id=?") << row.number;
         } else {
@@ -70,7 +70,8 @@ TEST(DbmsRules, ColumnStatementPerRow) {
 TEST(DbmsRules, TableIdSearchCoversTheWholeCatalogueAndTheLastMatchWins) {
     TableCatalogue catalogue;
     for (int i = 0; i < 5000; ++i) {
-        catalogue.rows.emplace_back("T" + std::to_string(i), std::to_string(i));
+        const std::string number = std::to_string(i);
+        catalogue.rows.emplace_back("T" + number, number);
     }
     catalogue.rows.emplace_back("FK_Kunde", "9001");
     catalogue.rows.emplace_back("FK_Kunde", "9002");

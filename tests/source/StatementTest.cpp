@@ -1,10 +1,14 @@
 #include "source/Statement.h"
 
+#include "core/Error.h"
+#include "core/ErrorNumbers.h"
+
 #include <gtest/gtest.h>
 
 using namespace korvex::source;
 
 TEST(Statement, EffectiveStatement) {
+    const IdentifierQuoting doubleQuotes{"\"", IdentifierCase::Mixed};
     struct Case {
         const char* box;
         const char* table;
@@ -15,13 +19,46 @@ TEST(Statement, EffectiveStatement) {
         {"", "ORDERS", "", "select * from ORDERS"},
         {"", "ORDERS", "KHK", "select * from \"ORDERS\""},
         {"", "Kunden \"neu\"", "KHK", "select * from \"Kunden \"\"neu\"\"\""},
-        {"", "Adressen Köln", "", "select * from Adressen Köln"},
+        {"", "Adressen Köln", "", "select * from \"Adressen Köln\""},
+        {"", "x union select 'INJECTED' as n", "", "select * from \"x union select 'INJECTED' as n\""},
         {"   ", "ORDERS", "KHK", "   "}, // blanks count as a statement
         {"select name from t where ort = 'Köln'", "ORDERS", "KHK", "select name from t where ort = 'Köln'"},
         {"", "", "", "select * from "},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(effectiveStatement(c.box, c.table, c.datenbank), c.statement) << c.box << "|" << c.table;
+        EXPECT_EQ(effectiveStatement(c.box, c.table, c.datenbank, doubleQuotes), c.statement)
+            << c.box << "|" << c.table;
+    }
+}
+
+TEST(Statement, TableNamesStayPlainOnlyWhereTheSourceReadsThemSo) {
+    struct Case {
+        const char* name;
+        IdentifierQuoting quoting;
+        const char* reference;
+    };
+    const Case cases[] = {
+        {"Kunden_2024", {"\"", IdentifierCase::Mixed}, "Kunden_2024"},
+        {"_intern", {"\"", IdentifierCase::Sensitive}, "_intern"},
+        {"kunden", {"\"", IdentifierCase::Lower}, "kunden"},
+        {"Kunden", {"\"", IdentifierCase::Lower}, "\"Kunden\""}, // PostgreSQL folds it to kunden
+        {"KUNDEN", {"\"", IdentifierCase::Upper}, "KUNDEN"},
+        {"Kunden", {"\"", IdentifierCase::Upper}, "\"Kunden\""},
+        {"2024", {"\"", IdentifierCase::Mixed}, "\"2024\""},
+        {"Straße", {"\"", IdentifierCase::Mixed}, "\"Straße\""},
+        {"a`b", {"`", IdentifierCase::Mixed}, "`a``b`"},
+        {"a]]b", {"]]", IdentifierCase::Mixed}, "]]a]]]]b]]"},
+        {"plain", {"", IdentifierCase::Mixed}, "plain"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(tableReference(c.name, c.quoting), c.reference) << c.name;
+    }
+    try {
+        tableReference("Kunden alt", {"", IdentifierCase::Mixed});
+        ADD_FAILURE() << "a name that needs quotes went out unquoted";
+    } catch (const korvex::core::Error& error) {
+        EXPECT_EQ(error.number(), korvex::core::errors::UnknownTable);
+        EXPECT_NE(error.detail().find("Kunden alt"), std::string::npos) << error.detail();
     }
 }
 

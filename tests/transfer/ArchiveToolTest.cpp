@@ -19,10 +19,12 @@ struct ToolResult {
 
 class ArchiveToolTest : public ::testing::Test {
 protected:
-    ToolResult run(const std::vector<std::string>& args) const {
+    ToolResult run(const std::vector<std::string>& args) const { return run(args, m_root.options()); }
+
+    static ToolResult run(const std::vector<std::string>& args, const StoreOptions& options) {
         std::ostringstream out;
         std::ostringstream err;
-        const int status = runArchiveTool(args, out, err, m_root.options());
+        const int status = runArchiveTool(args, out, err, options);
         return {status, out.str(), err.str()};
     }
 
@@ -48,6 +50,8 @@ TEST_F(ArchiveToolTest, CommandLinesGiveTheirStatusAndMessages) {
     const Case cases[] = {
         {{}, 2, "", "Usage: korvex-archive COMMAND"},
         {{"--help"}, 0, "Usage: korvex-archive COMMAND", ""},
+        {{"--version"}, 0, "korvex-archive 1.07\n", ""},
+        {{"--version", "x"}, 2, "", "unknown command \"--version\""},
         {{"init", "--help"}, 0, "Usage: korvex-archive init [ROOT]", ""},
         {{"create", "--help"}, 0, "Usage: korvex-archive create ARCHIVE", ""},
         {{"archives", "--help"}, 0, "Usage: korvex-archive archives", ""},
@@ -99,8 +103,57 @@ TEST_F(ArchiveToolTest, CreatedArchivesAreListedOnce) {
     EXPECT_EQ(run({"dump", "ARCHIVE/Kunden"}).out, "");
 }
 
+TEST_F(ArchiveToolTest, TheTicIsListedAsTheRunLog) {
+    m_root.makeArchive("ARCHIVE/TIC");
+    m_root.makeArchive("ARCHIVE/a");
+    {
+        auto session = m_root.logon();
+        auto log = session->GetSpecialArchive(kTicArchive)->AllItems()->NewItem(ItemKind::Log);
+        log->SetSubject("Protokoll Korvex");
+        log->Save();
+        session->Logoff();
+    }
+    const ToolResult listed = run({"archives"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    // Only the root's own TIC is the log; an address archive of that name is not.
+    EXPECT_EQ(lines(listed.out), (std::vector<std::string>{"ARCHIVE/TIC", "ARCHIVE/a", "TIC  (TIC: run log)"}));
+}
+
+TEST_F(ArchiveToolTest, LookingAtARootThatDoesNotExistIsAnErrorAndCreatesNothing) {
+    const fs::path data = m_root.scratch() / "data";
+    StoreOptions byDefault;
+    byDefault.environment = environmentOf({{"XDG_DATA_HOME", data.string()}});
+    StoreOptions named;
+    named.root = m_root.scratch() / "nowhere";
+    named.environment = environmentOf({});
+    struct Case {
+        const char* name;
+        const StoreOptions& options;
+        fs::path root;
+    };
+    const Case roots[] = {
+        {"the default location", byDefault, data / "korvex" / "david"},
+        {"a named root", named, m_root.scratch() / "nowhere"},
+    };
+    const std::vector<std::string> commands[] = {
+        {"archives"}, {"dump", "--tic"}, {"dump", "ARCHIVE/a"}, {"categories"}};
+    for (const auto& root : roots) {
+        for (const auto& args : commands) {
+            SCOPED_TRACE(::testing::Message() << root.name << " " << ::testing::PrintToString(args));
+            const ToolResult result = run(args, root.options);
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.out, "");
+            EXPECT_NE(result.err.find("korvex-archive " + args[0] + ": the David root " + root.root.string()),
+                      std::string::npos)
+                << result.err;
+            EXPECT_NE(result.err.find("does not exist"), std::string::npos) << result.err;
+            EXPECT_FALSE(fs::exists(root.root));
+        }
+    }
+}
+
 TEST_F(ArchiveToolTest, DumpPrintsOneJsonObjectPerItemInIndexOrder) {
-    m_root.makeFolder("ARCHIVE/a");
+    m_root.makeArchive("ARCHIVE/a");
     {
         auto session = m_root.logon();
         const auto items = session->GetArchive("ARCHIVE/a")->AllItems();
@@ -174,6 +227,34 @@ TEST_F(ArchiveToolTest, CategoriesPrintsTheCatalogueNames) {
     EXPECT_EQ(names[0], "1\t");
     EXPECT_EQ(names[3], "4\tKunde");
     EXPECT_EQ(names[31], "32\tGrüß");
+}
+
+TEST_F(ArchiveToolTest, CategoryNamesKeepToOneLine) {
+    struct Case {
+        std::string stored; // Windows-1252
+        std::string printed;
+    };
+    const Case cases[] = {
+        {"Kunde", "Kunde"},
+        {"a\tb", R"(a\tb)"},
+        {"Zeile 1\r\nZeile 2\n", R"(Zeile 1\r\nZeile 2\n)"},
+        {"\x01\x1f\x7f", R"(\u0001\u001F\u007F)"},
+        {"x\x81\x8d\x8f\x90\x9dy", R"(x\u0081\u008D\u008F\u0090\u009Dy)"}, // bytes Windows-1252 leaves undefined
+        {"C:\\u0041\\", R"(C:\\u0041\\)"},
+        {"Gr\xfc\xdf \x85 \x80", "Grüß … €"},
+    };
+    std::string catalogue(4096, '\0');
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        catalogue.replace(k * 128 + 2, cases[k].stored.size(), cases[k].stored);
+    }
+    writeBytes(m_root.root() / "CODE" / "DAVID.CAT", catalogue);
+    const ToolResult result = run({"categories"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const auto printed = lines(result.out);
+    ASSERT_EQ(printed.size(), 32u);
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        EXPECT_EQ(printed[k], std::to_string(k + 1) + "\t" + cases[k].printed);
+    }
 }
 
 } // namespace

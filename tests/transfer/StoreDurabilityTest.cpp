@@ -94,7 +94,7 @@ int exitStatus(pid_t pid) {
 class StoreDurabilityTest : public ::testing::Test {
 protected:
     TestRoot m_root;
-    fs::path m_folder = m_root.makeFolder("ARCHIVE/a");
+    fs::path m_folder = m_root.makeArchive("ARCHIVE/a");
 };
 
 TEST_F(StoreDurabilityTest, OthersSeeWholeGroupsAndEverythingAfterLogoff) {
@@ -166,7 +166,6 @@ TEST_F(StoreDurabilityTest, LettingGoOrFailingCommitsTheOpenGroup) {
 }
 
 TEST_F(StoreDurabilityTest, AnArchiveLockedTooLongIsReportedAsInUse) {
-    m_root.logon()->GetArchive("ARCHIVE/a")->AllItems(); // creates the database
     SqliteConnection other(m_folder / kArchiveFileName, SQLITE_OPEN_READWRITE);
     other.exec("BEGIN IMMEDIATE");
 
@@ -190,7 +189,6 @@ TEST_F(StoreDurabilityTest, AnArchiveLockedTooLongIsReportedAsInUse) {
 }
 
 TEST_F(StoreDurabilityTest, TwoProcessesSavingAtOnceBothSucceed) {
-    m_root.logon()->GetArchive("ARCHIVE/a")->AllItems();
     // Each writer keeps writing for several times the busy timeout: both finish only if they take
     // turns between groups instead of one waiting for the other's whole run.
     StoreOptions options = m_root.options();
@@ -240,7 +238,6 @@ TEST_F(StoreDurabilityTest, TwoProcessesSavingAtOnceBothSucceed) {
 }
 
 TEST_F(StoreDurabilityTest, KilledWriterLeavesEveryReportedGroupAndNoTornItem) {
-    m_root.logon()->GetArchive("ARCHIVE/a")->AllItems();
     std::random_device device;
     const unsigned seed = device();
     SCOPED_TRACE("seed " + std::to_string(seed));
@@ -297,7 +294,6 @@ TEST_F(StoreDurabilityTest, KilledWriterLeavesEveryReportedGroupAndNoTornItem) {
 }
 
 TEST_F(StoreDurabilityTest, AFullDiskKeepsOnlyWholeGroups) {
-    m_root.logon()->GetArchive("ARCHIVE/a")->AllItems();
     int pipe[2];
     ASSERT_EQ(::pipe(pipe), 0);
     const pid_t child = forkChild([&] {

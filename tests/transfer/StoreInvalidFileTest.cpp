@@ -17,6 +17,7 @@ class StoreInvalidFileTest : public ::testing::Test {
 protected:
     // A valid archive of `items` items, closed so that everything is in the file itself.
     void makeArchive(const fs::path& folder, int items) const {
+        createArchiveFile(folder / kArchiveFileName);
         auto session = m_root.logon();
         const auto collection = session->GetArchive(fs::relative(folder, m_root.root()).string())->AllItems();
         for (int i = 0; i < items; ++i) {

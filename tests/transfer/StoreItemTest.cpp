@@ -38,7 +38,7 @@ protected:
     }
 
     TestRoot m_root;
-    fs::path m_folder = m_root.makeFolder("ARCHIVE/USER/a");
+    fs::path m_folder = m_root.makeArchive("ARCHIVE/USER/a");
 };
 
 TEST_F(StoreItemTest, ValuesKeepTheirTypeAndUnsetStaysDistinctFromEmpty) {

@@ -35,7 +35,7 @@ protected:
     }
 
     TestRoot m_root;
-    fs::path m_archive = m_root.makeFolder("ARCHIVE/USER/10030000/a");
+    fs::path m_archive = m_root.makeArchive("ARCHIVE/USER/10030000/a");
     fs::path m_outside = m_root.scratch() / "outside";
 };
 
@@ -96,9 +96,38 @@ TEST_F(StorePathTest, GetArchiveCreatesNothingOutsideTheRootNorAnyFolder) {
     EXPECT_TRUE(fs::is_empty(m_outside));
     EXPECT_FALSE(fs::exists(m_root.root() / "ARCHIVE" / "USER" / "missing"));
     EXPECT_FALSE(fs::exists(m_root.scratch() / "outside" / "new"));
-    // Opening an existing folder makes it an archive: its database is created inside it.
+}
+
+TEST_F(StorePathTest, OnlyArchivesOpenAsDestinations) {
+    const fs::path plain = m_root.makeFolder("ARCHIVE/USER/plain");
+    m_root.logon()->GetSpecialArchive(kTicArchive)->AllItems(); // the TIC holds its log database
+    struct Case {
+        const char* path;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"ARCHIVE/USER/plain", "korvex-archive create"},
+        {"ARCHIVE", "korvex-archive create"},
+        {"ARCHIVE/USER", "korvex-archive create"},
+        {"TIC", "TIC"},
+        {"tic/", "TIC"},
+        {"CODE", "server's own files"},
+    };
+    auto session = m_root.logon();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        try {
+            session->GetArchive(c.path);
+            ADD_FAILURE() << "opened";
+        } catch (const core::Error& error) {
+            EXPECT_NE(error.detail().find(c.message), std::string::npos) << error.detail();
+        }
+    }
+    // Opening never makes an archive.
+    EXPECT_FALSE(fs::exists(plain / kArchiveFileName));
+    EXPECT_FALSE(fs::exists(m_root.root() / "ARCHIVE" / kArchiveFileName));
+    EXPECT_FALSE(fs::exists(m_root.root() / "CODE" / kArchiveFileName));
     session->GetArchive(expand("D:\\{name}\\ARCHIVE\\USER\\10030000\\a"))->AllItems();
-    EXPECT_TRUE(fs::exists(m_archive / kArchiveFileName));
 }
 
 TEST_F(StorePathTest, ArchivesToCreateMayNotExistYetButStayInside) {

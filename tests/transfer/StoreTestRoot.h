@@ -55,6 +55,13 @@ public:
         return m_root / relative;
     }
 
+    // An empty archive under the root, as `korvex-archive create` makes it.
+    fs::path makeArchive(const std::string& relative) const {
+        const fs::path folder = makeFolder(relative);
+        createArchiveFile(folder / kArchiveFileName);
+        return folder;
+    }
+
 private:
     TempFolder m_folder;
     fs::path m_root;

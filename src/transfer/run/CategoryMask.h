@@ -24,6 +24,7 @@ private:
         std::optional<std::size_t> column; // none: matches every record
         std::string data;                  // compared value; folded when partString
         bool partString;
+        std::optional<bool> truth; // a "Boolean" rule's value: compared by meaning, not by text
     };
 
     std::vector<ActiveRule> m_rules;

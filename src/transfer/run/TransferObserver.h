@@ -20,6 +20,9 @@ public:
     virtual void progressValue(std::int64_t /*value*/) {}
     virtual void status(const std::string& /*text*/, StatusColour /*colour*/) {}
     virtual void transferred(std::int64_t /*count*/) {}
+    // Another transfer is writing the destination archive: this run waits for it to end (and calls
+    // yield() while it waits, so it can be cancelled) before it reads the archive.
+    virtual void waitingForArchive(const std::string& /*archive*/) {}
     // The end message of an interactive run, shown before the log is written: the records are in
     // the archive even if writing the log then fails.
     virtual void finished(const std::string& /*endMessage*/) {}

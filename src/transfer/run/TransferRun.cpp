@@ -1,5 +1,6 @@
 #include "transfer/run/TransferRun.h"
 
+#include "core/ControlCharacters.h"
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
 #include "core/Texts.h"
@@ -8,7 +9,6 @@
 #include "transfer/run/CategoryMask.h"
 #include "transfer/run/FieldLinks.h"
 #include "transfer/run/ItemComposer.h"
-#include "transfer/run/RunLock.h"
 #include "transfer/run/SubjectIndex.h"
 
 namespace korvex::transfer {
@@ -55,6 +55,7 @@ public:
     TransferResult execute();
 
 private:
+    std::function<bool()> waitingForArchive();
     void deleteExistingItems(ItemCollection& items);
     void writeLog(ArchiveSession& session, std::int64_t count);
     void setPreferredType(Item& item) const;
@@ -68,7 +69,10 @@ private:
 };
 
 TransferResult Run::execute() {
-    const std::string statement = source::effectiveStatement(m_definition.sql, m_definition.table, m_request.datenbank);
+    core::refuseControlCharacters("TAS", m_definition.archive, core::errors::ServerError);
+    core::refuseNul("SQL", m_definition.sql, core::errors::SyntaxError);
+    const std::string statement = source::effectiveStatement(m_definition.sql, m_definition.table, m_request.datenbank,
+                                                             m_connection.identifiers());
     source::RecordSet records = m_connection.execute(statement);
     const FieldLinks links = buildFieldLinks(m_definition.links);
 
@@ -85,12 +89,13 @@ TransferResult Run::execute() {
     const CategoryMask categories(m_definition.categoryRules, resolve);
 
     SubjectIndex subjects;
-    std::optional<RunLock> lock;
+    std::unique_ptr<RunLease> lease;
     {
         auto session = logon(m_api);
-        lock.emplace(session->DavidRoot(), m_definition.archive);
         {
-            const auto items = session->GetArchive(m_definition.archive)->AllItems();
+            const auto archive = session->GetArchive(m_definition.archive);
+            lease = archive->LockForRun(waitingForArchive());
+            const auto items = archive->AllItems();
             // TransferMode 1 empties the archive and never looks a Subject up: reading them all
             // would only cost time and memory.
             if (mode != core::TransferMode::DeleteExisting) {
@@ -163,6 +168,16 @@ TransferResult Run::execute() {
     }
     session->Logoff();
     return result;
+}
+
+std::function<bool()> Run::waitingForArchive() {
+    return [this, told = false]() mutable {
+        if (!told) {
+            m_observer.waitingForArchive(m_definition.archive);
+            told = true;
+        }
+        return m_observer.yield();
+    };
 }
 
 void Run::deleteExistingItems(ItemCollection& items) {

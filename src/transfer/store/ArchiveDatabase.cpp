@@ -93,13 +93,17 @@ ArchiveDatabase::~ArchiveDatabase() {
 
 void ArchiveDatabase::open() {
     const fs::path file = m_folder / kArchiveFileName;
-    if (!fs::exists(fs::symlink_status(file))) {
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(file, error))) {
+        if (error && error != std::errc::no_such_file_or_directory) {
+            throw storeError("archive " + m_name + ": cannot read " + file.string() + ": " + error.message());
+        }
         if (m_mode == OpenMode::ReadOnly) {
             return; // a folder without a database is an empty archive
         }
-        createArchiveFile(file);
+        throw notAnArchive(m_folder);
     }
-    validateArchiveFile(file, m_name, m_mode);
+    validateArchiveFile(file, m_name, m_mode, m_options.busyTimeout);
     const int flags =
         (m_mode == OpenMode::ReadWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
     if (m_mode == OpenMode::ReadWrite) {

@@ -37,9 +37,9 @@ public:
         std::size_t count = 0;
     };
 
-    // Opens the archive in `folder` (which must exist). ReadWrite creates the database when the folder
-    // has none yet; ReadOnly then shows an empty archive. An existing file is validated before anything
-    // is written to it.
+    // Opens the archive in `folder` (which must exist). A folder without a database is no archive for
+    // ReadWrite and an empty one for ReadOnly; nothing is ever created here. The file is validated
+    // before anything is written to it.
     ArchiveDatabase(std::filesystem::path folder, OpenMode mode, StoreOptions options);
     ArchiveDatabase(const ArchiveDatabase&) = delete;
     ArchiveDatabase& operator=(const ArchiveDatabase&) = delete;

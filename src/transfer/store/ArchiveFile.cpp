@@ -15,7 +15,6 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <random>
 #include <system_error>
 #include <vector>
@@ -105,13 +104,20 @@ struct FileHeader {
     std::uint32_t pageCount = 0; // 0 when the header's count is not valid
 };
 
-FileHeader readHeader(const fs::path& file) {
+FileHeader readHeader(const fs::path& file, const std::string& archiveName) {
     std::array<unsigned char, 100> bytes{};
-    std::ifstream in(file, std::ios::binary);
-    in.read(reinterpret_cast<char*>(bytes.data()), bytes.size());
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        throw storeError("archive " + archiveName + ": cannot read " + file.string() + ": " + std::strerror(errno));
+    }
+    const ssize_t got = ::pread(fd, bytes.data(), bytes.size(), 0);
+    const int readError = errno;
+    ::close(fd);
+    if (got < 0) {
+        throw storeError("archive " + archiveName + ": cannot read " + file.string() + ": " + std::strerror(readError));
+    }
     FileHeader header;
-    if (in.gcount() != static_cast<std::streamsize>(bytes.size()) ||
-        std::memcmp(bytes.data(), "SQLite format 3", 16) != 0) {
+    if (got != static_cast<ssize_t>(bytes.size()) || std::memcmp(bytes.data(), "SQLite format 3", 16) != 0) {
         return header;
     }
     header.isDatabase = true;
@@ -146,7 +152,7 @@ void checkFileShape(const fs::path& file, const std::string& archiveName) {
     if (size == 0) {
         throw storeError("archive " + archiveName + ": " + file.string() + " is empty, not an archive database");
     }
-    const FileHeader header = readHeader(file);
+    const FileHeader header = readHeader(file, archiveName);
     if (!header.isDatabase) {
         throw storeError("archive " + archiveName + ": " + file.string() + " is not an archive database");
     }
@@ -178,10 +184,28 @@ std::int64_t pragmaNumber(SqliteConnection& db, const char* sql) {
     return statement.step() ? statement.columnInt64(0) : 0;
 }
 
-void checkSchema(const fs::path& file, const std::string& archiveName) {
+std::string failureText(const SqliteFailure& failure) {
+    switch (failure.primaryCode()) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return " is not a valid archive database (" + std::string(failure.what()) + ")";
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return " is in use by another program and stayed locked (" + std::string(failure.what()) + ")";
+    case SQLITE_FULL:
+        return ": the disk is full (" + std::string(failure.what()) + ")";
+    default:
+        // The system's own words (permission denied, read-only file system, I/O error) say it best.
+        return " cannot be read: " + std::string(failure.what());
+    }
+}
+
+void checkSchema(const fs::path& file, const std::string& archiveName, std::chrono::milliseconds busyTimeout) {
     const std::string prefix = "archive " + archiveName + ": " + file.string();
     try {
         SqliteConnection db(file, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+        // Opening a WAL database briefly needs its index, which a writer may hold: wait like every writer.
+        sqlite3_busy_timeout(db.handle(), static_cast<int>(busyTimeout.count()));
         const std::int64_t applicationId = pragmaNumber(db, "PRAGMA application_id");
         if (applicationId != kArchiveApplicationId) {
             throw storeError(prefix + " is a database of another program, not an archive");
@@ -202,7 +226,7 @@ void checkSchema(const fs::path& file, const std::string& archiveName) {
             throw storeError(prefix + " does not hold the item table of an archive");
         }
     } catch (const SqliteFailure& failure) {
-        throw storeError(prefix + " is not a valid archive database (" + failure.what() + ")");
+        throw storeError(prefix + failureText(failure));
     }
 }
 
@@ -247,12 +271,13 @@ bool createArchiveFile(const fs::path& file) {
     }
 }
 
-void validateArchiveFile(const fs::path& file, const std::string& archiveName, OpenMode mode) {
+void validateArchiveFile(const fs::path& file, const std::string& archiveName, OpenMode mode,
+                         std::chrono::milliseconds busyTimeout) {
     checkFileShape(file, archiveName);
     if (mode == OpenMode::ReadWrite) {
         checkWritable(file, archiveName);
     }
-    checkSchema(file, archiveName);
+    checkSchema(file, archiveName, busyTimeout);
 }
 
 } // namespace korvex::transfer

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -26,7 +27,9 @@ bool createArchiveFile(const std::filesystem::path& file);
 
 // Checks that `file` is an archive of this store that can be opened in `mode`, without writing to it:
 // throws core::Error naming `archiveName` and saying what is wrong (not a database, truncated, a
-// foreign schema, a newer format, read-only).
-void validateArchiveFile(const std::filesystem::path& file, const std::string& archiveName, OpenMode mode);
+// foreign schema, a newer format, read-only, or what the system said). Waits up to `busyTimeout` for a
+// writer that holds the file.
+void validateArchiveFile(const std::filesystem::path& file, const std::string& archiveName, OpenMode mode,
+                         std::chrono::milliseconds busyTimeout);
 
 } // namespace korvex::transfer

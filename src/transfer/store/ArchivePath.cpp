@@ -96,7 +96,12 @@ Components componentsBelowRoot(const fs::path& root, std::string_view text) {
 std::optional<std::string> findIgnoringCase(const fs::path& folder, const std::string& name, std::string_view text) {
     std::optional<std::string> found;
     std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    fs::directory_iterator it(folder, error);
+    if (error) {
+        throw storeError("the archive path " + std::string(text) + ": cannot read the folder " + folder.string() +
+                         ": " + error.message());
+    }
+    for (fs::directory_iterator end; !error && it != end; it.increment(error)) {
         const std::string entry = it->path().filename().string();
         if (equalsIgnoringCase(entry, name)) {
             if (found) {
@@ -118,6 +123,9 @@ std::pair<fs::path, std::size_t> walk(const fs::path& root, const Components& co
         std::error_code error;
         if (fs::exists(current / component, error)) {
             current /= component;
+        } else if (error && error != std::errc::no_such_file_or_directory) {
+            throw storeError("the archive path " + std::string(text) + ": cannot open " +
+                             (current / component).string() + ": " + error.message());
         } else if (const auto match = findIgnoringCase(current, component, text)) {
             current /= *match;
         } else {

@@ -11,6 +11,7 @@
 #include "transfer/store/StoreError.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <ostream>
 #include <string_view>
@@ -21,14 +22,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr std::string_view kVersion = "korvex-archive 1.07\n";
+
 constexpr std::string_view kUsage = R"(Usage: korvex-archive COMMAND [ARGUMENTS]
+       korvex-archive --version
 
 Shows and prepares the local archive store: the David server that Korvex keeps on this computer.
 
 Commands:
   init [ROOT]      make ROOT (default: the David root) a David root with its folders CODE, ARCHIVE, TIC
   create ARCHIVE   create a new, empty archive under the David root
-  archives         list the archives under the David root
+  archives         list the archives under the David root; the TIC is marked as the run log
   dump ARCHIVE     print the items of an archive, one JSON object per line
   dump --tic       print the items of the TIC
   categories       print the 32 category names of CODE/DAVID.CAT
@@ -36,6 +40,8 @@ Commands:
 The David root is $KORVEX_DAVID_ROOT, else $XDG_DATA_HOME/korvex/david, else ~/.local/share/korvex/david.
 ARCHIVE is a path as a definition file names it: relative to the David root (ARCHIVE/USER/10030000/a) or
 absolute under it; backslashes and Windows drive forms (D:\David\ARCHIVE\USER\a) work too.
+The commands archives, dump and categories only look: they create nothing, and a David root that does not
+exist is an error.
 
 "korvex-archive COMMAND --help" shows the help of one command.
 )";
@@ -56,6 +62,52 @@ struct Command {
 
 std::unique_ptr<LocalArchiveSession> logonLocal(const Context& context) {
     return LocalDavidApi(context.options).logonLocal();
+}
+
+// A logon makes the default root when it is missing; a command that only looks must not, and an empty
+// answer from a root that is not there would read as "no archives".
+std::unique_ptr<LocalArchiveSession> logonToLook(const Context& context) {
+    const DavidRootLocation location = locateDavidRoot(context.options);
+    std::error_code error;
+    if (!fs::is_directory(location.path, error)) {
+        throw storeError("the David root " + location.path.string() + " (" + location.origin +
+                         ") does not exist; create it with: korvex-archive init " + location.path.string());
+    }
+    return logonLocal(context);
+}
+
+// The name on one line: control characters as in a JSON string (\t, \n, \r, else \uNNNN), and the
+// backslash doubled so the escapes stay unambiguous. Names are UTF-8 decoded from Windows-1252, so the
+// control characters are C0, DEL and the C1 ones its undefined bytes decode to.
+std::string escapeName(std::string_view name) {
+    std::string escaped;
+    escaped.reserve(name.size());
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(name[i]);
+        unsigned code = byte;
+        // U+0080 to U+009F are 0xC2 0x80 to 0xC2 0x9F in UTF-8.
+        if (byte == 0xC2 && i + 1 < name.size() && (static_cast<unsigned char>(name[i + 1]) & 0xE0) == 0x80) {
+            code = static_cast<unsigned char>(name[++i]);
+        } else if (byte >= 0x20 && byte != 0x7F) {
+            if (byte == '\\') {
+                escaped += '\\';
+            }
+            escaped += name[i];
+            continue;
+        }
+        if (code == '\t') {
+            escaped += "\\t";
+        } else if (code == '\n') {
+            escaped += "\\n";
+        } else if (code == '\r') {
+            escaped += "\\r";
+        } else {
+            char text[16];
+            std::snprintf(text, sizeof text, "\\u%04X", code);
+            escaped += text;
+        }
+    }
+    return escaped;
 }
 
 void init(const std::vector<std::string>& operands, Context& context) {
@@ -82,7 +134,7 @@ void create(const std::vector<std::string>& operands, Context& context) {
 }
 
 void archives(const std::vector<std::string>&, Context& context) {
-    auto session = logonLocal(context);
+    auto session = logonToLook(context);
     const fs::path root = session->root();
     session->Logoff();
     std::vector<std::string> found;
@@ -98,12 +150,12 @@ void archives(const std::vector<std::string>&, Context& context) {
     }
     std::sort(found.begin(), found.end());
     for (const auto& archive : found) {
-        context.out << archive << '\n';
+        context.out << archive << (archive == kTicFolder ? "  (TIC: run log)" : "") << '\n';
     }
 }
 
 void dump(const std::vector<std::string>& operands, Context& context) {
-    auto session = logonLocal(context);
+    auto session = logonToLook(context);
     const auto database = operands[0] == "--tic" ? session->ticDatabase(OpenMode::ReadOnly)
                                                  : session->database(operands[0], OpenMode::ReadOnly);
     const auto snapshot = database->snapshot();
@@ -117,12 +169,12 @@ void dump(const std::vector<std::string>& operands, Context& context) {
 
 void categories(const std::vector<std::string>&, Context& context) {
     // As every use of the catalogue does: log on for the root, log off, then read the file.
-    auto session = logonLocal(context);
+    auto session = logonToLook(context);
     const std::string root = session->DavidRoot();
     session->Logoff();
     const auto catalogue = categories::readCategoryCatalogue(categories::catalogueFilePath(root));
     for (std::size_t k = 0; k < catalogue.names.size(); ++k) {
-        context.out << k + 1 << '\t' << catalogue.names[k] << '\n';
+        context.out << k + 1 << '\t' << escapeName(catalogue.names[k]) << '\n';
     }
 }
 
@@ -142,7 +194,8 @@ archive database in it. ARCHIVE is relative to the David root or absolute under 
          1, 1, create},
         {"archives", R"(Usage: korvex-archive archives
 
-Lists the archives under the David root, one per line, as paths relative to the root.
+Lists the archives under the David root, one per line, as paths relative to the root. The TIC, where
+the runs write their log items, is listed once it holds an archive, marked (TIC: run log).
 )",
          0, 0, archives},
         {"dump", R"(Usage: korvex-archive dump ARCHIVE
@@ -156,7 +209,9 @@ never set is null, text a string, a number a number, a date an ISO 8601 string. 
         {"categories", R"(Usage: korvex-archive categories
 
 Prints the 32 category names of the David root's CODE/DAVID.CAT, one per line as number, tab, name.
-A missing catalogue gives 32 empty names.
+A missing catalogue gives 32 empty names. So that every name stays on its line, control characters are
+written as in a JSON string (\t, \n, \r, else \uNNNN, for example \u0001 or \u0085) and a backslash
+is doubled (\\).
 )",
          0, 0, categories},
     };
@@ -177,6 +232,10 @@ int runArchiveTool(const std::vector<std::string>& args, std::ostream& out, std:
     }
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         out << kUsage;
+        return 0;
+    }
+    if (args[0] == "--version" && args.size() == 1) {
+        out << kVersion;
         return 0;
     }
     const auto& table = commands();

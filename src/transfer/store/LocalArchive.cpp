@@ -1,6 +1,7 @@
 #include "transfer/store/LocalArchive.h"
 
 #include "transfer/store/ArchiveDatabase.h"
+#include "transfer/store/ArchiveRunLock.h"
 #include "transfer/store/LocalItemCollection.h"
 
 namespace korvex::transfer {
@@ -13,6 +14,15 @@ LocalArchive::~LocalArchive() {
 
 std::shared_ptr<ItemCollection> LocalArchive::AllItems() {
     return std::make_shared<LocalItemCollection>(m_database, m_database->snapshot());
+}
+
+std::unique_ptr<RunLease> LocalArchive::LockForRun(const std::function<bool()>& stillWaiting) {
+    try {
+        return std::make_unique<ArchiveRunLock>(m_database->folder(), stillWaiting);
+    } catch (...) {
+        m_database->commitQuietly();
+        throw;
+    }
 }
 
 } // namespace korvex::transfer

@@ -17,6 +17,7 @@ public:
     ~LocalArchive() override;
 
     std::shared_ptr<ItemCollection> AllItems() override;
+    std::unique_ptr<RunLease> LockForRun(const std::function<bool()>& stillWaiting) override;
 
 private:
     std::shared_ptr<ArchiveDatabase> m_database;

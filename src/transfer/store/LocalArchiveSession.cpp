@@ -29,7 +29,30 @@ void LocalArchiveSession::checkLoggedOn() const {
 }
 
 std::unique_ptr<Archive> LocalArchiveSession::GetArchive(const std::string& path) {
-    return openArchive(path, OpenMode::ReadWrite);
+    checkLoggedOn();
+    fs::path folder;
+    try {
+        folder = findArchiveFolder(m_root, path);
+        refuseServerFolder(folder, path);
+    } catch (...) {
+        commitAll();
+        throw;
+    }
+    return std::make_unique<LocalArchive>(open(folder, OpenMode::ReadWrite));
+}
+
+// The run log and the server's own files are no place for address items.
+void LocalArchiveSession::refuseServerFolder(const fs::path& folder, std::string_view path) const {
+    for (const auto special : {kTicFolder, kCodeFolder}) {
+        const fs::path reserved = m_root / special;
+        const fs::path relative = folder.lexically_relative(reserved);
+        if (!relative.empty() && *relative.begin() != "..") {
+            throw storeError("the archive path " + std::string(path) + " names " + folder.string() +
+                             ", a folder of the " +
+                             (special == kTicFolder ? "TIC (the run log)" : "server's own files") +
+                             ", not an address archive; create a new archive with: korvex-archive create ARCHIVE/...");
+        }
+    }
 }
 
 std::unique_ptr<Archive> LocalArchiveSession::GetSpecialArchive(std::int32_t which) {
@@ -67,6 +90,15 @@ std::shared_ptr<ArchiveDatabase> LocalArchiveSession::ticDatabase(OpenMode mode)
     if (!fs::is_directory(folder)) {
         commitAll();
         throw storeError("the David root " + m_root.string() + " has no TIC folder");
+    }
+    // The log archive belongs to the server and is made with its first log item.
+    if (mode == OpenMode::ReadWrite) {
+        try {
+            createArchiveFile(folder / kArchiveFileName);
+        } catch (...) {
+            commitAll();
+            throw;
+        }
     }
     return open(folder, mode);
 }

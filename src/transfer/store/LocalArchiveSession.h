@@ -40,6 +40,7 @@ public:
 
 private:
     void checkLoggedOn() const;
+    void refuseServerFolder(const std::filesystem::path& folder, std::string_view path) const;
     // Before a failing call reports its error.
     void commitAll() noexcept;
     std::shared_ptr<ArchiveDatabase> open(const std::filesystem::path& folder, OpenMode mode);

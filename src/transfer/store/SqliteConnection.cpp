@@ -10,10 +10,10 @@ SqliteConnection::SqliteConnection(const std::filesystem::path& file, int flags)
     const int rc = sqlite3_open_v2(file.c_str(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         // Even a failed open can hand out a handle that must be closed.
-        const std::string message = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
+        const SqliteFailure failure = sqliteFailure(m_db, rc);
         sqlite3_close_v2(m_db);
         m_db = nullptr;
-        throw SqliteFailure(rc, message);
+        throw failure;
     }
     sqlite3_extended_result_codes(m_db, 1);
 }
@@ -30,7 +30,7 @@ void SqliteConnection::exec(const char* sql) {
 }
 
 void SqliteConnection::fail(int code) const {
-    throw SqliteFailure(code, sqlite3_errmsg(m_db));
+    throw sqliteFailure(m_db, code);
 }
 
 bool SqliteConnection::inTransaction() const noexcept {

@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+struct sqlite3;
+
 namespace korvex::transfer {
 
 // A failed SQLite call, with its extended result code. The archive layer turns it into a core::Error
@@ -17,5 +19,10 @@ public:
 private:
     int m_code;
 };
+
+// The failure `code` of `db` (which may be null after a failed open), with the system's own words
+// when a system call failed beneath SQLite: "unable to open database file" alone does not say that
+// permission was denied or the disk is full.
+SqliteFailure sqliteFailure(sqlite3* db, int code);
 
 } // namespace korvex::transfer

@@ -17,7 +17,7 @@ SqliteStatement::~SqliteStatement() {
 
 void SqliteStatement::check(int rc) const {
     if (rc != SQLITE_OK) {
-        throw SqliteFailure(rc, sqlite3_errmsg(m_db));
+        throw sqliteFailure(m_db, rc);
     }
 }
 
@@ -58,7 +58,7 @@ bool SqliteStatement::step() {
     if (rc == SQLITE_DONE) {
         return false;
     }
-    throw SqliteFailure(rc, sqlite3_errmsg(m_db));
+    throw sqliteFailure(m_db, rc);
 }
 
 void SqliteStatement::reset() noexcept {

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 using namespace korvex;
 using namespace korvex::transfer;
@@ -240,30 +243,104 @@ TEST_F(TransferRunTest, ASecondRunCannotStartWhileOneIsGoing) {
     EXPECT_EQ(m_archive.items().size(), 2u);
 }
 
-TEST_F(TransferRunTest, RunsIntoOneArchiveNeverOverlapAcrossRunObjects) {
-    // A run of another program object (in another process alike) finds the archive locked.
-    RecordingObserver observer;
-    std::optional<std::string> nested;
-    observer.onYield = [&] {
-        if (!nested) {
-            core::Definition d = definition(TransferMode::UpdateKeep);
-            d.archive = "ARCHIVE\\USER\\A"; // another spelling of the same archive
-            TransferRequest request;
-            request.definition = d;
-            TransferObserver quiet;
-            try {
-                TransferRun().run(m_connection, m_archive.api(), request, quiet);
-                nested = "completed";
-            } catch (const core::Error& error) {
-                nested = error.detail();
+// Observes a run on another thread: says when it waits for the archive.
+class WaitingObserver : public TransferObserver {
+public:
+    void waitingForArchive(const std::string& archive) override {
+        waitedFor = archive;
+        waiting = true;
+    }
+    bool yield() override { return !giveUp || !waiting; }
+
+    std::atomic<bool> waiting = false;
+    std::atomic<bool> giveUp = false;
+    std::atomic<bool> ended = false;
+    std::string waitedFor;
+};
+
+TEST_F(TransferRunTest, OverlappingRunsIntoOneArchiveWaitAndWriteEveryItemOnce) {
+    std::filesystem::create_directory_symlink(m_archive.root() / "ARCHIVE" / "USER",
+                                              m_archive.root() / "ARCHIVE" / "alias");
+    // Every spelling leads to the one archive, so every run waits for the one before it.
+    const std::vector<std::string> spellings = {"ARCHIVE/USER/a/", "ARCHIVE/USER/x/../a", "ARCHIVE/alias/a",
+                                                (m_archive.root() / "ARCHIVE/USER/a").string()};
+    std::vector<std::unique_ptr<WaitingObserver>> observers;
+    std::vector<std::optional<std::int64_t>> counts(spellings.size());
+    observers.reserve(spellings.size());
+    std::vector<std::thread> others;
+    RecordingObserver first;
+    first.onYield = [&] {
+        if (!others.empty()) {
+            return true;
+        }
+        for (std::size_t i = 0; i < spellings.size(); ++i) {
+            observers.push_back(std::make_unique<WaitingObserver>());
+            others.emplace_back([&, i] {
+                source::Connection connection;
+                connection.Connect("Adressen", "", "");
+                LocalDavidApi api(m_archive.api());
+                core::Definition d = definition(TransferMode::UpdateKeep);
+                d.archive = spellings[i];
+                TransferRequest request;
+                request.definition = d;
+                try {
+                    counts[i] = TransferRun().run(connection, api, request, *observers[i]).transferred;
+                } catch (const core::Error& error) {
+                    ADD_FAILURE() << spellings[i] << ": " << error.detail();
+                }
+                observers[i]->ended = true;
+            });
+        }
+        // This run goes on only once all the others wait for it.
+        for (const auto& observer : observers) {
+            while (!observer->waiting && !observer->ended) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
         }
         return true;
     };
-    run(definition(TransferMode::UpdateKeep), observer);
-    ASSERT_TRUE(nested);
-    EXPECT_NE(nested->find("another transfer"), std::string::npos) << *nested;
-    EXPECT_EQ(run(definition(TransferMode::UpdateKeep)).transferred, 3) << "the lock ends with its run";
+    EXPECT_EQ(run(definition(TransferMode::UpdateKeep), first).transferred, 3);
+    for (auto& thread : others) {
+        thread.join();
+    }
+    for (std::size_t i = 0; i < spellings.size(); ++i) {
+        EXPECT_EQ(counts[i], 3) << spellings[i];
+        EXPECT_EQ(observers[i]->waitedFor, spellings[i]);
+    }
+    const auto items = m_archive.items();
+    ASSERT_EQ(items.size(), 2u) << "Meier and Schulz, each once";
+    EXPECT_EQ(items[0].subject, "Meier");
+    EXPECT_EQ(items[1].subject, "Schulz");
+}
+
+TEST_F(TransferRunTest, ControlCharactersInTheArchivePathAreRefused) {
+    m_archive.addItems({"Alt"});
+    for (const std::string& archive : {std::string("ARCHIVE/USER/a\0/../b", 20), std::string("ARCHIVE/USER/a\n")}) {
+        core::Definition d = definition(TransferMode::DeleteExisting);
+        d.archive = archive;
+        try {
+            run(d);
+            ADD_FAILURE() << "ran into " << archive;
+        } catch (const core::Error& error) {
+            EXPECT_EQ(error.detail().rfind("TAS: ", 0), 0u) << error.detail();
+        }
+    }
+    ASSERT_EQ(m_archive.items().size(), 1u) << "nothing deleted or written";
+}
+
+TEST_F(TransferRunTest, ARunWaitingForTheArchiveCanBeCancelled) {
+    auto session = logon(m_archive.api());
+    const auto lease = session->GetArchive(ArchiveFixture::kArchive)->LockForRun([] { return true; });
+    WaitingObserver observer;
+    observer.giveUp = true;
+    try {
+        run(definition(TransferMode::DeleteExisting), observer);
+        ADD_FAILURE() << "ran while another run held the archive";
+    } catch (const core::Error& error) {
+        EXPECT_EQ(error.number(), core::errors::Interrupted) << error.detail();
+    }
+    EXPECT_TRUE(observer.waiting);
+    session->Logoff();
 }
 
 TEST_F(TransferRunTest, MatchesBeyondSixteenBitIndexes) {

@@ -3,8 +3,11 @@
 #include "FakeItem.h"
 
 #include "core/ErrorNumbers.h"
+#include "core/LocaleGuard.h"
 
 #include <gtest/gtest.h>
+
+#include <clocale>
 
 using namespace korvex;
 using namespace korvex::transfer;
@@ -15,12 +18,38 @@ using korvex::transfer::testing::FakeRow;
 namespace {
 
 FakeRow row() {
-    return FakeRow({"FIRMA", "TYP", "LEER", "NULLCOL", "NUM"},
-                   {Value("Muster GmbH"), Value("Kunde   "), Value(""), Value(), Value(std::int64_t{42})});
+    return FakeRow({"FIRMA", "TYP",    "LEER", "NULLCOL", "NUM",  "BIT_T", "BIT_F", "WAHR", "T",     "F",   "EINS",
+                    "NULL",  "MINUS1", "ZERO", "DEC1",    "DEC0", "DBL",   "JA",    "ZWEI", "DATUM", "BLOB"},
+                   {Value("Muster GmbH"),
+                    Value("Kunde   "),
+                    Value(""),
+                    Value(),
+                    Value(std::int64_t{42}),
+                    Value("True"), // a bit column, as the reader gives it
+                    Value("False"),
+                    Value("wahr  "),
+                    Value("t"), // PostgreSQL's own text for a boolean
+                    Value("F"),
+                    Value("1"), // psqlODBC's default: booleans as characters
+                    Value("0"),
+                    Value("-1"),
+                    Value(std::int64_t{0}),
+                    Value(core::Decimal{"1.00"}),
+                    Value(core::Decimal{"-0.00"}),
+                    Value(0.5),
+                    Value("yes"),
+                    Value("2"),
+                    Value(core::Date{2024, 1, 1}),
+                    Value(core::Bytes{0x01})});
 }
 
 CategoryRule rule(std::string field, std::string data, std::string part = "0", std::string active = "1") {
     return CategoryRule{std::move(active), std::move(field), "String", std::move(data), std::move(part)};
+}
+
+// As the rule dialog stores a rule on a yes/no field.
+CategoryRule boolRule(std::string field, std::string data, std::string part = "0") {
+    return CategoryRule{"1", std::move(field), "Boolean", std::move(data), std::move(part)};
 }
 
 struct MaskCase {
@@ -55,6 +84,34 @@ const MaskCase kCases[] = {
     {"ExactEmptyMatchesEmpty", {rule("LEER", "")}, 1},
     {"NumbersCompareAsText", {rule("NUM", "42")}, 1},
     {"SecondRuleIsBitOne", {rule("TYP", "nein"), rule("TYP", "Kunde")}, 2},
+    {"BooleanWahrMatchesTrueBit", {boolRule("BIT_T", "Wahr"), boolRule("BIT_F", "Wahr")}, 1},
+    {"BooleanFalschMatchesFalseBit", {boolRule("BIT_T", "Falsch"), boolRule("BIT_F", "Falsch")}, 2},
+    {"BooleanTrueAndFalseLikeWahrAndFalsch", {boolRule("BIT_T", "True"), boolRule("BIT_F", "False")}, 3},
+    {"BooleanRuleDataIgnoresCase", {boolRule("BIT_T", "wAHR"), boolRule("BIT_F", "FALSE")}, 3},
+    {"BooleanRuleDataAsNumbers", {boolRule("BIT_T", "1"), boolRule("BIT_T", "-1"), boolRule("BIT_F", "0")}, 7},
+    {"BooleanMatchesCharacterOneAndZero", {boolRule("EINS", "Wahr"), boolRule("NULL", "Falsch")}, 3},
+    {"BooleanCharacterOneIsNotFalse", {boolRule("EINS", "Falsch"), boolRule("NULL", "Wahr")}, 0},
+    {"BooleanMatchesMinusOne", {boolRule("MINUS1", "Wahr")}, 1},
+    {"BooleanMatchesLettersTAndF", {boolRule("T", "Wahr"), boolRule("F", "Falsch"), boolRule("T", "Falsch")}, 3},
+    {"BooleanValueIgnoresCaseAndTrailingBlanks", {boolRule("WAHR", "True")}, 1},
+    {"BooleanIntegerNonZeroIsTrue", {boolRule("NUM", "Wahr"), boolRule("NUM", "Falsch")}, 1},
+    {"BooleanIntegerZeroIsFalse", {boolRule("ZERO", "Wahr"), boolRule("ZERO", "Falsch")}, 2},
+    {"BooleanDecimalsAndDoubles", {boolRule("DEC1", "Wahr"), boolRule("DEC0", "Falsch"), boolRule("DBL", "Wahr")}, 7},
+    {"BooleanNeverMatchesOtherText",
+     {boolRule("FIRMA", "Wahr"), boolRule("FIRMA", "Falsch"), boolRule("JA", "Wahr"), boolRule("ZWEI", "Wahr")},
+     0},
+    {"BooleanNeverMatchesEmptyOrNull",
+     {boolRule("LEER", "Falsch"), boolRule("NULLCOL", "Falsch"), boolRule("NULLCOL", "Wahr")},
+     0},
+    {"BooleanNeverMatchesDatesOrBytes", {boolRule("DATUM", "Wahr"), boolRule("BLOB", "Wahr")}, 0},
+    {"BooleanPartStringStillByMeaning", {boolRule("BIT_T", "Wahr", "1")}, 1},
+    {"BooleanEmptyFieldNameAlwaysMatches", {boolRule("", "Falsch")}, 1},
+    {"BooleanOtherDataComparesText", {boolRule("TYP", "Kunde"), boolRule("BIT_T", "yes"), boolRule("F", "T")}, 1},
+    {"BooleanSingleLetterDataComparesText", {boolRule("T", "t"), boolRule("BIT_T", "t")}, 1},
+    {"StringRuleComparesBitText", {rule("BIT_T", "True"), rule("BIT_T", "Wahr")}, 1},
+    {"BooleanTypeIsComparedWhole",
+     {CategoryRule{"1", "BIT_T", "boolean", "Wahr", "0"}, CategoryRule{"1", "BIT_T", "Boolean ", "Wahr", "0"}},
+     0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, CategoryMaskTest, ::testing::ValuesIn(kCases),
@@ -74,6 +131,22 @@ TEST(CategoryMask, Rule32MakesTheMaskNegative) {
     core::CategoryRules allBut1 = all;
     allBut1[0] = rule("", "", "0", "0");
     EXPECT_EQ(CategoryMask(allBut1, r.resolver()).evaluate(r), -2);
+}
+
+TEST(CategoryMask, NumbersCompareInTheRegionalForm) {
+    const FakeRow r({"BETRAG", "PREIS"}, {Value(core::Decimal{"1234.50"}), Value(0.1 + 0.2)});
+    core::CategoryRules rules{};
+    rules[0] = rule("BETRAG", "1234,50");
+    rules[1] = rule("PREIS", "0,3");
+    rules[2] = rule("BETRAG", "1234.50");
+    rules[3] = rule("PREIS", "0.3");
+    const CategoryMask mask(rules, r.resolver());
+    {
+        const korvex::testing::LocaleGuard german(korvex::testing::kGermanLocale, {LC_NUMERIC});
+        EXPECT_EQ(mask.evaluate(r), 0b0011);
+    }
+    const korvex::testing::LocaleGuard c("C.UTF-8", {LC_NUMERIC});
+    EXPECT_EQ(mask.evaluate(r), 0b1100);
 }
 
 TEST(CategoryMask, MissingColumnOfAnActiveRuleIsError3265) {

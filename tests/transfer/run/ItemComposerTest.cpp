@@ -3,8 +3,11 @@
 #include "FakeItem.h"
 
 #include "core/ErrorNumbers.h"
+#include "core/LocaleGuard.h"
 
 #include <gtest/gtest.h>
+
+#include <clocale>
 
 using namespace korvex;
 using namespace korvex::transfer;
@@ -16,14 +19,15 @@ using korvex::transfer::testing::FakeRow;
 
 namespace {
 
-const std::vector<std::string> kColumns = {"NAME",    "ORT", "VORNAME", "ZWEITNAME", "GEBDAT", "PLZ", "ZUSATZ", "LEER",
-                                           "NULLCOL", "X",   "A",       "B",         "C",      "D",   "E"};
+const std::vector<std::string> kColumns = {"NAME",   "ORT",  "VORNAME", "ZWEITNAME", "GEBDAT", "PLZ",
+                                           "ZUSATZ", "LEER", "NULLCOL", "X",         "A",      "B",
+                                           "C",      "D",    "E",       "LEERBLOB",  "BETRAG"};
 
 FakeRow sampleRow() {
     return FakeRow(kColumns,
                    {Value("Müller GmbH"), Value("Köln"), Value("Hans"), Value(), Value(core::Date{1970, 5, 17}),
                     Value(std::int64_t{50667}), Value("Innenstadt"), Value(""), Value(), Value("X"), Value("a"),
-                    Value("b"), Value("c"), Value("d"), Value("e")});
+                    Value("b"), Value("c"), Value("d"), Value("e"), Value(core::Bytes{}), Value(1234.5)});
 }
 
 struct PropertyCase {
@@ -118,6 +122,13 @@ const PropertyCase kPropertyCases[] = {
      AddressProperty::City,
      std::nullopt},
     {"AllEmptyKeptInMode2", {"(LEER)(NULLCOL)>(Ort)"}, TransferMode::UpdateKeep, AddressProperty::City, std::nullopt},
+    {"EmptyBlobNotCopiedInMode2", {"(LEERBLOB)>(Ort)"}, TransferMode::UpdateKeep, AddressProperty::City, std::nullopt},
+    {"EmptyBlobClearsInMode3", {"(LEERBLOB)>(Ort)"}, TransferMode::UpdateClear, AddressProperty::City, Value("")},
+    {"EmptyBlobFirstColumnClearsInMode2",
+     {"(LEERBLOB)-(X)>(Ort)"},
+     TransferMode::UpdateKeep,
+     AddressProperty::City,
+     Value("")},
     {"AllEmptyClearedInMode3", {"(LEER)(NULLCOL)>(Ort)"}, TransferMode::UpdateClear, AddressProperty::City, Value("")},
     {"UnlinkedKeptInMode2", {}, TransferMode::UpdateKeep, AddressProperty::Title, std::nullopt},
     {"UnlinkedClearedInMode3", {}, TransferMode::UpdateClear, AddressProperty::Title, Value("")},
@@ -134,16 +145,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, TfieldsTest, ::testing::ValuesIn(kPropertyCases)
 struct DisplayNameCase {
     const char* name;
     std::string entry;
-    std::string expected;
+    std::string expected; // empty: the record has no display name and is skipped
+    const char* locale = "C.UTF-8";
 };
 
 class DisplayNameTest : public ::testing::TestWithParam<DisplayNameCase> {};
 
 TEST_P(DisplayNameTest, ComposesTheDisplayName) {
     const DisplayNameCase& c = GetParam();
+    const korvex::testing::LocaleGuard locale(c.locale, {LC_NUMERIC, LC_TIME});
     const FakeRow row = sampleRow();
     const ItemComposer composer(buildFieldLinks({c.entry}), row.resolver(), TransferMode::UpdateKeep);
     EXPECT_EQ(composer.ComposeDisplayName(row), c.expected);
+    EXPECT_EQ(composer.hasDisplayName(row), !c.expected.empty());
 }
 
 const DisplayNameCase kDisplayNameCases[] = {
@@ -154,6 +168,11 @@ const DisplayNameCase kDisplayNameCases[] = {
     {"SeparatorBeforeNullColumnKept", "(ORT), (NULLCOL)>(Display_Name)", "Köln, "},
     {"TextAfterFifthColumnAppended", "(A)1(B)2(C)3(D)4(E)!>(Display_Name)", "a1b2c3d4e!"},
     {"EmptyFirstColumnGivesNoName", "(LEER)(ORT)>(Display_Name)", ""},
+    {"NullFirstColumnGivesNoName", "(NULLCOL)(ORT)>(Display_Name)", ""},
+    {"EmptyBlobFirstColumnGivesNoName", "(LEERBLOB)(ORT)>(Display_Name)", ""},
+    {"DoubleInCForm", "(BETRAG) (ORT)>(Display_Name)", "1234.5 Köln"},
+    {"DoubleInGermanForm", "(ORT) (BETRAG)>(Display_Name)", "Köln 1234,5", korvex::testing::kGermanLocale},
+    {"DateInGermanForm", "(NAME), (GEBDAT)>(Display_Name)", "Müller GmbH, 17.05.1970", korvex::testing::kGermanLocale},
     {"NumberFirstColumn", "(PLZ) (ORT)>(Display_Name)", "50667 Köln"},
 };
 

@@ -37,6 +37,17 @@ const Case kCases[] = {
     {"EmptySubjectIsAText", {"", "Meier"}, {}, {{"", 0}, {"Meier", 1}}},
 };
 
+// The hash under test with a name: a function pointer would print as its address, which changes from
+// run to run and so would the test names ctest finds.
+struct HashCase {
+    const char* name;
+    SubjectIndex::Hash hash;
+};
+
+void PrintTo(const HashCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 std::vector<std::string> manySubjects() {
     std::vector<std::string> subjects;
     for (int i = 0; i < 500; ++i) {
@@ -45,7 +56,7 @@ std::vector<std::string> manySubjects() {
     return subjects;
 }
 
-class SubjectIndexTest : public ::testing::TestWithParam<SubjectIndex::Hash> {
+class SubjectIndexTest : public ::testing::TestWithParam<HashCase> {
 protected:
     // Builds the index as a run does and looks `subject` up, confirming candidates by the items' texts.
     static std::optional<std::int64_t> lookUp(const SubjectIndex& index, const std::vector<std::string>& items,
@@ -57,7 +68,7 @@ protected:
 TEST_P(SubjectIndexTest, YieldsTheLowestIndexOfEachSubject) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        SubjectIndex index = SubjectIndex::of(c.archive, GetParam());
+        SubjectIndex index = SubjectIndex::of(c.archive, GetParam().hash);
         std::vector<std::string> items = c.archive;
         for (const std::string& subject : c.appended) {
             index.append(subject);
@@ -72,7 +83,7 @@ TEST_P(SubjectIndexTest, YieldsTheLowestIndexOfEachSubject) {
 
 TEST_P(SubjectIndexTest, GrowsPastItsFirstTable) {
     const std::vector<std::string> subjects = manySubjects();
-    const SubjectIndex index = SubjectIndex::of(subjects, GetParam());
+    const SubjectIndex index = SubjectIndex::of(subjects, GetParam().hash);
     for (int i = 0; i < 300; ++i) {
         EXPECT_EQ(lookUp(index, subjects, "Firma " + std::to_string(i)), i);
     }
@@ -80,14 +91,16 @@ TEST_P(SubjectIndexTest, GrowsPastItsFirstTable) {
 }
 
 TEST_P(SubjectIndexTest, PassesOverAnItemWhoseSubjectChanged) {
-    const SubjectIndex index = SubjectIndex::of({"Meier", "Schulz"}, GetParam());
+    const SubjectIndex index = SubjectIndex::of({"Meier", "Schulz"}, GetParam().hash);
     // Another program renamed item 0 since the index was read.
     const std::vector<std::string> now = {"Meyer", "Schulz"};
     EXPECT_EQ(lookUp(index, now, "Meier"), std::nullopt);
     EXPECT_EQ(lookUp(index, now, "Schulz"), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Hashes, SubjectIndexTest, ::testing::Values(&SubjectIndex::hashText, &sameHash),
-                         [](const auto& testInfo) { return testInfo.index == 0 ? "TextHash" : "AllCollide"; });
+INSTANTIATE_TEST_SUITE_P(Hashes, SubjectIndexTest,
+                         ::testing::Values(HashCase{"TextHash", &SubjectIndex::hashText},
+                                           HashCase{"AllCollide", &sameHash}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 } // namespace

@@ -1,0 +1,173 @@
+// The korvex program itself, run as a scheduler runs it: signals, exit status, what it says.
+#include "TransferFixture.h"
+
+#include "core/DefinitionFile.h"
+#include "transfer/DavidServer.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+using namespace korvex;
+using korvex::transfer::testing::ArchiveFixture;
+
+namespace {
+
+// One run of the program with its standard output and error read through pipes.
+class Program {
+public:
+    Program(const std::vector<std::string>& arguments, std::optional<rlim_t> fileSizeLimit = std::nullopt) {
+        int out[2];
+        int err[2];
+        if (::pipe(out) != 0 || ::pipe(err) != 0) {
+            throw std::runtime_error("pipe");
+        }
+        std::vector<char*> argv;
+        std::string program = KORVEX_PROGRAM;
+        argv.push_back(program.data());
+        std::vector<std::string> copies = arguments;
+        for (auto& argument : copies) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::dup2(out[1], 1);
+            ::dup2(err[1], 2);
+            ::close(out[0]);
+            ::close(err[0]);
+            // Unloaded drivers leave leaks LeakSanitizer cannot name in a process of their own; the
+            // in-process tests look for ours.
+            ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+            if (fileSizeLimit) {
+                const rlimit limit{*fileSizeLimit, *fileSizeLimit};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        ::close(err[1]);
+        m_out = out[0];
+        m_err = err[0];
+    }
+    ~Program() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        ::close(m_out);
+        ::close(m_err);
+    }
+
+    // Reads standard output until it holds `text`; false when the program ends or 30 s pass first.
+    bool waitForOutput(const std::string& text) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (m_output.find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > deadline || !readSome(m_out, m_output, 100)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void signal(int number) const { ::kill(m_pid, number); }
+
+    // Waits for the end; the exit status, or 128 + the signal that killed it.
+    int wait() {
+        while (readSome(m_err, m_errors, -1)) {
+        }
+        while (readSome(m_out, m_output, -1)) {
+        }
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        m_pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    const std::string& errors() const { return m_errors; }
+
+private:
+    static bool readSome(int fd, std::string& into, int timeoutMs) {
+        pollfd entry{fd, POLLIN, 0};
+        if (::poll(&entry, 1, timeoutMs) <= 0 && timeoutMs >= 0) {
+            return true; // nothing yet
+        }
+        char buffer[4096];
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got <= 0) {
+            return false;
+        }
+        into.append(buffer, static_cast<std::size_t>(got));
+        return true;
+    }
+
+    pid_t m_pid = -1;
+    int m_out = -1;
+    int m_err = -1;
+    std::string m_output;
+    std::string m_errors;
+};
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("KORVEX_DAVID_ROOT", m_archive.root().c_str(), 1);
+        m_odbc.addSqliteSource(
+            "Viele",
+            {"create table adr as with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
+             "select 'Name ' || i as NAME, printf('%0400d', i) as NOTIZ from n"});
+        m_definition.dsn = "Viele";
+        m_definition.table = "adr";
+        m_definition.links = {"(NAME)>(Display_Name)", "(NOTIZ)>(Notizen)"};
+        m_definition.archive = ArchiveFixture::kArchive;
+        m_path = (m_archive.root() / "viele.def").string();
+        core::saveDefinitionFile(m_path, m_definition);
+    }
+    void TearDown() override { unsetenv("KORVEX_DAVID_ROOT"); }
+
+    odbctest::OdbcSandbox m_odbc;
+    ArchiveFixture m_archive;
+    core::Definition m_definition;
+    std::string m_path;
+};
+
+TEST_F(ProgramTest, StopSignalsEndTheRunWithTheirStatusAndSayHowFarItGot) {
+    struct Case {
+        int signal;
+        int status;
+        const char* name;
+    };
+    for (const Case& c : {Case{SIGINT, 130, "SIGINT"}, Case{SIGTERM, 143, "SIGTERM"}, Case{SIGHUP, 129, "SIGHUP"}}) {
+        SCOPED_TRACE(c.name);
+        // Another run holds the archive, so the program waits where a stop is certain to find it.
+        auto session = transfer::logon(m_archive.api());
+        const auto lease = session->GetArchive(ArchiveFixture::kArchive)->LockForRun([] { return true; });
+        Program program({"--verbose", m_path});
+        ASSERT_TRUE(program.waitForOutput("waiting for another transfer into " + m_definition.archive));
+        program.signal(c.signal);
+        EXPECT_EQ(program.wait(), c.status) << program.errors();
+        EXPECT_NE(program.errors().find(std::string("stopped by ") + c.name + "; 0 records"), std::string::npos)
+            << program.errors();
+        session->Logoff();
+    }
+    EXPECT_TRUE(m_archive.items().empty());
+}
+
+TEST_F(ProgramTest, AFileSizeLimitIsReportedAsAFailedWrite) {
+    Program program({m_path}, rlim_t{256 * 1024});
+    EXPECT_EQ(program.wait(), 1) << program.errors();
+    EXPECT_NE(program.errors().find("Fehler -2147352567"), std::string::npos) << program.errors();
+    EXPECT_NE(program.errors().find("could not be read or written"), std::string::npos) << program.errors();
+}
+
+} // namespace
