@@ -8,6 +8,10 @@
 
 #include <functional>
 #include <random>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace korvex::transfer::test {
 namespace {
@@ -136,6 +140,84 @@ TEST_F(StoreInvalidFileTest, AReadOnlyArchiveStillOpensForReading) {
     ASSERT_EQ(items->Count(), 3);
     EXPECT_EQ(items->item(2)->DisplayName(), "item 2");
     EXPECT_THROW(items->NewItem(ItemKind::Address)->Save(), core::Error);
+}
+
+// Runs `open` in a child process that the file permissions bind (root's child becomes nobody) and
+// returns what it reported.
+std::string reportedByAnotherAccount(const std::function<std::string()>& open) {
+    int pipe[2];
+    if (::pipe(pipe) != 0) {
+        return "pipe failed";
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipe[0]);
+        std::string text;
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            text = "cannot become nobody";
+        } else {
+            try {
+                text = "opened: " + open();
+            } catch (const core::Error& error) {
+                text = error.detail();
+            }
+        }
+        [[maybe_unused]] const auto written = ::write(pipe[1], text.data(), text.size());
+        ::_exit(0);
+    }
+    ::close(pipe[1]);
+    std::string text;
+    char buffer[1024];
+    for (ssize_t got; (got = ::read(pipe[0], buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(pipe[0]);
+    ::waitpid(pid, nullptr, 0);
+    return text;
+}
+
+TEST_F(StoreInvalidFileTest, OpeningFailuresSayWhatTheSystemSaid) {
+    for (fs::path folder = m_root.root(); folder != m_root.scratch().parent_path(); folder = folder.parent_path()) {
+        fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    }
+    const fs::path closed = m_root.makeArchive("ARCHIVE/closed/a");
+    const fs::path readOnly = m_root.makeArchive("ARCHIVE/ro");
+    fs::permissions(closed.parent_path(), fs::perms::none);
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const std::string denied = reportedByAnotherAccount(
+        [this] { return std::to_string(m_root.logon()->GetArchive("ARCHIVE/closed/a")->AllItems()->Count()); });
+    const std::string readOnlyFolder = reportedByAnotherAccount([this] {
+        return std::to_string(m_root.logon()->openArchive("ARCHIVE/ro", OpenMode::ReadOnly)->AllItems()->Count());
+    });
+    fs::permissions(closed.parent_path(), fs::perms::owner_all);
+    fs::permissions(readOnly, fs::perms::owner_all);
+
+    EXPECT_NE(denied.find("Permission denied"), std::string::npos) << denied;
+    EXPECT_EQ(denied.find("does not exist"), std::string::npos) << denied;
+    EXPECT_NE(readOnlyFolder.find("read-only"), std::string::npos) << readOnlyFolder;
+    EXPECT_EQ(readOnlyFolder.find("not a valid archive database"), std::string::npos) << readOnlyFolder;
+}
+
+TEST_F(StoreInvalidFileTest, OpeningWaitsForAWriterThatHoldsTheWholeFile) {
+    const fs::path folder = m_root.makeArchive("ARCHIVE/busy");
+    auto holder = std::make_unique<SqliteConnection>(folder / kArchiveFileName, SQLITE_OPEN_READWRITE);
+    holder->exec("PRAGMA locking_mode = EXCLUSIVE; BEGIN IMMEDIATE; UPDATE archive_state SET value = value; COMMIT");
+    std::thread release([&holder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        holder.reset();
+    });
+    std::string outcome;
+    try {
+        auto session = m_root.logon();
+        outcome = std::to_string(session->GetArchive("ARCHIVE/busy")->AllItems()->Count());
+        session->Logoff();
+    } catch (const core::Error& error) {
+        outcome = error.detail();
+    }
+    release.join();
+    EXPECT_EQ(outcome, "0");
 }
 
 } // namespace

@@ -194,6 +194,11 @@ std::string failureText(const SqliteFailure& failure) {
         return " is in use by another program and stayed locked (" + std::string(failure.what()) + ")";
     case SQLITE_FULL:
         return ": the disk is full (" + std::string(failure.what()) + ")";
+    case SQLITE_READONLY:
+        // Even a reader needs the index files beside the database, so a folder it may not write stops it.
+        return " cannot be opened: its folder is read-only for this account and the archive's index files are "
+               "missing (" +
+               std::string(failure.what()) + ")";
     default:
         // The system's own words (permission denied, read-only file system, I/O error) say it best.
         return " cannot be read: " + std::string(failure.what());
