@@ -132,6 +132,10 @@ transfer::TransferResult runDefinition(const BatchOptions& options, transfer::Da
     request.language = options.language;
     request.definitionFilePath = options.definitionPath;
     request.batchMode = true;
+    // A stop that came while connecting ends the run before it writes anything.
+    if (!observer.yield()) {
+        throw core::Error(core::errors::Interrupted, "the transfer was stopped before it began");
+    }
     transfer::TransferRun run;
     return run.run(connection, api, request, observer);
 }

@@ -71,7 +71,8 @@ TEST_F(BatchRunTest, VerbosePrintsTheEndMessage) {
 }
 
 TEST_F(BatchRunTest, AStopSignalEndsTheRunBetweenRecordsAndKeepsWhatWasSaved) {
-    m_stopSignal = [] { return SIGTERM; }; // asked first after the first record
+    int asked = 0; // before the run, then after each record
+    m_stopSignal = [&asked] { return ++asked > 1 ? SIGTERM : 0; };
     EXPECT_EQ(runBatch(), 128 + SIGTERM);
     EXPECT_EQ(m_err.str(), "korvex: stopped by SIGTERM; 1 records were transferred before the stop and are saved\n");
     ASSERT_EQ(m_archive.items().size(), 1u);
@@ -122,6 +123,22 @@ TEST_F(BatchRunTest, ColumnListThatFailsDoesNotStopARunItDoesNotFeed) {
     m_definition.links = {"(NAME)>(Display_Name)"};
     EXPECT_EQ(runBatch(), 0) << m_err.str();
     EXPECT_NE(m_err.str().find("Kunden"), std::string::npos) << "the failed column list is reported";
+    EXPECT_EQ(m_archive.items().size(), 1u);
+}
+
+TEST_F(BatchRunTest, ATableListThatFailsStopsOnlyARunWithoutItsOwnStatement) {
+    // This data source name reads its tables from a catalogue table the source does not have.
+    m_odbc.addSqliteSource("DEDAZUD", {"create table adr (NAME text)", "insert into adr values ('Meier')"});
+    m_definition.dsn = "DEDAZUD";
+    m_definition.table = "adr";
+    m_definition.links = {"(NAME)>(Display_Name)"};
+    EXPECT_EQ(runBatch(), 1);
+    EXPECT_NE(m_err.str().find("systable"), std::string::npos) << m_err.str();
+    m_err.str("");
+    m_definition.sql = "select * from adr";
+    EXPECT_EQ(runBatch(), 0) << m_err.str();
+    EXPECT_NE(m_err.str().find("cannot be listed; the run goes on with its SQL statement"), std::string::npos)
+        << m_err.str();
     EXPECT_EQ(m_archive.items().size(), 1u);
 }
 
