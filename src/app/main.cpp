@@ -4,6 +4,7 @@
 #include "core/ProgramSettings.h"
 #include "core/ReadFile.h"
 #include "core/ReportError.h"
+#include "ui/WindowProgram.h"
 
 #include <clocale>
 #include <csignal>
@@ -101,8 +102,13 @@ int run(int argc, char** argv) {
         std::cout << "Korvex 1.07\n";
         return 0;
     case korvex::core::StartupKind::Interactive:
-        std::cerr << "korvex: this build has no window; run a definition file: korvex FILE\n";
-        return 2;
+        // Qt aborts without a display; say why in one line instead.
+        if (const auto missing = korvex::ui::missingDisplay(korvex::core::processEnvironment)) {
+            std::cerr << *missing << '\n';
+            return 2;
+        }
+        // The command line is empty: Qt gets the program name only.
+        return korvex::ui::runWindow(1, argv, programLanguage());
     case korvex::core::StartupKind::Batch:
         break;
     }

@@ -1,0 +1,188 @@
+#include "ui/WindowControls.h"
+
+#include "ui/Layout.h"
+#include "ui/PictureBox.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <algorithm>
+
+// The pictures live in a static library, whose resource initialiser no one would otherwise reference.
+static void initIcons() {
+    Q_INIT_RESOURCE(icons);
+}
+
+namespace korvex::ui {
+
+namespace {
+
+QFrame* makeLine(QWidget* parent, QFrame::Shape shape) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(shape);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+QWidget* makePanel(QWidget* parent) {
+    auto* panel = new QFrame(parent);
+    // The start panel hides the working controls under it.
+    panel->setAutoFillBackground(true);
+    return panel;
+}
+
+QWidget* makePassword(QWidget* parent) {
+    auto* edit = new QLineEdit(parent);
+    edit->setEchoMode(QLineEdit::Password);
+    // Every character shows as "*", whatever the style would use.
+    edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+    return edit;
+}
+
+QWidget* makeCombo(QWidget* parent) {
+    auto* combo = new QComboBox(parent);
+    combo->setEditable(true);
+    // Entries are listed as the data source gives them; typing never adds one.
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    return combo;
+}
+
+QWidget* makeProgressBar(QWidget* parent) {
+    auto* bar = new QProgressBar(parent);
+    bar->setTextVisible(false);
+    bar->setValue(0);
+    return bar;
+}
+
+QWidget* makeControl(const Placement& placement, QWidget* parent) {
+    const QString text = QString::fromUtf8(placement.text.data(), static_cast<qsizetype>(placement.text.size()));
+    switch (placement.kind) {
+    case ControlKind::Label:
+        return new QLabel(text, parent);
+    case ControlKind::Button:
+        return new QPushButton(text, parent);
+    case ControlKind::List:
+        return new QListWidget(parent);
+    case ControlKind::LineEdit:
+        return new QLineEdit(parent);
+    case ControlKind::Password:
+        return makePassword(parent);
+    case ControlKind::Combo:
+        return makeCombo(parent);
+    case ControlKind::Radio:
+        return new QRadioButton(text, parent);
+    case ControlKind::Picture:
+        return new PictureBox(parent);
+    case ControlKind::ProgressBar:
+        return makeProgressBar(parent);
+    case ControlKind::GroupBox:
+        return new QGroupBox(text, parent);
+    case ControlKind::Panel:
+        return makePanel(parent);
+    case ControlKind::HorizontalLine:
+        return makeLine(parent, QFrame::HLine);
+    case ControlKind::VerticalLine:
+        return makeLine(parent, QFrame::VLine);
+    }
+    return nullptr;
+}
+
+void createAll(QWidget& client) {
+    for (const Placement& placement : mainWindowLayout()) {
+        QWidget* parent = placement.parent.empty()
+                              ? &client
+                              : client.findChild<QWidget*>(QString::fromLatin1(placement.parent.data(),
+                                                                               qsizetype(placement.parent.size())));
+        QWidget* control = makeControl(placement, parent);
+        control->setObjectName(QString::fromLatin1(placement.name.data(), qsizetype(placement.name.size())));
+        control->setGeometry(toPixels(placement));
+    }
+}
+
+template <typename T>
+T* named(const QWidget& client, const char* name) {
+    return client.findChild<T*>(QString::fromLatin1(name));
+}
+
+void setPicture(PictureBox* picture, const char* resource) {
+    picture->setPixmap(QPixmap(QString::fromLatin1(resource)));
+}
+
+QPoint placeInClient(const QWidget* control, const QWidget* client) {
+    return control->mapTo(client, QPoint(0, 0));
+}
+
+} // namespace
+
+WindowControls::WindowControls(QWidget& clientArea) : client(&clientArea) {
+    initIcons();
+    createAll(clientArea);
+    picture5 = named<PictureBox>(clientArea, "Picture5");
+    picture3 = named<PictureBox>(clientArea, "Picture3");
+    picture4 = named<PictureBox>(clientArea, "Picture4");
+    picture1 = named<PictureBox>(clientArea, "Picture1");
+    picture2 = named<PictureBox>(clientArea, "Picture2");
+    line1 = named<QFrame>(clientArea, "Line1");
+    line2 = named<QFrame>(clientArea, "Line2");
+    combo2 = named<QComboBox>(clientArea, "Combo2");
+    text2 = named<QLineEdit>(clientArea, "Text2");
+    text3 = named<QLineEdit>(clientArea, "Text3");
+    label7 = named<QLabel>(clientArea, "Label7");
+    command1 = named<QPushButton>(clientArea, "Command1");
+    command2 = named<QPushButton>(clientArea, "Command2");
+    label21 = named<QLabel>(clientArea, "Label21");
+    list1 = named<QListWidget>(clientArea, "List1");
+    list2 = named<QListWidget>(clientArea, "List2");
+    list3 = named<QListWidget>(clientArea, "List3");
+    list4 = named<QListWidget>(clientArea, "List4");
+    command3 = named<QPushButton>(clientArea, "Command3");
+    command14 = named<QPushButton>(clientArea, "Command14");
+    command4 = named<QPushButton>(clientArea, "Command4");
+    command11 = named<QPushButton>(clientArea, "Command11");
+    command13 = named<QPushButton>(clientArea, "Command13");
+    text4 = named<QLineEdit>(clientArea, "Text4");
+    text5 = named<QLineEdit>(clientArea, "Text5");
+    command10 = named<QPushButton>(clientArea, "Command10");
+    combo1 = named<QComboBox>(clientArea, "Combo1");
+    frame1 = named<QGroupBox>(clientArea, "Frame1");
+    option1 = named<QRadioButton>(clientArea, "Option1");
+    option2 = named<QRadioButton>(clientArea, "Option2");
+    option3 = named<QRadioButton>(clientArea, "Option3");
+    label18 = named<QLabel>(clientArea, "Label18");
+    label23 = named<QLabel>(clientArea, "Label23");
+    command5 = named<QPushButton>(clientArea, "Command5");
+    progressBar1 = named<QProgressBar>(clientArea, "ProgressBar1");
+    frame2 = named<QFrame>(clientArea, "Frame2");
+
+    setPicture(picture5, ":/icons/new.png");
+    setPicture(picture3, ":/icons/open.png");
+    setPicture(picture4, ":/icons/save.png");
+    setPicture(picture1, ":/icons/logo.png");
+    setPicture(picture2, ":/icons/logo.png");
+}
+
+QList<QWidget*> WindowControls::tabOrder() const {
+    QList<QWidget*> controls;
+    for (const Placement& placement : mainWindowLayout()) {
+        auto* control = client->findChild<QWidget*>(
+            QString::fromLatin1(placement.name.data(), qsizetype(placement.name.size())));
+        if (control->focusPolicy() & Qt::TabFocus) {
+            controls.append(control);
+        }
+    }
+    std::stable_sort(controls.begin(), controls.end(), [this](const QWidget* a, const QWidget* b) {
+        const QPoint pa = placeInClient(a, client);
+        const QPoint pb = placeInClient(b, client);
+        return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+    });
+    return controls;
+}
+
+} // namespace korvex::ui
