@@ -45,6 +45,19 @@ void WindowState::setLoginControls(bool enabled) {
     }
 }
 
+bool WindowState::locksDuringRun(Control control) {
+    switch (control) {
+    case Control::Label12:
+    case Control::Label13:
+    case Control::Label18:
+    case Control::Label19:
+    case Control::Label20:
+        return false;
+    default:
+        return true;
+    }
+}
+
 void WindowState::chooseDataSource(std::string_view dataSource) {
     set(Control::Command1, !dataSource.empty());
 }

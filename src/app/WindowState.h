@@ -64,7 +64,10 @@ class WindowState {
 public:
     WindowState();
 
-    bool isEnabled(Control control) const { return m_enabled[index(control)]; }
+    // A run in progress locks every control that could change the definition or start another run;
+    // the progress captions stay as they are.
+    bool isEnabled(Control control) const { return m_enabled[index(control)] && !(m_running && locksDuringRun(control)); }
+    bool running() const { return m_running; }
     bool startPanelShown() const { return m_startPanelShown; }
     bool connectionOpen() const { return m_connectionOpen; }
 
@@ -93,15 +96,21 @@ public:
     void combined();                         // a column added to a link entry, or an entry edited by hand
     void transferArmed() { set(Control::Command5, true); } // a definition loaded with a connection
 
+    // The states before the run come back when it ends, however it ends.
+    void runStarted() { m_running = true; }
+    void runEnded() { m_running = false; }
+
 private:
     static std::size_t index(Control control) { return static_cast<std::size_t>(control); }
     void set(Control control, bool enabled) { m_enabled[index(control)] = enabled; }
     void setWorkingControls(bool enabled);
     void setLoginControls(bool enabled);
+    static bool locksDuringRun(Control control);
 
     std::array<bool, kControlCount> m_enabled{};
     bool m_startPanelShown = true;
     bool m_connectionOpen = false;
+    bool m_running = false;
 };
 
 } // namespace korvex::app

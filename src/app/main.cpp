@@ -66,6 +66,16 @@ void installSignalHandlers() {
 
 int run(int argc, char** argv);
 
+// The window, interactive or running a definition file as BatchMode with the display switch. Qt gets
+// the program name only: the command line is Korvex's own.
+int runWindow(char** argv, const std::string& batchDefinitionPath) {
+    const auto api = korvex::transfer::createDavidApi();
+    korvex::ui::WindowContext context{programLanguage(), api.get(),
+                                      korvex::core::Settings::forProgram(korvex::core::runningProgramFolder()),
+                                      [] { return static_cast<int>(stopRequested); }};
+    return korvex::ui::runWindow(1, argv, std::move(context), batchDefinitionPath);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -107,10 +117,18 @@ int run(int argc, char** argv) {
             std::cerr << *missing << '\n';
             return 2;
         }
-        // The command line is empty: Qt gets the program name only.
-        return korvex::ui::runWindow(1, argv, programLanguage());
+        return runWindow(argv, {});
     case korvex::core::StartupKind::Batch:
         break;
+    }
+
+    if (startup.state.display) {
+        // A scheduled command carried over from a desktop must not fail for want of a screen.
+        if (korvex::ui::missingDisplay(korvex::core::processEnvironment)) {
+            std::cerr << "korvex: no display server (DISPLAY, WAYLAND_DISPLAY); running without the window\n";
+        } else {
+            return runWindow(argv, startup.state.path);
+        }
     }
 
     korvex::app::BatchOptions options;

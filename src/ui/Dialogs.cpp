@@ -6,10 +6,6 @@ namespace korvex::ui {
 
 namespace {
 
-std::optional<QMessageBox::StandardButton> nextAnswer;
-std::optional<QString> nextFileName;
-std::vector<Dialogs::Message> shown;
-
 // "*.def (Korvex-Definitionsdateien)|*.def" becomes Qt's "*.def (Korvex-Definitionsdateien) (*.def)".
 QString qtFilter(const QString& filter) {
     const auto bar = filter.indexOf(QLatin1Char('|'));
@@ -23,9 +19,18 @@ QString qtFilter(const QString& filter) {
 
 QMessageBox::StandardButton Dialogs::show(QWidget* parent, const Message& message,
                                           QMessageBox::StandardButtons buttons) {
-    shown.push_back(message);
-    if (const auto answer = takeNextAnswer()) {
-        return *answer;
+    // Only the last few matter to a reader; a long session must not collect every box it showed.
+    if (m_shown.size() >= 100) {
+        m_shown.erase(m_shown.begin());
+    }
+    m_shown.push_back(message);
+    if (!m_answers.empty()) {
+        const QMessageBox::StandardButton answer = m_answers.front();
+        m_answers.pop_front();
+        return answer;
+    }
+    if (unattended()) {
+        return QMessageBox::NoButton;
     }
     QMessageBox box(message.icon, message.title, message.text, buttons, parent);
     box.setDetailedText(message.detail);
@@ -33,41 +38,44 @@ QMessageBox::StandardButton Dialogs::show(QWidget* parent, const Message& messag
 }
 
 QString Dialogs::openFileName(QWidget* parent, const QString& title, const QString& filter, const QString& folder) {
-    if (const auto fileName = takeNextFileName()) {
-        return *fileName;
+    if (!m_fileNames.empty()) {
+        return takeFileName();
+    }
+    if (unattended()) {
+        return {};
     }
     return QFileDialog::getOpenFileName(parent, title, folder, qtFilter(filter));
 }
 
 QString Dialogs::saveFileName(QWidget* parent, const QString& title, const QString& filter, const QString& folder) {
-    if (const auto fileName = takeNextFileName()) {
-        return *fileName;
+    if (!m_fileNames.empty()) {
+        return takeFileName();
+    }
+    if (unattended()) {
+        return {};
     }
     return QFileDialog::getSaveFileName(parent, title, folder, qtFilter(filter));
 }
 
 void Dialogs::setNextAnswer(QMessageBox::StandardButton answer) {
-    nextAnswer = answer;
+    m_answers.push_back(answer);
 }
 
 void Dialogs::setNextFileName(const QString& fileName) {
-    nextFileName = fileName;
+    m_fileNames.push_back(fileName);
 }
 
-const std::vector<Dialogs::Message>& Dialogs::messages() {
-    return shown;
+bool Dialogs::unattended() {
+    if (m_answerOnly) {
+        ++m_unanswered;
+    }
+    return m_answerOnly;
 }
 
-void Dialogs::clearMessages() {
-    shown.clear();
-}
-
-std::optional<QMessageBox::StandardButton> Dialogs::takeNextAnswer() {
-    return std::exchange(nextAnswer, std::nullopt);
-}
-
-std::optional<QString> Dialogs::takeNextFileName() {
-    return std::exchange(nextFileName, std::nullopt);
+QString Dialogs::takeFileName() {
+    QString fileName = m_fileNames.front();
+    m_fileNames.pop_front();
+    return fileName;
 }
 
 } // namespace korvex::ui

@@ -3,14 +3,14 @@
 #include <QMessageBox>
 #include <QString>
 
-#include <optional>
+#include <deque>
 #include <vector>
 
 namespace korvex::ui {
 
-// The one way the window shows message boxes and file dialogs. Tests answer them in advance with
-// setNextAnswer and setNextFileName, so that nothing waits on a modal loop; every message shown (or
-// answered) is kept for them to read.
+// The one way the window shows message boxes and file dialogs; the main window owns one. Tests
+// answer them in advance with setNextAnswer and setNextFileName, so that nothing waits on a modal
+// loop, and read the messages shown since clearMessages.
 class Dialogs {
 public:
     struct Message {
@@ -20,28 +20,41 @@ public:
         QString detail; // the driver's or the system's own words, shown as the detailed text
     };
 
-    static QMessageBox::StandardButton show(QWidget* parent, const Message& message,
+    QMessageBox::StandardButton show(QWidget* parent, const Message& message,
                                             QMessageBox::StandardButtons buttons = QMessageBox::Ok);
 
     // The chosen file, or an empty text when the dialog was cancelled. `filter` is in the
     // "description|pattern" form of the definition file dialogs.
-    static QString openFileName(QWidget* parent, const QString& title, const QString& filter,
+    QString openFileName(QWidget* parent, const QString& title, const QString& filter,
                                 const QString& folder = {});
     // Asks before an existing file is overwritten.
-    static QString saveFileName(QWidget* parent, const QString& title, const QString& filter,
+    QString saveFileName(QWidget* parent, const QString& title, const QString& filter,
                                 const QString& folder = {});
 
-    // The answer of the next message box, which is then not shown.
-    static void setNextAnswer(QMessageBox::StandardButton answer);
+    // The answer of the next message box, which is then not shown. Answers queue up in order.
+    void setNextAnswer(QMessageBox::StandardButton answer);
     // The result of the next file dialog, which is then not shown; an empty text answers "cancel".
-    static void setNextFileName(const QString& fileName);
+    // Names queue up in order.
+    void setNextFileName(const QString& fileName);
 
-    static const std::vector<Message>& messages();
-    static void clearMessages();
+    // From now on a box or dialog without a prepared answer is not shown either: a box answers
+    // NoButton, a file dialog "cancel", and unanswered() counts them. For tests, which must never
+    // wait on a modal loop.
+    void answerOnly() { m_answerOnly = true; }
+    int unanswered() const { return m_unanswered; }
+
+    const std::vector<Message>& messages() const { return m_shown; }
+    void clearMessages() { m_shown.clear(); }
 
 private:
-    static std::optional<QMessageBox::StandardButton> takeNextAnswer();
-    static std::optional<QString> takeNextFileName();
+    QString takeFileName();
+    bool unattended();
+
+    std::deque<QMessageBox::StandardButton> m_answers;
+    std::deque<QString> m_fileNames;
+    std::vector<Message> m_shown;
+    bool m_answerOnly = false;
+    int m_unanswered = 0;
 };
 
 } // namespace korvex::ui

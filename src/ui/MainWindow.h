@@ -1,11 +1,16 @@
 #pragma once
 
 #include "app/WindowState.h"
+#include "core/Definition.h"
+#include "core/ProgramSettings.h"
 #include "source/Connection.h"
 #include "source/TableCatalogue.h"
+#include "ui/Dialogs.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,10 +18,23 @@ namespace korvex::core {
 class Error;
 }
 
+namespace korvex::transfer {
+class DavidApi;
+}
+
 namespace korvex::ui {
 
 struct WindowControls;
 struct WindowMenu;
+class TableScanProgress;
+
+// What the window works with besides its controls.
+struct WindowContext {
+    std::string language;                // the value of the settings file
+    transfer::DavidApi* api = nullptr;   // the David server the runs write to
+    core::Settings settings;             // where the language dialog stores the language
+    std::function<int()> stopSignal = {}; // a signal that asked the program to stop, or 0
+};
 
 // The program's one main window: it shows the definition in its controls and forwards each user
 // event to the headless code, then shows the results and the enabled states of WindowState.
@@ -26,17 +44,28 @@ class MainWindow : public QMainWindow {
 public:
     // `language` is the value of the settings file ("DEUTSCH", "ENGLISH" or anything a hand may have
     // written there).
-    explicit MainWindow(std::string language, QWidget* parent = nullptr);
+    explicit MainWindow(WindowContext context, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    const std::string& language() const { return m_language; }
+    const std::string& language() const { return m_context.language; }
     const app::WindowState& state() const { return m_state; }
+    Dialogs& dialogs() { return m_dialogs; }
+
+    // BatchMode with the display switch: loads the definition file, connects, selects its table,
+    // runs the transfer and closes the window when the run completes. An error is shown and leaves
+    // the window open for interactive use.
+    void runBatch(const std::string& definitionPath);
+    // The program's exit status: 0 unless BatchMode ended without a completed run.
+    int exitStatus() const { return m_exitStatus; }
+    // A signal asked the program to stop: a run stops between records, then the window closes.
+    void stopBySignal(int signal);
 
     // The font every caption of both languages is measured to fit in.
     static QFont captionFont();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void connectFileMenu();
@@ -47,8 +76,21 @@ private:
     void setUpTabOrder();
 
     void definitionNew();
+    void definitionLoad();
+    void definitionSave();
+    void definitionLoaded(const core::Definition& definition);
+    core::Definition definitionFromWindow() const;
+    void showDefinition(const core::Definition& definition);
+    void selectStoredTable(const std::string& table);
+    void listStatementColumns();
+    void runTransfer();
+    void setRunning(bool running);
+    void openLanguageDialog();
+    bool applyLanguage(const std::string& language);
+    void editLink();
+    bool replaceSelectedLink(const QString& entry);
     void chooseDataSource();
-    void connectSource();
+    bool connectSource(); // true when the window is connected with its lists filled
     void listTables();
     void fillAddressFields();
     void fillPreferredAddresses();
@@ -65,13 +107,23 @@ private:
     void applyState();
     void showLaterVersion();
     void reportError(const core::Error& error);
+    void reportWarnings(const std::vector<std::string>& warnings);
+    std::string definitionFolder() const;
 
-    std::string m_language;
+    WindowContext m_context;
+    Dialogs m_dialogs;
     app::WindowState m_state;
     source::Connection m_connection;
     source::TableCatalogue m_catalogue;
     std::unique_ptr<WindowControls> m_controls;
     std::unique_ptr<WindowMenu> m_menu;
+    QPointer<TableScanProgress> m_tableScan;
+    core::CategoryRules m_categoryRules{};
+    std::string m_definitionPath; // the file last chosen in a definition dialog, named in the log
+    bool m_batchMode = false;
+    bool m_cancelRequested = false;
+    bool m_closeAfterRun = false;
+    int m_exitStatus = 0;
 };
 
 } // namespace korvex::ui

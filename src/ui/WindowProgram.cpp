@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QStyleFactory>
+#include <QTimer>
 
 namespace korvex::ui {
 
@@ -29,12 +30,28 @@ void prepareApplicationStyle() {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 }
 
-int runWindow(int argc, char** argv, const std::string& language) {
+int runWindow(int argc, char** argv, WindowContext context, const std::string& batchDefinitionPath) {
     QApplication application(argc, argv);
     prepareApplicationStyle();
-    MainWindow window(language);
+    const std::function<int()> stopSignal = context.stopSignal;
+    MainWindow window(std::move(context));
     window.show();
-    return QApplication::exec();
+
+    // A stop signal outside a run closes the window; during a run the run asks for it itself.
+    QTimer signalWatch;
+    if (stopSignal) {
+        QObject::connect(&signalWatch, &QTimer::timeout, &window, [&window, &stopSignal] {
+            if (const int signal = stopSignal(); signal != 0) {
+                window.stopBySignal(signal);
+            }
+        });
+        signalWatch.start(200);
+    }
+    if (!batchDefinitionPath.empty()) {
+        QTimer::singleShot(0, &window, [&window, &batchDefinitionPath] { window.runBatch(batchDefinitionPath); });
+    }
+    const int status = QApplication::exec();
+    return window.exitStatus() != 0 ? window.exitStatus() : status;
 }
 
 } // namespace korvex::ui

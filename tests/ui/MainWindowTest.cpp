@@ -1,5 +1,8 @@
 // The main window driven as a user drives it, against SQLite data sources of an ODBC sandbox.
 #include "OdbcFixture.h"
+#include "core/ProgramSettings.h"
+#include "transfer/e2e/TransferFixture.h"
+#include "WindowDriver.h"
 
 #include "ui/Dialogs.h"
 #include "ui/Layout.h"
@@ -25,6 +28,7 @@
 
 using korvex::ui::Dialogs;
 using korvex::ui::MainWindow;
+using namespace korvex::uitest;
 
 namespace {
 
@@ -53,10 +57,6 @@ const QStringList kEnabledWhenConnected = {
 const QColor kRed(255, 0, 0);
 const QColor kGreen(0, 128, 0);
 
-template <typename T>
-T* child(const QWidget& window, const QString& name) {
-    return window.findChild<T*>(name);
-}
 
 QString captionOf(const QObject* object) {
     if (const auto* label = qobject_cast<const QLabel*>(object)) {
@@ -97,39 +97,10 @@ int captionRoom(QWidget* control) {
     return control->contentsRect().width();
 }
 
-void clickItem(QListWidget* list, int row) {
-    QListWidgetItem* item = list->item(row);
-    QVERIFY(item);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
-}
 
-void doubleClickItem(QListWidget* list, int row) {
-    QListWidgetItem* item = list->item(row);
-    QVERIFY(item);
-    const QPoint center = list->visualItemRect(item).center();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, center);
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, center);
-}
 
-int rowOf(const QComboBox* combo, const QString& text) {
-    return combo->findText(text, Qt::MatchExactly);
-}
 
-QStringList entries(const QListWidget* list) {
-    QStringList texts;
-    for (int i = 0; i < list->count(); ++i) {
-        texts.append(list->item(i)->text());
-    }
-    return texts;
-}
 
-QStringList entries(const QComboBox* combo) {
-    QStringList texts;
-    for (int i = 0; i < combo->count(); ++i) {
-        texts.append(combo->itemText(i));
-    }
-    return texts;
-}
 
 } // namespace
 
@@ -169,6 +140,8 @@ private:
     void connectTo(const QString& dataSource);
 
     std::unique_ptr<korvex::odbctest::OdbcSandbox> m_sandbox;
+    std::unique_ptr<korvex::transfer::testing::ArchiveFixture> m_archive;
+    std::unique_ptr<korvex::testing::TempFolder> m_folder;
     std::unique_ptr<MainWindow> m_window;
 };
 
@@ -176,6 +149,7 @@ void MainWindowTest::initTestCase() {
     korvex::odbctest::useUtf8Locale();
     korvex::ui::prepareApplicationStyle();
     m_sandbox = std::make_unique<korvex::odbctest::OdbcSandbox>();
+
     m_sandbox->addSqliteSource("Kunden", {"create table ADRESSEN(FIRMA text, ORT text)",
                                           "create table KONTAKTE(NAME text)"});
     // Without a systable the catalogue query of this data source name fails once connected.
@@ -184,15 +158,24 @@ void MainWindowTest::initTestCase() {
 }
 
 void MainWindowTest::init() {
-    Dialogs::clearMessages();
+    m_archive = std::make_unique<korvex::transfer::testing::ArchiveFixture>();
+    m_folder = std::make_unique<korvex::testing::TempFolder>();
 }
 
 void MainWindowTest::cleanup() {
+    if (m_window) {
+        QCOMPARE(m_window->dialogs().unanswered(), 0);
+    }
     m_window.reset();
+    m_archive.reset();
+    m_folder.reset();
 }
 
 MainWindow& MainWindowTest::openWindow(const char* language) {
-    m_window = std::make_unique<MainWindow>(language);
+    m_window.reset();
+    m_window = std::make_unique<MainWindow>(korvex::ui::WindowContext{
+        language, &m_archive->api(), korvex::core::Settings(m_folder->path(), std::nullopt), {}});
+    m_window->dialogs().answerOnly();
     m_window->show();
     if (!QTest::qWaitForWindowExposed(m_window.get())) {
         qFatal("the window was never exposed");
@@ -201,24 +184,7 @@ MainWindow& MainWindowTest::openWindow(const char* language) {
 }
 
 void MainWindowTest::connectTo(const QString& dataSource) {
-    MainWindow& window = *m_window;
-    window.findChild<QAction*>("mnudefnew")->trigger();
-    auto* combo2 = child<QComboBox>(window, "Combo2");
-    const int row = rowOf(combo2, dataSource);
-    QVERIFY2(row >= 0, qPrintable(dataSource));
-    // Choosing by keyboard from the top of the list, as a user would.
-    combo2->setFocus();
-    combo2->setCurrentIndex(0);
-    for (int i = 0; i < row; ++i) {
-        QTest::keyClick(combo2, Qt::Key_Down);
-    }
-    if (row == 0) {
-        QTest::keyClick(combo2, Qt::Key_Down);
-        QTest::keyClick(combo2, Qt::Key_Up);
-    }
-    QCOMPARE(combo2->currentText(), dataSource);
-    QTRY_VERIFY(child<QPushButton>(window, "Command1")->isEnabled());
-    QTest::mouseClick(child<QPushButton>(window, "Command1"), Qt::LeftButton);
+    korvex::uitest::connectTo(*m_window, dataSource);
 }
 
 void MainWindowTest::everyControlAndMenuCarriesItsName_data() {
@@ -492,7 +458,7 @@ void MainWindowTest::connectFillsTheListsAndUnlocksTheWindow() {
     for (const char* name : {"Command1", "Command3", "Command4", "Command5", "Command14", "Combo2", "Text2", "Text3"}) {
         QVERIFY2(!child<QWidget>(window, name)->isEnabled(), name);
     }
-    QVERIFY(Dialogs::messages().empty());
+    QVERIFY(m_window->dialogs().messages().empty());
 }
 
 void MainWindowTest::disconnectReturnsToTheStartAndReconnectListsPreferredAddressesOnce() {
@@ -535,10 +501,10 @@ void MainWindowTest::definitionCloseDisconnects() {
 
 void MainWindowTest::failingConnectReportsTheErrorAndStaysNotConnected() {
     MainWindow& window = openWindow("ENGLISH");
-    Dialogs::setNextAnswer(QMessageBox::Ok);
+    m_window->dialogs().setNextAnswer(QMessageBox::Ok);
     connectTo("Kaputt");
-    QTRY_COMPARE(Dialogs::messages().size(), std::size_t{1});
-    const Dialogs::Message& message = Dialogs::messages().front();
+    QTRY_COMPARE(m_window->dialogs().messages().size(), std::size_t{1});
+    const Dialogs::Message& message = m_window->dialogs().messages().front();
     QCOMPARE(message.icon, QMessageBox::Critical);
     QVERIFY2(message.title.startsWith(QStringLiteral("Error ")), qPrintable(message.title));
     QVERIFY(!message.text.isEmpty());
@@ -551,10 +517,10 @@ void MainWindowTest::failingConnectReportsTheErrorAndStaysNotConnected() {
 
 void MainWindowTest::connectFailingAfterOpeningLeavesTheHalfConnectedState() {
     MainWindow& window = openWindow("DEUTSCH");
-    Dialogs::setNextAnswer(QMessageBox::Ok);
+    m_window->dialogs().setNextAnswer(QMessageBox::Ok);
     connectTo("DEDAZUD");
-    QTRY_COMPARE(Dialogs::messages().size(), std::size_t{1});
-    QCOMPARE(Dialogs::messages().front().icon, QMessageBox::Critical);
+    QTRY_COMPARE(m_window->dialogs().messages().size(), std::size_t{1});
+    QCOMPARE(m_window->dialogs().messages().front().icon, QMessageBox::Critical);
     QCOMPARE(child<QLabel>(window, "Label7")->text(), QStringLiteral("Datenbank verbunden"));
     QVERIFY(child<QWidget>(window, "Command2")->isEnabled());
     QVERIFY(!child<QWidget>(window, "Command1")->isEnabled());
@@ -628,8 +594,7 @@ void MainWindowTest::sqlMenuAppendsAtTheEndOfTheStatement() {
 
 void MainWindowTest::laterDialogsSayTheyComeLater_data() {
     QTest::addColumn<QString>("name");
-    for (const char* name : {"mnudefload", "mnudefsave", "mnucategories", "mnuodbc", "mnulanguage", "mnusysteminfo",
-                             "Picture1", "Picture3", "Picture4"}) {
+    for (const char* name : {"mnucategories", "mnuodbc", "mnusysteminfo", "Picture1"}) {
         QTest::addRow("%s", name) << name;
     }
 }
@@ -637,16 +602,16 @@ void MainWindowTest::laterDialogsSayTheyComeLater_data() {
 void MainWindowTest::laterDialogsSayTheyComeLater() {
     QFETCH(QString, name);
     MainWindow& window = openWindow("ENGLISH");
-    Dialogs::setNextAnswer(QMessageBox::Ok);
+    m_window->dialogs().setNextAnswer(QMessageBox::Ok);
     if (auto* action = window.findChild<QAction*>(name)) {
         action->trigger();
     } else {
         QTest::mouseClick(child<QWidget>(window, name), Qt::LeftButton);
     }
-    QCOMPARE(Dialogs::messages().size(), std::size_t{1});
-    QCOMPARE(Dialogs::messages().front().icon, QMessageBox::Information);
-    QCOMPARE(Dialogs::messages().front().title, QStringLiteral("Korvex 1.07"));
-    QVERIFY(Dialogs::messages().front().text.contains(QStringLiteral("later version")));
+    QCOMPARE(m_window->dialogs().messages().size(), std::size_t{1});
+    QCOMPARE(m_window->dialogs().messages().front().icon, QMessageBox::Information);
+    QCOMPARE(m_window->dialogs().messages().front().title, QStringLiteral("Korvex 1.07"));
+    QVERIFY(m_window->dialogs().messages().front().text.contains(QStringLiteral("later version")));
 }
 
 QTEST_MAIN(MainWindowTest)

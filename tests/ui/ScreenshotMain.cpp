@@ -81,11 +81,11 @@ int main(int argc, char** argv) {
     for (const char* language : {"DEUTSCH", "ENGLISH"}) {
         const QString suffix = QString::fromLatin1(language).left(2).toLower();
         {
-            MainWindow window(language);
+            MainWindow window({language, nullptr, korvex::core::Settings(folder.path().toStdString(), std::nullopt), {}});
             ok = save(window, folder, QStringLiteral("start-") + suffix) && ok;
         }
         {
-            MainWindow window(language);
+            MainWindow window({language, nullptr, korvex::core::Settings(folder.path().toStdString(), std::nullopt), {}});
             connectAndLink(window);
             ok = save(window, folder, QStringLiteral("connected-") + suffix) && ok;
         }

@@ -1,0 +1,95 @@
+#include "ui/RunProgress.h"
+
+#include "ui/Captions.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QProgressBar>
+
+#include <limits>
+
+namespace korvex::ui {
+
+namespace {
+
+// Fast enough that the window answers within a tenth of a second.
+constexpr qint64 kUpdateMilliseconds = 40;
+
+void setColour(QLabel* label, const QColor& colour) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
+} // namespace
+
+RunProgress::RunProgress(Widgets widgets, ShowEnd showEnd, StopRequested stopRequested)
+    : m_widgets(widgets), m_showEnd(std::move(showEnd)), m_stopRequested(std::move(stopRequested)) {
+    m_sinceUpdate.start();
+}
+
+void RunProgress::progressRange(std::int64_t maximum) {
+    m_maximum = maximum;
+    m_step = maximum / std::numeric_limits<int>::max() + 1;
+    m_dirty = true;
+    update();
+}
+
+void RunProgress::progressValue(std::int64_t value) {
+    m_value = value;
+    m_dirty = true;
+}
+
+void RunProgress::status(const std::string& text, transfer::StatusColour colour) {
+    m_status = text;
+    m_colour = colour;
+    m_dirty = true;
+}
+
+void RunProgress::transferred(std::int64_t count) {
+    m_count = count;
+    m_dirty = true;
+}
+
+void RunProgress::waitingForArchive(const std::string& archive) {
+    m_status = "waiting for another transfer into " + archive + " to end";
+    m_colour = transfer::StatusColour::Red;
+    m_dirty = true;
+    update();
+}
+
+void RunProgress::finished(const std::string& endMessage) {
+    update();
+    m_showEnd(fromUtf8(endMessage));
+}
+
+bool RunProgress::yield() {
+    if (m_sinceUpdate.elapsed() >= kUpdateMilliseconds) {
+        update();
+        QCoreApplication::processEvents();
+        m_sinceUpdate.restart();
+    }
+    return !m_stopRequested();
+}
+
+void RunProgress::ended() {
+    update();
+    m_widgets.progress->setValue(0);
+    m_widgets.count->clear();
+}
+
+void RunProgress::update() {
+    if (!m_dirty) {
+        return;
+    }
+    m_dirty = false;
+    m_widgets.progress->setRange(0, static_cast<int>(m_maximum / m_step));
+    m_widgets.progress->setValue(static_cast<int>(m_value / m_step));
+    m_widgets.status->setText(fromUtf8(m_status));
+    setColour(m_widgets.status, m_colour == transfer::StatusColour::Red ? kStatusRed : kStatusGreen);
+    if (m_count > 0) {
+        m_widgets.count->setText(QString::number(m_count));
+    }
+}
+
+} // namespace korvex::ui

@@ -1,0 +1,443 @@
+// The window's longer flows, driven as a user drives them against SQLite data sources and a real
+// local archive store: the language dialog, definition files, link editing and the transfer run.
+#include "OdbcFixture.h"
+#include "WindowDriver.h"
+
+#include "core/ProgramSettings.h"
+#include "core/TempFolder.h"
+#include "transfer/e2e/TransferFixture.h"
+#include "ui/MainWindow.h"
+#include "ui/WindowProgram.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+using korvex::ui::MainWindow;
+using namespace korvex::uitest;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kManyRecords = 20000;
+
+std::string readAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+QString selected(const QListWidget* list) {
+    const auto items = list->selectedItems();
+    return items.isEmpty() ? QString() : items.first()->text();
+}
+
+// `action` runs at the first moment the run lets the window process its events.
+template <typename Action>
+void duringNextRun(QPushButton* command5, Action action) {
+    QObject::connect(
+        command5, &QPushButton::pressed, command5,
+        [command5, action] { QTimer::singleShot(0, command5, action); }, Qt::SingleShotConnection);
+}
+
+int rowOf(const QListWidget* list, const QString& text) {
+    const auto found = list->findItems(text, Qt::MatchExactly);
+    return found.isEmpty() ? -1 : list->row(found.first());
+}
+
+} // namespace
+
+class WindowFlowsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void languageDialogSwitchesCaptionsAndStoresTheChoice();
+    void languageDialogCancelLeavesTheFileAndAWriteFailureKeepsItOpen();
+    void definitionSavedAndLoadedBackGivesTheSameWindow();
+    void loadingADefinitionWithAStatementListsTheStatementsColumns();
+    void cancellingTheOpenDialogKeepsTheConnectionAndTheLinks();
+    void linkEditDialogReplacesTheSelectedEntry();
+    void runShowsItsProgressAndEndMessageAndLocksTheWindowMeanwhile();
+    void runErrorShowsTheBoxWithTheSystemsWords();
+    void closingDuringARunAsksAndCancelsBetweenRecords();
+    void batchModeWithTheWindowRunsAndCloses();
+    void batchModeErrorLeavesTheWindowOpenAndFailsTheExit();
+
+private:
+    MainWindow& openWindow(const char* language, std::optional<fs::path> settingsFolder = std::nullopt);
+    // Connected to "Kunden" with ADRESSEN chosen and FIRMA linked to the display name.
+    void prepareLinkedDefinition();
+    fs::path definitionFile(const std::string& name) const { return m_folder->path() / name; }
+    void writeDefinition(const fs::path& file, const std::string& table, const std::string& archive);
+
+    std::unique_ptr<korvex::odbctest::OdbcSandbox> m_sandbox;
+    std::unique_ptr<korvex::transfer::testing::ArchiveFixture> m_archive;
+    std::unique_ptr<korvex::testing::TempFolder> m_folder;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+void WindowFlowsTest::initTestCase() {
+    korvex::odbctest::useUtf8Locale();
+    korvex::ui::prepareApplicationStyle();
+    m_sandbox = std::make_unique<korvex::odbctest::OdbcSandbox>();
+    m_sandbox->addSqliteSource(
+        "Kunden",
+        {"create table ADRESSEN(FIRMA text, ORT text)",
+         "insert into ADRESSEN values ('Alpha GmbH', 'Berlin'), ('Beta AG', 'Bonn'), ('', 'Leer'), ('Gamma KG', 'Gera')",
+         "create table KONTAKTE(NAME text)",
+         "create table VIELE(NAME text)",
+         "insert into VIELE with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
+             std::to_string(kManyRecords) + ") select 'Firma ' || i from n"});
+    // A second source, so that choosing from the list by keyboard always moves.
+    m_sandbox->addSqliteSource("Leer", {"create table NICHTS(A text)"});
+}
+
+void WindowFlowsTest::init() {
+    m_archive = std::make_unique<korvex::transfer::testing::ArchiveFixture>();
+    m_folder = std::make_unique<korvex::testing::TempFolder>();
+}
+
+void WindowFlowsTest::cleanup() {
+    if (m_window) {
+        QCOMPARE(m_window->dialogs().unanswered(), 0);
+    }
+    m_window.reset();
+    m_archive.reset();
+    m_folder.reset();
+}
+
+MainWindow& WindowFlowsTest::openWindow(const char* language, std::optional<fs::path> settingsFolder) {
+    m_window.reset();
+    m_window = std::make_unique<MainWindow>(korvex::ui::WindowContext{
+        language, &m_archive->api(), korvex::core::Settings(settingsFolder.value_or(m_folder->path()), std::nullopt),
+        {}});
+    m_window->dialogs().answerOnly();
+    m_window->show();
+    if (!QTest::qWaitForWindowExposed(m_window.get())) {
+        qFatal("the window was never exposed");
+    }
+    return *m_window;
+}
+
+void WindowFlowsTest::prepareLinkedDefinition() {
+    MainWindow& window = *m_window;
+    connectTo(window, QStringLiteral("Kunden"));
+    auto* list1 = child<QListWidget>(window, "List1");
+    auto* list2 = child<QListWidget>(window, "List2");
+    auto* list3 = child<QListWidget>(window, "List3");
+    doubleClickItem(list1, rowOf(list1, QStringLiteral("ADRESSEN")));
+    QCOMPARE(entries(list2), QStringList({"FIRMA", "ORT"}));
+    clickItem(list2, 0);
+    const bool english = window.language() == "ENGLISH";
+    clickItem(list3, rowOf(list3, english ? QStringLiteral("Display_Name") : QStringLiteral("Angezeigter_Name")));
+    QTest::mouseClick(child<QPushButton>(window, "Command3"), Qt::LeftButton);
+    QTest::keyClicks(child<QLineEdit>(window, "Text5"), QString::fromLatin1(korvex::transfer::testing::ArchiveFixture::kArchive));
+}
+
+void WindowFlowsTest::writeDefinition(const fs::path& file, const std::string& table, const std::string& archive) {
+    std::ofstream out(file, std::ios::binary);
+    out << "DSN=Kunden\r\nUSER=\r\nPASSWORT=\r\nTABELLE=" << table << "\r\nTABVERKN=(FIRMA)>(Angezeigter_Name)\r\n"
+        << "TABVERKN=(ORT)>(Ort)\r\nSQL=\r\nTAS=" << archive << "\r\nOPTION=2\r\nPROTOKOLL=1\r\n";
+}
+
+void WindowFlowsTest::languageDialogSwitchesCaptionsAndStoresTheChoice() {
+    MainWindow& window = openWindow("ENGLISH");
+    auto* mnudefnew = window.findChild<QAction*>("mnudefnew");
+    QCOMPARE(mnudefnew->text(), QStringLiteral("Defination new"));
+    connectTo(window, QStringLiteral("Kunden"));
+    QCOMPARE(child<QLabel>(window, "Label7")->text(), QStringLiteral("Database connected"));
+
+    window.findChild<QAction*>("mnulanguage")->trigger();
+    auto* dialog = window.findChild<QDialog*>("LanguageDialog");
+    QVERIFY(dialog);
+    QVERIFY2(!dialog->isModal(), "the main window stays usable");
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Sprache"));
+    auto* combo = dialog->findChild<QComboBox*>("Combo1");
+    QCOMPARE(combo->currentText(), QStringLiteral("DEUTSCH")); // no settings file yet
+    combo->setCurrentText(QStringLiteral("ENGLISH"));
+    QTest::mouseClick(dialog->findChild<QPushButton*>("Command1"), Qt::LeftButton);
+    QTRY_VERIFY(!window.findChild<QDialog*>("LanguageDialog"));
+
+    QCOMPARE(readAll(m_folder->path() / "KORVEX.INI"), std::string("LANGUAGE=ENGLISH\r\n"));
+    QCOMPARE(mnudefnew->text(), QStringLiteral("Definition new"));
+    QCOMPARE(child<QLabel>(window, "Label7")->text(), QStringLiteral("Database connected"));
+
+    window.findChild<QAction*>("mnulanguage")->trigger();
+    dialog = window.findChild<QDialog*>("LanguageDialog");
+    QCOMPARE(dialog->findChild<QComboBox*>("Combo1")->currentText(), QStringLiteral("ENGLISH"));
+    dialog->findChild<QComboBox*>("Combo1")->setCurrentText(QStringLiteral("DEUTSCH"));
+    QTest::mouseClick(dialog->findChild<QPushButton*>("Command1"), Qt::LeftButton);
+    QCOMPARE(child<QLabel>(window, "Label7")->text(), QStringLiteral("Datenbank verbunden"));
+    QCOMPARE(window.findChild<QAction*>("mnuodbc")->text(), QStringLiteral("ODBC-Administration"));
+    QCOMPARE(child<QPushButton>(window, "Command5")->text(), QStringLiteral("Datentransfer"));
+}
+
+void WindowFlowsTest::languageDialogCancelLeavesTheFileAndAWriteFailureKeepsItOpen() {
+    const fs::path settings = m_folder->path() / "KORVEX.INI";
+    {
+        std::ofstream(settings, std::ios::binary) << "  LANGUAGE=ENGLISH  ";
+    }
+    MainWindow& window = openWindow("ENGLISH");
+    window.findChild<QAction*>("mnulanguage")->trigger();
+    auto* dialog = window.findChild<QDialog*>("LanguageDialog");
+    dialog->findChild<QComboBox*>("Combo1")->setCurrentText(QStringLiteral("DEUTSCH"));
+    QTest::mouseClick(dialog->findChild<QPushButton*>("Command2"), Qt::LeftButton);
+    QTRY_VERIFY(!window.findChild<QDialog*>("LanguageDialog"));
+    QCOMPARE(readAll(settings), std::string("  LANGUAGE=ENGLISH  "));
+    QCOMPARE(window.language(), std::string("ENGLISH"));
+
+    // A program folder that is a file: the settings cannot be written there.
+    const fs::path blocked = m_folder->path() / "blocked";
+    std::ofstream(blocked) << "x";
+    openWindow("ENGLISH", blocked);
+    m_window->findChild<QAction*>("mnulanguage")->trigger();
+    dialog = m_window->findChild<QDialog*>("LanguageDialog");
+    m_window->dialogs().setNextAnswer(QMessageBox::Ok);
+    QTest::mouseClick(dialog->findChild<QPushButton*>("Command1"), Qt::LeftButton);
+    QCOMPARE(m_window->dialogs().messages().size(), std::size_t{1});
+    QCOMPARE(m_window->dialogs().messages().front().icon, QMessageBox::Critical);
+    QVERIFY(dialog->isVisible());
+    dialog->close();
+}
+
+void WindowFlowsTest::definitionSavedAndLoadedBackGivesTheSameWindow() {
+    MainWindow& window = openWindow("DEUTSCH");
+    prepareLinkedDefinition();
+    auto* list4 = child<QListWidget>(window, "List4");
+    child<QRadioButton>(window, "Option3")->click();
+    window.findChild<QAction*>("mnuprotokoll")->trigger();
+    const QStringList links = entries(list4);
+    QCOMPARE(links, QStringList({"(FIRMA)>(Angezeigter_Name)"}));
+
+    const fs::path file = definitionFile("kunden.def");
+    window.dialogs().setNextFileName(QString::fromStdString(file.string()));
+    window.findChild<QAction*>("mnudefsave")->trigger();
+    const std::string saved = readAll(file);
+    QVERIFY(saved.starts_with("DSN=Kunden\r\nUSER=\r\nPASSWORT=\r\nTABELLE=ADRESSEN\r\nTABVERKN=(FIRMA)>(Angezeigter_Name)\r\n"));
+    QVERIFY(saved.find("\r\nOPTION=3\r\n") != std::string::npos);
+    QVERIFY(saved.ends_with("PROTOKOLL=1\r\n"));
+    QCOMPARE(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+    window.findChild<QAction*>("mbuschl")->trigger();
+    QVERIFY(child<QWidget>(window, "Frame2")->isVisible());
+    QVERIFY(entries(list4).isEmpty());
+
+    window.dialogs().setNextFileName(QString::fromStdString(file.string()));
+    window.findChild<QAction*>("mnudefload")->trigger();
+    QCOMPARE(child<QLabel>(window, "Label7")->text(), QStringLiteral("Datenbank verbunden"));
+    QVERIFY(!child<QWidget>(window, "Frame2")->isVisible());
+    QCOMPARE(child<QComboBox>(window, "Combo2")->currentText(), QStringLiteral("Kunden"));
+    QCOMPARE(selected(child<QListWidget>(window, "List1")), QStringLiteral("ADRESSEN"));
+    QCOMPARE(entries(child<QListWidget>(window, "List2")), QStringList({"FIRMA", "ORT"}));
+    QCOMPARE(entries(list4), links);
+    QCOMPARE(child<QLineEdit>(window, "Text5")->text(),
+             QString::fromLatin1(korvex::transfer::testing::ArchiveFixture::kArchive));
+    QVERIFY(child<QRadioButton>(window, "Option3")->isChecked());
+    QVERIFY(window.findChild<QAction*>("mnuprotokoll")->isChecked());
+    QVERIFY(child<QWidget>(window, "Command5")->isEnabled());
+    QVERIFY(!child<QWidget>(window, "Combo2")->isEnabled());
+
+    // Loading it again does not double the links: the list is emptied first.
+    window.dialogs().setNextFileName(QString::fromStdString(file.string()));
+    window.findChild<QAction*>("mnudefload")->trigger();
+    QCOMPARE(entries(list4), links);
+    QVERIFY(window.dialogs().messages().empty());
+}
+
+void WindowFlowsTest::loadingADefinitionWithAStatementListsTheStatementsColumns() {
+    const fs::path file = definitionFile("sql.def");
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "DSN=Kunden\r\nTABELLE=adressen\r\nSQL=select ORT as STADT from ADRESSEN where FIRMA <> ''\r\n";
+    }
+    MainWindow& window = openWindow("DEUTSCH");
+    window.dialogs().setNextFileName(QString::fromStdString(file.string()));
+    window.findChild<QAction*>("mnudefload")->trigger();
+    // The stored name is found whatever its case, and the statement's columns replace the table's.
+    QCOMPARE(selected(child<QListWidget>(window, "List1")), QStringLiteral("ADRESSEN"));
+    QCOMPARE(entries(child<QListWidget>(window, "List2")), QStringList({"STADT"}));
+}
+
+void WindowFlowsTest::cancellingTheOpenDialogKeepsTheConnectionAndTheLinks() {
+    MainWindow& window = openWindow("DEUTSCH");
+    prepareLinkedDefinition();
+    const QStringList links = entries(child<QListWidget>(window, "List4"));
+    window.dialogs().setNextFileName(QString());
+    window.findChild<QAction*>("mnudefload")->trigger();
+    QCOMPARE(entries(child<QListWidget>(window, "List4")), links);
+    QVERIFY(!entries(child<QListWidget>(window, "List1")).isEmpty());
+    QCOMPARE(child<QLabel>(window, "Label7")->text(), QStringLiteral("Datenbank verbunden"));
+
+    // A file that cannot be read is reported and costs nothing either.
+    window.dialogs().setNextFileName(QString::fromStdString(definitionFile("missing.def").string()));
+    window.dialogs().setNextAnswer(QMessageBox::Ok);
+    window.findChild<QAction*>("mnudefload")->trigger();
+    QCOMPARE(window.dialogs().messages().size(), std::size_t{1});
+    QCOMPARE(window.dialogs().messages().front().icon, QMessageBox::Critical);
+    QCOMPARE(entries(child<QListWidget>(window, "List4")), links);
+}
+
+void WindowFlowsTest::linkEditDialogReplacesTheSelectedEntry() {
+    MainWindow& window = openWindow("ENGLISH");
+    prepareLinkedDefinition();
+    auto* list2 = child<QListWidget>(window, "List2");
+    auto* list3 = child<QListWidget>(window, "List3");
+    auto* list4 = child<QListWidget>(window, "List4");
+    clickItem(list2, 1);
+    clickItem(list3, rowOf(list3, QStringLiteral("City")));
+    QTest::mouseClick(child<QPushButton>(window, "Command3"), Qt::LeftButton);
+    QCOMPARE(entries(list4), QStringList({"(FIRMA)>(Display_Name)", "(ORT)>(City)"}));
+
+    doubleClickItem(list4, 0);
+    auto* dialog = window.findChild<QDialog*>("LinkEditDialog");
+    QVERIFY(dialog);
+    QVERIFY(!dialog->isModal());
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("linked Fields work on"));
+    auto* text1 = dialog->findChild<QLineEdit*>("Text1");
+    QCOMPARE(text1->text(), QStringLiteral("(FIRMA)>(Display_Name)"));
+
+    text1->clear();
+    QTest::mouseClick(dialog->findChild<QPushButton*>("Command1"), Qt::LeftButton);
+    QVERIFY2(dialog->isVisible(), "OK on an empty box does nothing");
+
+    QTest::keyClicks(text1, QStringLiteral("(FIRMA) - (ORT)>(Display_Name)"));
+    QTest::mouseClick(dialog->findChild<QPushButton*>("Command1"), Qt::LeftButton);
+    QTRY_VERIFY(!window.findChild<QDialog*>("LinkEditDialog"));
+    QCOMPARE(entries(list4), QStringList({"(ORT)>(City)", "(FIRMA) - (ORT)>(Display_Name)"}));
+    QVERIFY(!child<QWidget>(window, "Command14")->isEnabled());
+}
+
+void WindowFlowsTest::runShowsItsProgressAndEndMessageAndLocksTheWindowMeanwhile() {
+    MainWindow& window = openWindow("DEUTSCH");
+    prepareLinkedDefinition();
+    auto* command5 = child<QPushButton>(window, "Command5");
+    QVERIFY(command5->isEnabled());
+
+    window.dialogs().setNextAnswer(QMessageBox::Ok);
+    QTest::mouseClick(command5, Qt::LeftButton);
+
+    QCOMPARE(window.dialogs().messages().size(), std::size_t{1});
+    const auto& end = window.dialogs().messages().front();
+    QCOMPARE(end.icon, QMessageBox::Information);
+    QCOMPARE(end.title, QStringLiteral("Korvex 1.07"));
+    QCOMPARE(end.text, QStringLiteral("Datenübertragung beendet. 3 Datensätze übertragen."));
+    QCOMPARE(m_archive->items().size(), std::size_t{3});
+    QVERIFY(child<QLabel>(window, "Label18")->text().isEmpty());
+    QCOMPARE(child<QProgressBar>(window, "ProgressBar1")->value(), 0);
+    QVERIFY(child<QLabel>(window, "Label23")->text().isEmpty());
+    QVERIFY(command5->isEnabled());
+    QVERIFY(child<QWidget>(window, "List4")->isEnabled());
+    QVERIFY(window.findChild<QAction*>("mnudefload")->isEnabled());
+
+    // A run long enough to process events on the way.
+    auto* list1 = child<QListWidget>(window, "List1");
+    doubleClickItem(list1, rowOf(list1, QStringLiteral("VIELE")));
+    QTest::mouseClick(child<QPushButton>(window, "Command4"), Qt::LeftButton); // nothing selected: no change
+    auto* list4 = child<QListWidget>(window, "List4");
+    clickItem(list4, 0);
+    QTest::mouseClick(child<QPushButton>(window, "Command4"), Qt::LeftButton);
+    clickItem(child<QListWidget>(window, "List2"), 0);
+    QTest::mouseClick(child<QPushButton>(window, "Command3"), Qt::LeftButton);
+    QCOMPARE(entries(list4), QStringList({"(NAME)>(Angezeigter_Name)"}));
+    // Read while the run is going: the first event processing happens inside the run.
+    bool lockedDuringRun = false;
+    QString countDuringRun;
+    duringNextRun(command5, [&] {
+        lockedDuringRun = !command5->isEnabled() && !child<QWidget>(window, "List4")->isEnabled() &&
+                          !window.findChild<QAction*>("mnudefload")->isEnabled() &&
+                          child<QWidget>(window, "Label18")->isEnabled();
+        countDuringRun = child<QLabel>(window, "Label18")->text();
+    });
+    window.dialogs().setNextAnswer(QMessageBox::Ok);
+    QTest::mouseClick(command5, Qt::LeftButton);
+    QVERIFY(lockedDuringRun);
+    QVERIFY2(countDuringRun.toInt() > 0, qPrintable(countDuringRun));
+    QCOMPARE(window.dialogs().messages().back().text,
+             QStringLiteral("Datenübertragung beendet. %1 Datensätze übertragen.").arg(kManyRecords));
+}
+
+void WindowFlowsTest::runErrorShowsTheBoxWithTheSystemsWords() {
+    MainWindow& window = openWindow("ENGLISH");
+    prepareLinkedDefinition();
+    auto* text5 = child<QLineEdit>(window, "Text5");
+    text5->setText(QStringLiteral("ARCHIVE/USER/nowhere"));
+    window.dialogs().setNextAnswer(QMessageBox::Ok);
+    QTest::mouseClick(child<QPushButton>(window, "Command5"), Qt::LeftButton);
+    QCOMPARE(window.dialogs().messages().size(), std::size_t{1});
+    const auto& error = window.dialogs().messages().front();
+    QCOMPARE(error.icon, QMessageBox::Critical);
+    QVERIFY2(error.title.startsWith(QStringLiteral("Error ")), qPrintable(error.title));
+    QVERIFY2(error.detail.contains(QStringLiteral("nowhere")), qPrintable(error.detail));
+    QVERIFY(m_archive->items().empty());
+    QVERIFY2(child<QWidget>(window, "Command5")->isEnabled(), "the window is usable again");
+    QVERIFY(text5->isEnabled());
+}
+
+void WindowFlowsTest::closingDuringARunAsksAndCancelsBetweenRecords() {
+    MainWindow& window = openWindow("DEUTSCH");
+    connectTo(window, QStringLiteral("Kunden"));
+    auto* list1 = child<QListWidget>(window, "List1");
+    doubleClickItem(list1, rowOf(list1, QStringLiteral("VIELE")));
+    clickItem(child<QListWidget>(window, "List2"), 0);
+    auto* list3 = child<QListWidget>(window, "List3");
+    clickItem(list3, rowOf(list3, QStringLiteral("Angezeigter_Name")));
+    QTest::mouseClick(child<QPushButton>(window, "Command3"), Qt::LeftButton);
+    child<QLineEdit>(window, "Text5")->setText(QString::fromLatin1(korvex::transfer::testing::ArchiveFixture::kArchive));
+
+    duringNextRun(child<QPushButton>(window, "Command5"), [&window] { window.close(); });
+    window.dialogs().setNextAnswer(QMessageBox::Yes);
+    QTest::mouseClick(child<QPushButton>(window, "Command5"), Qt::LeftButton);
+
+    QCOMPARE(window.dialogs().messages().size(), std::size_t{1});
+    QCOMPARE(window.dialogs().messages().front().icon, QMessageBox::Question);
+    QVERIFY(!window.isVisible());
+    const std::size_t saved = m_archive->items().size();
+    QVERIFY2(saved > 0 && saved < std::size_t{kManyRecords}, qPrintable(QString::number(saved)));
+}
+
+void WindowFlowsTest::batchModeWithTheWindowRunsAndCloses() {
+    const fs::path file = definitionFile("batch.def");
+    writeDefinition(file, "adressen", korvex::transfer::testing::ArchiveFixture::kArchive);
+    MainWindow& window = openWindow("DEUTSCH");
+    window.runBatch(file.string());
+    QVERIFY(!window.isVisible());
+    QCOMPARE(window.exitStatus(), 0);
+    QVERIFY2(window.dialogs().messages().empty(), "no message box announces the end");
+    const auto items = m_archive->items();
+    QCOMPARE(items.size(), std::size_t{3});
+    QCOMPARE(items.front().city, korvex::core::Value("Berlin"));
+    QCOMPARE(m_archive->ticTexts().size(), std::size_t{1});
+}
+
+void WindowFlowsTest::batchModeErrorLeavesTheWindowOpenAndFailsTheExit() {
+    const fs::path file = definitionFile("broken.def");
+    writeDefinition(file, "ADRESSEN", "ARCHIVE/USER/nowhere");
+    MainWindow& window = openWindow("DEUTSCH");
+    window.dialogs().setNextAnswer(QMessageBox::Ok);
+    window.runBatch(file.string());
+    QVERIFY(window.isVisible());
+    QCOMPARE(window.dialogs().messages().size(), std::size_t{1});
+    QCOMPARE(window.dialogs().messages().front().icon, QMessageBox::Critical);
+    QVERIFY2(child<QWidget>(window, "Command5")->isEnabled(), "the user may finish the run by hand");
+    window.close();
+    QCOMPARE(window.exitStatus(), 1);
+}
+
+QTEST_MAIN(WindowFlowsTest)
+#include "WindowFlowsTest.moc"
