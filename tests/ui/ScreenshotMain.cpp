@@ -1,12 +1,19 @@
 // Renders the main window in its chief states into PNG files for review (not compared by any test).
 #include "OdbcFixture.h"
 
+#include "core/ReportError.h"
+#include "transfer/e2e/TransferFixture.h"
 #include "ui/MainWindow.h"
+#include "ui/TableScanProgress.h"
 #include "ui/WindowProgram.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QDir>
 #include <QListWidget>
 #include <QPushButton>
@@ -40,24 +47,41 @@ void clickRow(QListWidget* list, int row) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
 }
 
-// Definition neu, the first data source chosen by keyboard, Connect; then a table's columns and a link.
+template <typename T>
+T* named(QWidget& window, const char* name) {
+    return window.findChild<T*>(QString::fromLatin1(name));
+}
+
+// Definition neu, the first data source chosen by keyboard, Connect; then a table's columns, links
+// and a statement.
 void connectAndLink(MainWindow& window) {
     settle(window);
-    window.findChild<QAction*>(QStringLiteral("mnudefnew"))->trigger();
-    auto* combo2 = window.findChild<QComboBox*>(QStringLiteral("Combo2"));
+    named<QAction>(window, "mnudefnew")->trigger();
+    auto* combo2 = named<QComboBox>(window, "Combo2");
     combo2->setFocus();
     QTest::keyClick(combo2, Qt::Key_Down);
-    QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
-    auto* list1 = window.findChild<QListWidget*>(QStringLiteral("List1"));
+    QTest::mouseClick(named<QPushButton>(window, "Command1"), Qt::LeftButton);
+    auto* list1 = named<QListWidget>(window, "List1");
     clickRow(list1, 0);
     QTest::mouseDClick(list1->viewport(), Qt::LeftButton, {}, list1->visualItemRect(list1->item(0)).center());
-    auto* list2 = window.findChild<QListWidget*>(QStringLiteral("List2"));
-    auto* list3 = window.findChild<QListWidget*>(QStringLiteral("List3"));
-    for (const auto& [column, field] : {std::pair{1, 7}, std::pair{2, 10}}) {
+    auto* list2 = named<QListWidget>(window, "List2");
+    auto* list3 = named<QListWidget>(window, "List3");
+    for (const auto& [column, field] : {std::pair{0, 3}, std::pair{1, 7}, std::pair{2, 10}}) {
         clickRow(list2, column);
         clickRow(list3, field);
-        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("Command3")), Qt::LeftButton);
+        QTest::mouseClick(named<QPushButton>(window, "Command3"), Qt::LeftButton);
     }
+    named<QLineEdit>(window, "Text4")->setText(QStringLiteral("select * from ADRESSEN where ORT <> ''"));
+    named<QLineEdit>(window, "Text5")->setText(QString::fromLatin1(korvex::transfer::testing::ArchiveFixture::kArchive));
+}
+
+std::unique_ptr<QMessageBox> errorBox(QWidget* parent) {
+    const korvex::core::ErrorMessage message = korvex::core::ReportError(-2147467259, "DEUTSCH");
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, QString::fromStdString(message.caption),
+                                             QString::fromStdString(message.text), QMessageBox::Ok, parent);
+    box->setDetailedText(
+        QStringLiteral("[unixODBC][Driver Manager]Data source name not found and no default driver specified"));
+    return box;
 }
 
 } // namespace
@@ -70,25 +94,65 @@ int main(int argc, char** argv) {
     const QDir folder(QString::fromLocal8Bit(argv[1]));
     korvex::odbctest::useUtf8Locale();
     korvex::odbctest::OdbcSandbox sandbox;
-    sandbox.addSqliteSource("Kunden", {"create table ADRESSEN(NR integer, FIRMA text, ORT text, TELEFON text)",
-                                       "create table KONTAKTE(NAME text, EMAIL text)",
-                                       "create table LIEFERANTEN(FIRMA text)"});
+    sandbox.addSqliteSource("Kunden",
+                            {"create table ADRESSEN(FIRMA text, ORT text, TELEFON text)",
+                             "insert into ADRESSEN with recursive n(i) as (select 1 union all select i + 1 from n "
+                             "where i < 200000) select 'Firma ' || i, 'Berlin', '030 ' || i from n",
+                             "create table LIEFERANTEN(FIRMA text)"});
+    korvex::transfer::testing::ArchiveFixture archive;
     int one = 1;
     QApplication application(one, argv);
     korvex::ui::prepareApplicationStyle();
+    const auto context = [&](const char* language) {
+        return korvex::ui::WindowContext{language, &archive.api(),
+                                         korvex::core::Settings(folder.path().toStdString(), std::nullopt), {}};
+    };
 
     bool ok = true;
     for (const char* language : {"DEUTSCH", "ENGLISH"}) {
         const QString suffix = QString::fromLatin1(language).left(2).toLower();
         {
-            MainWindow window({language, nullptr, korvex::core::Settings(folder.path().toStdString(), std::nullopt), {}});
+            MainWindow window(context(language));
             ok = save(window, folder, QStringLiteral("start-") + suffix) && ok;
         }
         {
-            MainWindow window({language, nullptr, korvex::core::Settings(folder.path().toStdString(), std::nullopt), {}});
+            MainWindow window(context(language));
             connectAndLink(window);
             ok = save(window, folder, QStringLiteral("connected-") + suffix) && ok;
         }
+    }
+    {
+        MainWindow window(context("DEUTSCH"));
+        connectAndLink(window);
+        window.dialogs().answerOnly();
+        auto* command5 = named<QPushButton>(window, "Command5");
+        // Taken at the first moment the run lets the window paint, well into the run; then cancelled.
+        QObject::connect(
+            command5, &QPushButton::pressed, &window,
+            [&] {
+                QTimer::singleShot(300, &window, [&] {
+                    ok = save(window, folder, QStringLiteral("running-de")) && ok;
+                    window.dialogs().setNextAnswer(QMessageBox::Yes);
+                    window.close();
+                });
+            },
+            Qt::SingleShotConnection);
+        QTest::mouseClick(command5, Qt::LeftButton);
+    }
+    {
+        MainWindow window(context("DEUTSCH"));
+        connectAndLink(window);
+        named<QAction>(window, "mnulanguage")->trigger();
+        ok = save(*named<QDialog>(window, "LanguageDialog"), folder, QStringLiteral("language-dialog")) && ok;
+        auto* list4 = named<QListWidget>(window, "List4");
+        clickRow(list4, 1);
+        QTest::mouseDClick(list4->viewport(), Qt::LeftButton, {}, list4->visualItemRect(list4->item(1)).center());
+        ok = save(*named<QDialog>(window, "LinkEditDialog"), folder, QStringLiteral("link-edit-dialog")) && ok;
+        korvex::ui::TableScanProgress progress(&window);
+        progress.showTable(QStringLiteral("ADRESSEN"), 1);
+        ok = save(progress, folder, QStringLiteral("table-scan-progress")) && ok;
+        const auto box = errorBox(&window);
+        ok = save(*box, folder, QStringLiteral("error-box")) && ok;
     }
     return ok ? 0 : 1;
 }

@@ -56,6 +56,7 @@ private slots:
     void aDisplayIsMissingOnlyWithoutAnyServerOrPlatform();
     void interactiveStartWithoutADisplaySaysSoAndEndsWithTwo();
     void batchModeWithoutADisplayNeverStartsTheWindow();
+    void displaySwitchWithoutADisplayRunsWithoutTheWindow();
 };
 
 void WindowProgramTest::aDisplayIsMissingOnlyWithoutAnyServerOrPlatform_data() {
@@ -101,6 +102,16 @@ void WindowProgramTest::batchModeWithoutADisplayNeverStartsTheWindow() {
     QVERIFY2(!finished.standardError.contains(QStringLiteral("DISPLAY")), qPrintable(finished.standardError));
     QVERIFY2(!finished.standardError.contains(QStringLiteral("qt."), Qt::CaseInsensitive),
              qPrintable(finished.standardError));
+}
+
+void WindowProgramTest::displaySwitchWithoutADisplayRunsWithoutTheWindow() {
+    // A command carried over from a desktop to a scheduler: it must not fail for want of a screen.
+    const Finished finished = runProgram({QStringLiteral("/nonexistent/kunden.def"), QStringLiteral("/d")});
+    QCOMPARE(finished.exitCode, 1);
+    const QStringList lines = finished.standardError.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY2(lines.size() >= 2, qPrintable(finished.standardError));
+    QVERIFY2(lines.front().contains(QStringLiteral("without the window")), qPrintable(finished.standardError));
+    QVERIFY2(finished.standardError.contains(QStringLiteral("kunden.def")), qPrintable(finished.standardError));
 }
 
 QTEST_GUILESS_MAIN(WindowProgramTest)
