@@ -13,7 +13,7 @@ namespace korvex::ui {
 namespace {
 
 // Fast enough that the window answers within a tenth of a second.
-constexpr qint64 kUpdateMilliseconds = 40;
+constexpr qint64 kUpdateMilliseconds = 25;
 
 void setColour(QLabel* label, const QColor& colour) {
     QPalette palette = label->palette();
@@ -32,7 +32,8 @@ void RunProgress::progressRange(std::int64_t maximum) {
     m_maximum = maximum;
     m_step = maximum / std::numeric_limits<int>::max() + 1;
     m_dirty = true;
-    update();
+    // The statement has run and the records are counted: a good moment to let the window answer.
+    processEvents();
 }
 
 void RunProgress::progressValue(std::int64_t value) {
@@ -65,11 +66,15 @@ void RunProgress::finished(const std::string& endMessage) {
 
 bool RunProgress::yield() {
     if (m_sinceUpdate.elapsed() >= kUpdateMilliseconds) {
-        update();
-        QCoreApplication::processEvents();
-        m_sinceUpdate.restart();
+        processEvents();
     }
     return !m_stopRequested();
+}
+
+void RunProgress::processEvents() {
+    update();
+    QCoreApplication::processEvents();
+    m_sinceUpdate.restart();
 }
 
 void RunProgress::ended() {

@@ -42,6 +42,7 @@ public:
 
 private:
     void update();
+    void processEvents();
 
     Widgets m_widgets;
     ShowEnd m_showEnd;

@@ -1,0 +1,163 @@
+// A transfer run shown in the window against the same definition in BatchMode without it: 100,000
+// records of 8 columns from SQLite-ODBC into an empty archive (TransferMode 2), both in this process,
+// alternating, each into an archive of its own. Both times run from loading the definition file to
+// the end of the run; the window is already open. It processes its events and repaints during the
+// run; the figure to watch is the ratio (target: at most 1.15). Prints; asserts nothing.
+#include "OdbcFixture.h"
+
+#include "app/BatchRun.h"
+#include "core/ProgramSettings.h"
+#include "transfer/store/ArchiveFile.h"
+#include "transfer/store/DavidRoot.h"
+#include "transfer/store/LocalDavidApi.h"
+#include "ui/MainWindow.h"
+#include "ui/WindowProgram.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace korvex;
+
+namespace {
+
+constexpr int kRecords = 100000;
+constexpr int kRepeats = 3;
+constexpr double kTarget = 1.15;
+
+const char* const kColumns[] = {"NAME", "VORNAME", "FIRMA", "STRASSE", "PLZ", "ORT", "TELEFON", "EMAIL"};
+const char* const kFields[] = {"Nachname", "Vorname", "Firma", "Strasse", "PLZ", "Ort", "Telefon_Geschäftlich", "eMail"};
+
+std::vector<std::string> sourceStatements() {
+    std::ostringstream select;
+    select << "insert into ADRESSEN with recursive n(i) as (select 1 union all select i + 1 from n where i < "
+           << kRecords << ") select 'Name ' || i, 'Vorname ' || (i % 97), 'Firma ' || (i % 1013), "
+           << "'Strasse ' || (i % 500), printf('%05d', i % 99999), 'Ort ' || (i % 211), '030 ' || i, "
+           << "'adresse' || i || '@example.org' from n";
+    return {"create table ADRESSEN(NAME text, VORNAME text, FIRMA text, STRASSE text, PLZ text, ORT text, "
+            "TELEFON text, EMAIL text)",
+            select.str()};
+}
+
+class Workspace {
+public:
+    Workspace() : m_folder(fs::temp_directory_path() / ("korvex-bench-window-" + std::to_string(::getpid()))) {
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder);
+        m_root = transfer::createDavidRoot(m_folder / "david");
+    }
+    ~Workspace() { fs::remove_all(m_folder); }
+
+    const fs::path& root() const { return m_root; }
+    const fs::path& folder() const { return m_folder; }
+
+    // A definition file that writes into a new, empty archive of its own.
+    fs::path definition(const std::string& name) const {
+        const std::string archive = "ARCHIVE/USER/" + name;
+        fs::create_directories(m_root / archive);
+        transfer::createArchiveFile(m_root / archive / transfer::kArchiveFileName);
+        const fs::path file = m_folder / (name + ".def");
+        std::ofstream out(file, std::ios::binary);
+        out << "DSN=BenchWindow\r\nUSER=\r\nPASSWORT=\r\nTABELLE=ADRESSEN\r\n";
+        out << "TABVERKN=(NAME), (VORNAME)>(Angezeigter_Name)\r\n";
+        for (std::size_t i = 0; i < std::size(kColumns); ++i) {
+            out << "TABVERKN=(" << kColumns[i] << ")>(" << kFields[i] << ")\r\n";
+        }
+        out << "SQL=\r\nTAS=" << archive << "\r\nPreferredType=0\r\nOPTION=2\r\nPROTOKOLL=0\r\n";
+        return file;
+    }
+
+private:
+    fs::path m_folder;
+    fs::path m_root;
+};
+
+double seconds(std::chrono::steady_clock::duration duration) {
+    return std::chrono::duration<double>(duration).count();
+}
+
+template <typename Run>
+double timed(Run run) {
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return seconds(std::chrono::steady_clock::now() - start);
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    odbctest::useUtf8Locale();
+    odbctest::OdbcSandbox sandbox;
+    sandbox.addSqliteSource("BenchWindow", sourceStatements());
+    Workspace workspace;
+    transfer::StoreOptions options;
+    options.root = workspace.root();
+    transfer::LocalDavidApi api(options);
+
+    QApplication application(argc, argv);
+    ui::prepareApplicationStyle();
+
+    std::vector<double> batch;
+    std::vector<double> window;
+    qint64 longestSilence = 0;
+    for (int repeat = 0; repeat < kRepeats; ++repeat) {
+        const fs::path batchFile = workspace.definition("batch" + std::to_string(repeat));
+        batch.push_back(timed([&] {
+            app::BatchOptions batchOptions;
+            batchOptions.definitionPath = batchFile.string();
+            transfer::TransferObserver quiet;
+            std::ostringstream out;
+            std::ostringstream err;
+            if (app::runBatch(batchOptions, api, quiet, out, err) != 0) {
+                std::fprintf(stderr, "the BatchMode run failed: %s\n", err.str().c_str());
+                std::exit(1);
+            }
+        }));
+        const fs::path windowFile = workspace.definition("window" + std::to_string(repeat));
+        // The window is open before the clock starts: it is the run that is compared, not start-up.
+        ui::MainWindow shown({"DEUTSCH", &api, core::Settings(workspace.folder(), std::nullopt), {}});
+        shown.show();
+        QCoreApplication::processEvents();
+        // A timer that fires whenever the window gets to process events: its longest silence is how
+        // long the window was unresponsive.
+        QElapsedTimer sinceTick;
+        sinceTick.start();
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] { longestSilence = std::max(longestSilence, sinceTick.restart()); });
+        ticker.start(5);
+        window.push_back(timed([&] { shown.runBatch(windowFile.string()); }));
+        ticker.stop();
+        if (shown.exitStatus() != 0) {
+            std::fprintf(stderr, "the window's run failed\n");
+            return 1;
+        }
+    }
+
+    const double batchTime = median(batch);
+    const double windowTime = median(window);
+    std::printf("window run against BatchMode: %d records x %zu columns, SQLite-ODBC, TransferMode 2, median of %d\n",
+                kRecords, std::size(kColumns), kRepeats);
+    std::printf("  BatchMode (no window)   %7.3f s   %9.0f records/s\n", batchTime, kRecords / batchTime);
+    std::printf("  window (shown, events)  %7.3f s   %9.0f records/s\n", windowTime, kRecords / windowTime);
+    std::printf("  longest time without event processing in the window: %lld ms (target <= 100)\n",
+                static_cast<long long>(longestSilence));
+    std::printf("  window / BatchMode      %7.2f x   (target <= %.2f: %s)\n", windowTime / batchTime, kTarget,
+                windowTime / batchTime <= kTarget ? "met" : "missed");
+    return 0;
+}
