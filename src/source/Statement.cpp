@@ -71,6 +71,11 @@ std::string effectiveStatement(std::string_view statementBox, std::string_view s
            (datenbank.empty() ? tableReference(selectedTable, quoting) : quoteIdentifier(selectedTable));
 }
 
+std::string rerunStatement(std::string_view statementBox, std::string_view selectedTable,
+                           const IdentifierQuoting& quoting) {
+    return effectiveStatement(statementBox, selectedTable, {}, quoting);
+}
+
 std::string appendDatabaseName(std::string_view statement, std::string_view selectedTable) {
     return std::string(statement) + std::string(selectedTable) + " ";
 }

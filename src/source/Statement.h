@@ -34,6 +34,11 @@ std::string tableReference(std::string_view name, const IdentifierQuoting& quoti
 std::string effectiveStatement(std::string_view statementBox, std::string_view selectedTable,
                                std::string_view datenbank, const IdentifierQuoting& quoting);
 
+// The statement the preview runs again on request: as effectiveStatement, but the table name is never
+// put in double quotes for `datenbank`; it is quoted only where tableReference must.
+std::string rerunStatement(std::string_view statementBox, std::string_view selectedTable,
+                           const IdentifierQuoting& quoting);
+
 // The four insertions of the statement box's pop-up menu; each appends at the end.
 std::string appendDatabaseName(std::string_view statement, std::string_view selectedTable); // "Datenbankname"
 std::string appendSelect(std::string_view statement);                                       // "select"

@@ -14,10 +14,17 @@
 #include "transfer/run/TransferRun.h"
 #include "ui/Captions.h"
 #include "ui/Dialogs.h"
+#include "app/ArchiveChoice.h"
+#include "categories/CategoryCatalogue.h"
+#include "ui/ArchiveChooser.h"
+#include "ui/CategoryEditor.h"
+#include "ui/CategoryRulesDialog.h"
 #include "ui/LanguageDialog.h"
 #include "ui/Layout.h"
 #include "ui/LinkEditDialog.h"
 #include "ui/PictureBox.h"
+#include "ui/PreviewDialog.h"
+#include "ui/SystemInfoDialog.h"
 #include "ui/RunProgress.h"
 #include "ui/TableScanProgress.h"
 #include "ui/WindowControls.h"
@@ -26,6 +33,10 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QGuiApplication>
+#include <QUrl>
 #include <QProgressBar>
 #include <QTimer>
 #include <QComboBox>
@@ -128,11 +139,12 @@ void MainWindow::connectFileMenu() {
 
 void MainWindow::connectOptionsMenu() {
     connect(m_menu->mnulanguage, &QAction::triggered, this, &MainWindow::openLanguageDialog);
-    for (QAction* later : {m_menu->mnucategories, m_menu->mnuodbc, m_menu->mnusysteminfo}) {
-        connect(later, &QAction::triggered, this, &MainWindow::showLaterVersion);
-    }
+    connect(m_menu->mnucategories, &QAction::triggered, this, &MainWindow::openCategoryEditor);
+    connect(m_menu->mnusysteminfo, &QAction::triggered, this, &MainWindow::openSystemInfo);
+    connect(m_menu->mnuodbc, &QAction::triggered, this, &MainWindow::showLaterVersion);
     for (PictureBox* logo : {m_controls->picture1, m_controls->picture2}) {
-        connect(logo, &PictureBox::clicked, this, &MainWindow::showLaterVersion);
+        logo->setToolTip(QString::fromStdString(m_context.homePage));
+        connect(logo, &PictureBox::clicked, this, &MainWindow::openHomePage);
     }
 }
 
@@ -160,9 +172,9 @@ void MainWindow::connectButtons() {
     connect(c.command4, &QPushButton::clicked, this, &MainWindow::unlink);
     connect(c.command14, &QPushButton::clicked, this, &MainWindow::combine);
     connect(c.command5, &QPushButton::clicked, this, &MainWindow::runTransfer);
-    for (QPushButton* later : {c.command10, c.command11, c.command13}) {
-        connect(later, &QPushButton::clicked, this, &MainWindow::showLaterVersion);
-    }
+    connect(c.command10, &QPushButton::clicked, this, &MainWindow::openArchiveChooser);
+    connect(c.command11, &QPushButton::clicked, this, &MainWindow::openCategoryRules);
+    connect(c.command13, &QPushButton::clicked, this, &MainWindow::openPreview);
 }
 
 void MainWindow::connectLists() {
@@ -266,6 +278,9 @@ void MainWindow::fillPreferredAddresses() {
 
 void MainWindow::disconnectSource() {
     WindowControls& c = *m_controls;
+    if (m_preview) {
+        m_preview->release();
+    }
     if (m_connection.isOpen()) {
         c.label21->setText(QStringLiteral("0"));
         m_connection.Disconnect();
@@ -379,6 +394,10 @@ void MainWindow::applyState() {
 
 void MainWindow::setRunning(bool running) {
     if (running) {
+        // The run reads the connection; the preview's grid must not read it at the same time.
+        if (m_preview) {
+            m_preview->release();
+        }
         m_state.runStarted();
     } else {
         m_state.runEnded();
@@ -501,6 +520,9 @@ void MainWindow::definitionLoad() {
     // Only now that a file is read do the connection and the lists go: cancelling the dialog, or a
     // file that cannot be read, must not cost the user the links on screen.
     WindowControls& c = *m_controls;
+    if (m_preview) {
+        m_preview->release();
+    }
     if (m_connection.isOpen()) {
         m_connection.Disconnect();
     }
@@ -754,6 +776,115 @@ void MainWindow::reportWarnings(const std::vector<std::string>& warnings) {
         text += QString::fromStdString(warning) + QLatin1Char('\n');
     }
     m_dialogs.show(this, {QMessageBox::Warning, windowTitle(), text.trimmed(), {}});
+}
+
+// The dialogs ------------------------------------------------------------------------------------
+
+std::optional<std::string> MainWindow::davidRoot() {
+    if (m_context.api == nullptr) {
+        return std::nullopt;
+    }
+    try {
+        const std::unique_ptr<transfer::ArchiveSession> session = transfer::logon(*m_context.api);
+        std::string root = session->DavidRoot();
+        session->Logoff();
+        return root;
+    } catch (const core::Error& error) {
+        reportError(error);
+        return std::nullopt;
+    }
+}
+
+void MainWindow::openPreview() {
+    if (m_preview) {
+        m_preview->raise();
+        m_preview->activateWindow();
+        return;
+    }
+    PreviewDialog::Window window;
+    window.connection = [this] { return m_connection.isOpen() ? &m_connection : nullptr; };
+    window.selectedTable = [this] { return toStd(selectedText(m_controls->list1)); };
+    window.datenbank = [this] { return m_catalogue.datenbank; };
+    window.showColumns = [this](const std::vector<std::string>& columns) {
+        m_controls->list2->clear();
+        for (const std::string& column : columns) {
+            m_controls->list2->addItem(QString::fromStdString(column));
+        }
+    };
+    window.takeStatement = [this](const QString& statement) { m_controls->text4->setText(statement); };
+    window.reportError = [this](const core::Error& error) { reportError(error); };
+    m_preview = new PreviewDialog(m_controls->text4->text(), language(), std::move(window), this);
+    m_preview->show();
+    m_preview->load();
+}
+
+void MainWindow::openCategoryEditor() {
+    const auto root = davidRoot();
+    if (!root) {
+        return;
+    }
+    auto* editor = new CategoryEditor(categories::catalogueFilePath(*root), language(),
+                                      [this](const core::Error& error) { reportError(error); }, this);
+    editor->show();
+}
+
+void MainWindow::openCategoryRules() {
+    std::vector<std::string> names;
+    if (const auto root = davidRoot()) {
+        try {
+            const categories::CategoryCatalogue catalogue =
+                categories::readCategoryCatalogue(categories::catalogueFilePath(*root));
+            names.assign(catalogue.names.begin(), catalogue.names.begin() + catalogue.count);
+        } catch (const core::Error& error) {
+            reportError(error);
+        }
+    }
+    std::vector<std::string> columns;
+    for (int i = 0; i < m_controls->list2->count(); ++i) {
+        columns.push_back(toStd(m_controls->list2->item(i)->text()));
+    }
+    auto* dialog = new CategoryRulesDialog(
+        names, columns, m_categoryRules, language(),
+        [this](const core::CategoryRules& rules) { m_categoryRules = rules; },
+        [this](const core::Error& error) { reportError(error); }, this);
+    dialog->show();
+}
+
+void MainWindow::openArchiveChooser() {
+    QString start = QDir::currentPath();
+    if (const auto root = davidRoot()) {
+        const QString archives = QDir(QString::fromStdString(*root)).filePath(QStringLiteral("ARCHIVE"));
+        if (QDir(archives).exists()) {
+            start = archives;
+        }
+    }
+    auto* chooser = new ArchiveChooser(
+        start, language(),
+        [this](const QString& folder) {
+            const auto root = davidRoot();
+            if (!root) {
+                return false;
+            }
+            m_controls->text5->setText(QString::fromStdString(app::archiveBoxText(*root, toStd(folder))));
+            return true;
+        },
+        this);
+    chooser->show();
+}
+
+void MainWindow::openSystemInfo() {
+    if (m_context.api == nullptr) {
+        return;
+    }
+    auto* dialog = new SystemInfoDialog(*m_context.api, [this](const core::Error& error) { reportError(error); }, this);
+    dialog->show();
+}
+
+void MainWindow::openHomePage() {
+    // A failure is not reported: the browser is the desktop's business.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(m_context.homePage)));
+    QGuiApplication::restoreOverrideCursor();
 }
 
 } // namespace korvex::ui

@@ -11,6 +11,8 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
+#include <string_view>
 #include <memory>
 #include <string>
 
@@ -26,7 +28,10 @@ namespace korvex::ui {
 
 struct WindowControls;
 struct WindowMenu;
+class PreviewDialog;
 class TableScanProgress;
+
+inline constexpr std::string_view kDefaultHomePage = "https://korvex.example.org/";
 
 // What the window works with besides its controls.
 struct WindowContext {
@@ -34,6 +39,7 @@ struct WindowContext {
     transfer::DavidApi* api = nullptr;   // the David server the runs write to
     core::Settings settings;             // where the language dialog stores the language
     std::function<int()> stopSignal = {}; // a signal that asked the program to stop, or 0
+    std::string homePage = std::string(kDefaultHomePage); // what the logos open
 };
 
 // The program's one main window: it shows the definition in its controls and forwards each user
@@ -88,6 +94,14 @@ private:
     void openLanguageDialog();
     bool applyLanguage(const std::string& language);
     void editLink();
+    void openPreview();
+    void openCategoryEditor();
+    void openCategoryRules();
+    void openArchiveChooser();
+    void openSystemInfo();
+    void openHomePage();
+    // The root folder the David server reports at a logon; nullopt when the logon failed (reported).
+    std::optional<std::string> davidRoot();
     bool replaceSelectedLink(const QString& entry);
     void chooseDataSource();
     bool connectSource(); // true when the window is connected with its lists filled
@@ -118,6 +132,7 @@ private:
     std::unique_ptr<WindowControls> m_controls;
     std::unique_ptr<WindowMenu> m_menu;
     QPointer<TableScanProgress> m_tableScan;
+    QPointer<PreviewDialog> m_preview;
     core::CategoryRules m_categoryRules{};
     std::string m_definitionPath; // the file last chosen in a definition dialog, named in the log
     bool m_batchMode = false;

@@ -31,6 +31,25 @@ TEST(Statement, EffectiveStatement) {
     }
 }
 
+TEST(Statement, RerunStatementNeverQuotesForTheDatabaseKind) {
+    const IdentifierQuoting doubleQuotes{"\"", IdentifierCase::Mixed};
+    struct Case {
+        const char* box;
+        const char* table;
+        const char* statement;
+    };
+    const Case cases[] = {
+        {"", "ORDERS", "select * from ORDERS"},
+        {"", "Adressen Köln", "select * from \"Adressen Köln\""}, // quoted only because it must be
+        {" ", "ORDERS", " "},
+        {"select 1", "ORDERS", "select 1"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(rerunStatement(c.box, c.table, doubleQuotes), c.statement) << c.box << "|" << c.table;
+    }
+    EXPECT_EQ(effectiveStatement("", "ORDERS", "KHK", doubleQuotes), "select * from \"ORDERS\"");
+}
+
 TEST(Statement, TableNamesStayPlainOnlyWhereTheSourceReadsThemSo) {
     struct Case {
         const char* name;

@@ -594,7 +594,7 @@ void MainWindowTest::sqlMenuAppendsAtTheEndOfTheStatement() {
 
 void MainWindowTest::laterDialogsSayTheyComeLater_data() {
     QTest::addColumn<QString>("name");
-    for (const char* name : {"mnucategories", "mnuodbc", "mnusysteminfo", "Picture1"}) {
+    for (const char* name : {"mnuodbc"}) {
         QTest::addRow("%s", name) << name;
     }
 }

@@ -362,7 +362,8 @@ void WindowFlowsTest::runShowsItsProgressAndEndMessageAndLocksTheWindowMeanwhile
         lockedDuringRun = !command5->isEnabled() && !child<QWidget>(window, "List4")->isEnabled() &&
                           !window.findChild<QAction*>("mnudefload")->isEnabled() &&
                           child<QWidget>(window, "Label18")->isEnabled();
-        countDuringRun = child<QLabel>(window, "Label18")->text();
+        // The first moment comes once the records are counted; the next one after some were written.
+        QTimer::singleShot(0, &window, [&] { countDuringRun = child<QLabel>(window, "Label18")->text(); });
     });
     window.dialogs().setNextAnswer(QMessageBox::Ok);
     QTest::mouseClick(command5, Qt::LeftButton);

@@ -1,0 +1,82 @@
+#include "ui/ArchiveChooser.h"
+
+#include "core/Texts.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QGridLayout>
+#include <QPushButton>
+#include <QStorageInfo>
+#include <QTreeView>
+
+namespace korvex::ui {
+
+ArchiveChooser::ArchiveChooser(const QString& startFolder, const std::string& language, Take take, QWidget* parent)
+    : QDialog(parent), m_take(std::move(take)), m_drives(new QComboBox(this)), m_folders(new QTreeView(this)),
+      m_model(new QFileSystemModel(this)) {
+    setObjectName(QStringLiteral("ArchiveChooser"));
+    setWindowTitle(language == core::kEnglish ? QStringLiteral("Destination Archive") : QStringLiteral("Zielarchiv"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(420, 420);
+
+    m_model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
+    m_model->setRootPath(QDir::rootPath());
+    m_folders->setObjectName(QStringLiteral("Dir1"));
+    m_folders->setModel(m_model);
+    for (int column = 1; column < m_model->columnCount(); ++column) {
+        m_folders->hideColumn(column);
+    }
+    m_folders->setHeaderHidden(true);
+
+    m_drives->setObjectName(QStringLiteral("Drive1"));
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+        if (volume.isValid() && volume.isReady()) {
+            m_drives->addItem(volume.rootPath());
+        }
+    }
+    connect(m_drives, &QComboBox::activated, this, &ArchiveChooser::chooseDrive);
+
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("Command1"));
+    auto* cancel = new QPushButton(QStringLiteral("Abbruch"), this);
+    cancel->setObjectName(QStringLiteral("Command2"));
+    connect(ok, &QPushButton::clicked, this, &ArchiveChooser::accept);
+    connect(cancel, &QPushButton::clicked, this, &ArchiveChooser::reject);
+
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(m_folders, 0, 0, 1, 2);
+    layout->addWidget(m_drives, 1, 0, 1, 2);
+    layout->addWidget(ok, 2, 0);
+    layout->addWidget(cancel, 2, 1);
+    openFolder(startFolder);
+}
+
+QString ArchiveChooser::pickedFolder() const {
+    return m_model->filePath(m_folders->currentIndex());
+}
+
+void ArchiveChooser::openFolder(const QString& folder) {
+    const QModelIndex index = m_model->index(folder);
+    m_folders->setCurrentIndex(index);
+    m_folders->expand(index);
+    m_folders->scrollTo(index);
+    // The drive list shows the file system the folder is on.
+    const int drive = m_drives->findText(QStorageInfo(folder).rootPath());
+    if (drive >= 0) {
+        m_drives->setCurrentIndex(drive);
+    }
+}
+
+void ArchiveChooser::chooseDrive(int index) {
+    openFolder(m_drives->itemText(index));
+}
+
+void ArchiveChooser::accept() {
+    const QString folder = pickedFolder();
+    if (!folder.isEmpty() && m_take(folder)) {
+        QDialog::accept();
+    }
+}
+
+} // namespace korvex::ui

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+#include <string>
+
+class QComboBox;
+class QFileSystemModel;
+class QTreeView;
+
+namespace korvex::ui {
+
+// "Zielarchiv": picks the destination archive's folder in the file system: a list of the mounted file
+// systems and their folder tree. It does not block the main window.
+class ArchiveChooser : public QDialog {
+    Q_OBJECT
+
+public:
+    // Called with the picked folder; true when the archive box took it (the server's root could be
+    // found), and the chooser closes.
+    using Take = std::function<bool(const QString& folder)>;
+
+    // Opens at `startFolder` (the David root's ARCHIVE folder, or the current folder).
+    ArchiveChooser(const QString& startFolder, const std::string& language, Take take, QWidget* parent);
+
+    // The folder open in the tree.
+    QString pickedFolder() const;
+    void openFolder(const QString& folder);
+
+private:
+    void chooseDrive(int index);
+    void accept() override;
+
+    Take m_take;
+    QComboBox* m_drives;
+    QTreeView* m_folders;
+    QFileSystemModel* m_model;
+};
+
+} // namespace korvex::ui

@@ -1,0 +1,97 @@
+#include "ui/PreviewDialog.h"
+
+#include "core/Error.h"
+#include "core/ErrorNumbers.h"
+#include "core/Texts.h"
+#include "source/Connection.h"
+#include "source/RecordSet.h"
+#include "source/Statement.h"
+#include "ui/RecordTableModel.h"
+
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+namespace korvex::ui {
+
+PreviewDialog::PreviewDialog(const QString& statement, const std::string& language, Window window, QWidget* parent)
+    : QDialog(parent), m_window(std::move(window)), m_text(new QLineEdit(statement, this)),
+      m_grid(new QTableView(this)),
+      m_model(new RecordTableModel([this](const core::Error& error) { m_window.reportError(error); }, this)) {
+    const bool english = language == core::kEnglish;
+    setObjectName(QStringLiteral("PreviewDialog"));
+    setWindowTitle(english ? QStringLiteral("Preview selected data") : QStringLiteral("Vorschau selektierte Daten"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(720, 420);
+
+    auto* label = new QLabel(QStringLiteral("SQL Statement"), this);
+    label->setObjectName(QStringLiteral("Label1"));
+    m_text->setObjectName(QStringLiteral("Text1"));
+    m_grid->setObjectName(QStringLiteral("DataGrid1"));
+    m_grid->setModel(m_model);
+    m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 4);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("Command1"));
+    auto* cancel = new QPushButton(english ? QStringLiteral("Cancel") : QStringLiteral("Abbrechen"), this);
+    cancel->setObjectName(QStringLiteral("Command2"));
+    auto* sql = new QPushButton(QStringLiteral("SQL"), this);
+    sql->setObjectName(QStringLiteral("Command3"));
+    connect(ok, &QPushButton::clicked, this, [this] {
+        m_window.takeStatement(m_text->text());
+        accept();
+    });
+    connect(cancel, &QPushButton::clicked, this, &PreviewDialog::reject);
+    connect(sql, &QPushButton::clicked, this, &PreviewDialog::rerun);
+
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(label, 0, 0, 1, 3);
+    layout->addWidget(m_text, 1, 0, 1, 3);
+    layout->addWidget(m_grid, 2, 0, 1, 3);
+    layout->addWidget(ok, 3, 0);
+    layout->addWidget(cancel, 3, 1);
+    layout->addWidget(sql, 3, 2);
+}
+
+void PreviewDialog::load() {
+    source::Connection* connection = m_window.connection();
+    if (connection == nullptr) {
+        return;
+    }
+    try {
+        run(source::effectiveStatement(m_text->text().toStdString(), m_window.selectedTable(), m_window.datenbank(),
+                                       connection->identifiers()));
+    } catch (const core::Error& error) {
+        m_window.reportError(error);
+    }
+}
+
+void PreviewDialog::rerun() {
+    source::Connection* connection = m_window.connection();
+    if (connection == nullptr) {
+        m_window.reportError(core::Error(core::errors::ConnectionLost, "the data source is not connected"));
+        return;
+    }
+    try {
+        run(source::rerunStatement(m_text->text().toStdString(), m_window.selectedTable(), connection->identifiers()));
+    } catch (const core::Error& error) {
+        m_window.reportError(error);
+    }
+}
+
+void PreviewDialog::run(const std::string& statement) {
+    m_model->show(nullptr);
+    auto records = std::make_unique<source::RecordSet>(m_window.connection()->execute(statement));
+    m_window.showColumns(records->columnNames());
+    m_model->show(std::move(records));
+}
+
+void PreviewDialog::release() {
+    m_model->release();
+}
+
+} // namespace korvex::ui

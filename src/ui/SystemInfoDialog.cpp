@@ -1,0 +1,59 @@
+#include "ui/SystemInfoDialog.h"
+
+#include "core/Error.h"
+#include "transfer/DavidServer.h"
+#include "ui/Captions.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace korvex::ui {
+
+namespace {
+
+QLineEdit* readOnlyBox(const char* name, QWidget* parent) {
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setReadOnly(true);
+    box->setMinimumWidth(280);
+    return box;
+}
+
+} // namespace
+
+SystemInfoDialog::SystemInfoDialog(transfer::DavidApi& api, const ReportError& report, QWidget* parent)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("SystemInfoDialog"));
+    setWindowTitle(QStringLiteral("Systeminformation"));
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    QLineEdit* version = readOnlyBox("Text1", this);
+    version->setText(QStringLiteral("1.07"));
+    QLineEdit* description = readOnlyBox("Text2", this);
+    QLineEdit* user = readOnlyBox("Text3", this);
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("Command1"));
+    connect(ok, &QPushButton::clicked, this, &SystemInfoDialog::accept);
+
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Korvex:"), this), 0, 0);
+    layout->addWidget(version, 0, 1);
+    layout->addWidget(new QLabel(QStringLiteral("David:"), this), 1, 0);
+    layout->addWidget(description, 1, 1);
+    layout->addWidget(new QLabel(QStringLiteral("David User:"), this), 2, 0);
+    layout->addWidget(user, 2, 1);
+    layout->addWidget(ok, 3, 1, Qt::AlignRight);
+
+    try {
+        const std::unique_ptr<transfer::ArchiveSession> session = transfer::logon(api);
+        description->setText(fromUtf8(api.Description()));
+        user->setText(fromUtf8(session->User()));
+        session->Logoff();
+    } catch (const core::Error& error) {
+        report(error);
+    }
+}
+
+} // namespace korvex::ui

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+
+namespace korvex::core {
+class Error;
+}
+
+namespace korvex::transfer {
+class DavidApi;
+}
+
+namespace korvex::ui {
+
+// "Systeminformation", always in German: the program's version and what the David server says of
+// itself and of the user it logs on. It does not block the main window.
+class SystemInfoDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    using ReportError = std::function<void(const core::Error&)>;
+
+    SystemInfoDialog(transfer::DavidApi& api, const ReportError& report, QWidget* parent);
+};
+
+} // namespace korvex::ui

@@ -1,0 +1,445 @@
+// The dialogs the main window opens, driven as a user drives them against SQLite data sources and a
+// real local archive store: preview, category editor, category rules, archive chooser, system
+// information and the web links.
+#include "OdbcFixture.h"
+#include "WindowDriver.h"
+
+#include "categories/CategoryCatalogue.h"
+#include "core/ProgramSettings.h"
+#include "core/TempFolder.h"
+#include "transfer/e2e/TransferFixture.h"
+#include "transfer/store/LocalDavidApi.h"
+#include "ui/ArchiveChooser.h"
+#include "ui/MainWindow.h"
+#include "ui/RecordTableModel.h"
+#include "ui/WindowProgram.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <QUrl>
+#include <QtTest>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+using korvex::ui::MainWindow;
+using namespace korvex::uitest;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kBigTable = 100000;
+
+std::string readAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Types any characters, not only those QTest::keyClicks knows keys for.
+void typeText(QWidget* widget, const QString& text) {
+    for (const QChar character : text) {
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(character), Qt::NoModifier);
+    }
+}
+
+int rowOf(const QListWidget* list, const QString& text) {
+    const auto found = list->findItems(text, Qt::MatchExactly);
+    return found.isEmpty() ? -1 : list->row(found.first());
+}
+
+} // namespace
+
+// Receives the addresses the desktop would open.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
+class WindowDialogsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void previewShowsTheRowsReadAsScrolledAndRefillsTheColumns();
+    void previewRerunsTakesOverAndReportsAFailingStatement();
+    void categoryEditorReadsWritesWholeAndCancelLeavesTheFile();
+    void categoryRulesDialogRestoresEditsAndStoresTheRules();
+    void categoryRulesDialogReportsMoreRulesThanCategories();
+    void archiveChooserPutsTheServersRootBeforeTheArchiveTail();
+    void systemInformationShowsTheServerOrItsError();
+    void logosOpenTheHomePage();
+
+private:
+    MainWindow& openWindow(const char* language, korvex::transfer::DavidApi* api = nullptr);
+    void connectAndChoose(const QString& table);
+    fs::path catalogue() const { return m_archive->root() / "CODE" / "DAVID.CAT"; }
+    void writeCatalogue(int count);
+    QDialog* dialog(const char* name) const { return m_window->findChild<QDialog*>(QString::fromLatin1(name)); }
+
+    std::unique_ptr<korvex::odbctest::OdbcSandbox> m_sandbox;
+    std::unique_ptr<korvex::transfer::testing::ArchiveFixture> m_archive;
+    std::unique_ptr<korvex::testing::TempFolder> m_folder;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+void WindowDialogsTest::initTestCase() {
+    korvex::odbctest::useUtf8Locale();
+    korvex::ui::prepareApplicationStyle();
+    m_sandbox = std::make_unique<korvex::odbctest::OdbcSandbox>();
+    m_sandbox->addSqliteSource(
+        "Kunden", {"create table ADRESSEN(FIRMA text, ORT text, PLZ integer)",
+                   "insert into ADRESSEN values ('Alpha GmbH', 'Berlin', 10115), ('Beta AG', null, 53111), ('', 'Leer', null)",
+                   "create table GROSS(NAME text)",
+                   "insert into GROSS with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
+                       std::to_string(kBigTable) + ") select 'Firma ' || i from n"});
+    m_sandbox->addSqliteSource("Leer", {"create table NICHTS(A text)"});
+}
+
+void WindowDialogsTest::init() {
+    m_archive = std::make_unique<korvex::transfer::testing::ArchiveFixture>();
+    m_folder = std::make_unique<korvex::testing::TempFolder>();
+}
+
+void WindowDialogsTest::cleanup() {
+    if (m_window) {
+        QCOMPARE(m_window->dialogs().unanswered(), 0);
+    }
+    m_window.reset();
+    m_archive.reset();
+    m_folder.reset();
+}
+
+MainWindow& WindowDialogsTest::openWindow(const char* language, korvex::transfer::DavidApi* api) {
+    m_window.reset();
+    m_window = std::make_unique<MainWindow>(korvex::ui::WindowContext{
+        language, api != nullptr ? api : &m_archive->api(), korvex::core::Settings(m_folder->path(), std::nullopt), {}});
+    m_window->dialogs().answerOnly();
+    m_window->show();
+    if (!QTest::qWaitForWindowExposed(m_window.get())) {
+        qFatal("the window was never exposed");
+    }
+    return *m_window;
+}
+
+void WindowDialogsTest::connectAndChoose(const QString& table) {
+    connectTo(*m_window, QStringLiteral("Kunden"));
+    auto* list1 = child<QListWidget>(*m_window, "List1");
+    doubleClickItem(list1, rowOf(list1, table));
+}
+
+void WindowDialogsTest::writeCatalogue(int count) {
+    korvex::categories::CategoryNames names;
+    for (int k = 0; k < count; ++k) {
+        names[static_cast<std::size_t>(k)] = "Kategorie " + std::to_string(k + 1);
+    }
+    korvex::categories::writeCategoryCatalogue(catalogue(), names);
+    if (count < 32) {
+        // A catalogue of fewer categories: cut after the last name's record.
+        fs::resize_file(catalogue(), static_cast<std::uintmax_t>(count) * 128);
+    }
+}
+
+void WindowDialogsTest::previewShowsTheRowsReadAsScrolledAndRefillsTheColumns() {
+    MainWindow& window = openWindow("ENGLISH");
+    connectAndChoose(QStringLiteral("GROSS"));
+    child<QListWidget>(window, "List2")->clear();
+    QTest::mouseClick(child<QPushButton>(window, "Command13"), Qt::LeftButton);
+    QDialog* preview = dialog("PreviewDialog");
+    QVERIFY(preview);
+    QVERIFY(!preview->isModal());
+    QCOMPARE(preview->windowTitle(), QStringLiteral("Preview selected data"));
+    QCOMPARE(preview->findChild<QPushButton*>("Command2")->text(), QStringLiteral("Cancel"));
+    QCOMPARE(entries(child<QListWidget>(window, "List2")), QStringList({"NAME"}));
+
+    auto* grid = preview->findChild<QTableView*>("DataGrid1");
+    QTRY_VERIFY(grid->model()->rowCount() > 0);
+    const int shownAtOpening = grid->model()->rowCount();
+    QVERIFY2(shownAtOpening < kBigTable / 10, qPrintable(QString::number(shownAtOpening)));
+    QCOMPARE(grid->model()->index(0, 0).data().toString(), QStringLiteral("Firma 1"));
+    grid->scrollToBottom();
+    QTRY_VERIFY(grid->model()->rowCount() > shownAtOpening);
+
+    // "Preview" again brings the one dialog to the front.
+    QTest::mouseClick(child<QPushButton>(window, "Command13"), Qt::LeftButton);
+    QCOMPARE(window.findChildren<QDialog*>("PreviewDialog").size(), 1);
+
+    // Null apart from an empty text, values as the transfer writes them.
+    QTest::mouseClick(preview->findChild<QPushButton*>("Command2"), Qt::LeftButton);
+    QTRY_VERIFY(!dialog("PreviewDialog"));
+    auto* list1 = child<QListWidget>(window, "List1");
+    clickItem(list1, rowOf(list1, QStringLiteral("ADRESSEN")));
+    QTest::mouseClick(child<QPushButton>(window, "Command13"), Qt::LeftButton);
+    grid = dialog("PreviewDialog")->findChild<QTableView*>("DataGrid1");
+    QTRY_COMPARE(grid->model()->rowCount(), 3);
+    QCOMPARE(grid->model()->index(0, 2).data().toString(), QStringLiteral("10115"));
+    QCOMPARE(grid->model()->index(1, 1).data().toString(), korvex::ui::RecordTableModel::nullText());
+    QCOMPARE(grid->model()->index(2, 0).data().toString(), QString());
+    QVERIFY(grid->model()->index(2, 0).data(Qt::FontRole).isNull());
+    QVERIFY(grid->model()->index(1, 1).data(Qt::FontRole).value<QFont>().italic());
+}
+
+void WindowDialogsTest::previewRerunsTakesOverAndReportsAFailingStatement() {
+    MainWindow& window = openWindow("DEUTSCH");
+    connectAndChoose(QStringLiteral("ADRESSEN"));
+    auto* text4 = child<QLineEdit>(window, "Text4");
+    text4->setText(QStringLiteral("select FIRMA from ADRESSEN where PLZ > 20000"));
+    QTest::mouseClick(child<QPushButton>(window, "Command13"), Qt::LeftButton);
+    QDialog* preview = dialog("PreviewDialog");
+    QCOMPARE(preview->windowTitle(), QStringLiteral("Vorschau selektierte Daten"));
+    auto* text1 = preview->findChild<QLineEdit*>("Text1");
+    QCOMPARE(text1->text(), text4->text());
+    auto* grid = preview->findChild<QTableView*>("DataGrid1");
+    QTRY_COMPARE(grid->model()->rowCount(), 1);
+
+    // A statement the source rejects: reported, the dialog stays with its statement and an empty grid.
+    text1->setText(QStringLiteral("select NICHTDA from ADRESSEN"));
+    window.dialogs().setNextAnswer(QMessageBox::Ok);
+    QTest::mouseClick(preview->findChild<QPushButton*>("Command3"), Qt::LeftButton);
+    QCOMPARE(window.dialogs().messages().size(), std::size_t{1});
+    QCOMPARE(window.dialogs().messages().front().icon, QMessageBox::Critical);
+    QVERIFY(preview->isVisible());
+    QCOMPARE(text1->text(), QStringLiteral("select NICHTDA from ADRESSEN"));
+    QCOMPARE(grid->model()->rowCount(), 0);
+
+    // "SQL" with an empty box runs the selected table; its columns replace List2, also after Cancel.
+    text1->clear();
+    QTest::mouseClick(preview->findChild<QPushButton*>("Command3"), Qt::LeftButton);
+    QTRY_COMPARE(grid->model()->rowCount(), 3);
+    child<QListWidget>(window, "List2")->clear();
+    QTest::keyClicks(text1, QStringLiteral("select ORT as STADT from ADRESSEN"));
+    QTest::mouseClick(preview->findChild<QPushButton*>("Command3"), Qt::LeftButton);
+    QCOMPARE(entries(child<QListWidget>(window, "List2")), QStringList({"STADT"}));
+    QTest::mouseClick(preview->findChild<QPushButton*>("Command2"), Qt::LeftButton);
+    QTRY_VERIFY(!dialog("PreviewDialog"));
+    QCOMPARE(text4->text(), QStringLiteral("select FIRMA from ADRESSEN where PLZ > 20000"));
+    QCOMPARE(entries(child<QListWidget>(window, "List2")), QStringList({"STADT"}));
+
+    // OK takes the statement over, even one never run.
+    QTest::mouseClick(child<QPushButton>(window, "Command13"), Qt::LeftButton);
+    text1 = dialog("PreviewDialog")->findChild<QLineEdit*>("Text1");
+    text1->setText(QStringLiteral("select * from ADRESSEN where ORT = 'Bonn'"));
+    QTest::mouseClick(dialog("PreviewDialog")->findChild<QPushButton*>("Command1"), Qt::LeftButton);
+    QTRY_VERIFY(!dialog("PreviewDialog"));
+    QCOMPARE(text4->text(), QStringLiteral("select * from ADRESSEN where ORT = 'Bonn'"));
+}
+
+void WindowDialogsTest::categoryEditorReadsWritesWholeAndCancelLeavesTheFile() {
+    MainWindow& window = openWindow("ENGLISH");
+    window.findChild<QAction*>("mnucategories")->trigger();
+    QDialog* editor = dialog("CategoryEditor");
+    QVERIFY(editor);
+    QVERIFY(!editor->isModal());
+    QCOMPARE(editor->windowTitle(), QStringLiteral("Categories"));
+    QVERIFY2(!fs::exists(catalogue()), "opening never creates the catalogue");
+
+    QTest::keyClicks(editor->findChild<QLineEdit*>("Text4"), QStringLiteral("Kunde"));
+    typeText(editor->findChild<QLineEdit*>("Text17"), QStringLiteral("Lieferant ƒ"));
+    QTest::mouseClick(editor->findChild<QPushButton*>("Command1"), Qt::LeftButton);
+    QTRY_VERIFY(!dialog("CategoryEditor"));
+    const std::string written = readAll(catalogue());
+    QCOMPARE(written.size(), std::size_t{4096});
+    QCOMPARE(written.substr(3 * 128, 8), std::string("\0\0Kunde\0", 8));
+    QCOMPARE(written.substr(16 * 128 + 2, 12), std::string("Lieferant \x83", 11) + '\0');
+
+    // A character Windows-1252 cannot hold does not go in, and neither do more than 126 bytes.
+    window.findChild<QAction*>("mnucategories")->trigger();
+    editor = dialog("CategoryEditor");
+    auto* text1 = editor->findChild<QLineEdit*>("Text1");
+    QCOMPARE(editor->findChild<QLineEdit*>("Text4")->text(), QStringLiteral("Kunde"));
+    typeText(text1, QStringLiteral("Ω") + QString(130, QLatin1Char('x')));
+    QCOMPARE(text1->text(), QString(126, QLatin1Char('x')));
+    QTest::mouseClick(editor->findChild<QPushButton*>("Command2"), Qt::LeftButton);
+    QTRY_VERIFY(!dialog("CategoryEditor"));
+    QCOMPARE(readAll(catalogue()), written);
+}
+
+void WindowDialogsTest::categoryRulesDialogRestoresEditsAndStoresTheRules() {
+    writeCatalogue(32);
+    const fs::path file = m_folder->path() / "regeln.def";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "DSN=Kunden\r\nTABELLE=ADRESSEN\r\nCATEGORIE1=1\r\nCATEGORIE1FIELDNAME=ORT\r\nCATEGORIE1FIELDTYP=String\r\n"
+               "CATEGORIE1FIELDDATA=Berlin\r\nCATEGORIE1PARTSTRING=1\r\n";
+    }
+    MainWindow& window = openWindow("DEUTSCH");
+    window.dialogs().setNextFileName(QString::fromStdString(file.string()));
+    window.findChild<QAction*>("mnudefload")->trigger();
+    QTest::mouseClick(child<QPushButton>(window, "Command11"), Qt::LeftButton);
+    QDialog* rules = dialog("CategoryRulesDialog");
+    QVERIFY(rules);
+    QVERIFY(!rules->isModal());
+    QCOMPARE(rules->windowTitle(), QStringLiteral("Kategorien zuordnen"));
+
+    QWidget* row0 = rules->findChild<QWidget*>("row0");
+    QWidget* row31 = rules->findChild<QWidget*>("row31");
+    QVERIFY(row31);
+    QVERIFY(!rules->findChild<QWidget*>("row32"));
+    QCOMPARE(row31->y() - row0->y(), 31 * 20); // 300 twips apart
+    QCOMPARE(row31->findChild<QCheckBox*>("Check1")->text(), QStringLiteral("Kategorie 32"));
+    QVERIFY(row0->findChild<QCheckBox*>("Check1")->isChecked());
+    QCOMPARE(row0->findChild<QComboBox*>("Combo1")->currentText(), QStringLiteral("ORT"));
+    QCOMPARE(row0->findChild<QLineEdit*>("Text1")->text(), QStringLiteral("Berlin"));
+    QVERIFY(row0->findChild<QCheckBox*>("Check2")->isChecked());
+    QVERIFY(!row0->findChild<QComboBox*>("Combo3")->isVisibleTo(rules));
+
+    // Row 2 by hand: check it, choose a column and a type, type a value.
+    QWidget* row1 = rules->findChild<QWidget*>("row1");
+    row1->findChild<QCheckBox*>("Check1")->click();
+    auto* column = row1->findChild<QComboBox*>("Combo1");
+    QVERIFY(column->isVisibleTo(rules));
+    QVERIFY(!row1->findChild<QComboBox*>("Combo2")->isVisibleTo(rules));
+    column->setFocus();
+    QTest::keyClick(column, Qt::Key_Down); // FIRMA, chosen from the list
+    auto* type = row1->findChild<QComboBox*>("Combo2");
+    QVERIFY(type->isVisibleTo(rules));
+    QVERIFY(!row1->findChild<QComboBox*>("Combo3")->isVisibleTo(rules));
+    type->setFocus();
+    QTest::keyClick(type, Qt::Key_Down);
+    QTest::keyClick(type, Qt::Key_Down); // Integer
+    QCOMPARE(type->currentText(), QStringLiteral("Integer"));
+    QVERIFY(!row1->findChild<QCheckBox*>("Check2")->isVisibleTo(rules));
+    QTest::keyClicks(row1->findChild<QLineEdit*>("Text1"), QStringLiteral("42"));
+    QTest::mouseClick(rules->findChild<QPushButton*>("Command1"), Qt::LeftButton);
+    QTRY_VERIFY(!dialog("CategoryRulesDialog"));
+
+    const fs::path saved = m_folder->path() / "gespeichert.def";
+    window.dialogs().setNextFileName(QString::fromStdString(saved.string()));
+    window.findChild<QAction*>("mnudefsave")->trigger();
+    const std::string text = readAll(saved);
+    for (const char* line :
+         {"CATEGORIE1=1\r\nCATEGORIE1FIELDNAME=ORT\r\nCATEGORIE1FIELDTYP=String\r\nCATEGORIE1FIELDDATA=Berlin\r\n"
+          "CATEGORIE1PARTSTRING=1\r\n",
+          "CATEGORIE2=1\r\nCATEGORIE2FIELDNAME=FIRMA\r\nCATEGORIE2FIELDTYP=Integer\r\nCATEGORIE2FIELDDATA=42\r\n"
+          "CATEGORIE2PARTSTRING=\r\n",
+          "CATEGORIE3=0\r\nCATEGORIE3FIELDNAME=\r\n", "CATEGORIE32=0\r\n"}) {
+        QVERIFY2(text.find(line) != std::string::npos, line);
+    }
+
+    // None, then Cancel: the stored rules stay.
+    QTest::mouseClick(child<QPushButton>(window, "Command11"), Qt::LeftButton);
+    rules = dialog("CategoryRulesDialog");
+    QTest::mouseClick(rules->findChild<QPushButton*>("Command4"), Qt::LeftButton);
+    QVERIFY(!rules->findChild<QWidget*>("row0")->findChild<QCheckBox*>("Check1")->isChecked());
+    QTest::mouseClick(rules->findChild<QPushButton*>("Command2"), Qt::LeftButton);
+    QTRY_VERIFY(!dialog("CategoryRulesDialog"));
+    window.dialogs().setNextFileName(QString::fromStdString(saved.string()));
+    window.findChild<QAction*>("mnudefsave")->trigger();
+    QCOMPARE(readAll(saved), text);
+}
+
+void WindowDialogsTest::categoryRulesDialogReportsMoreRulesThanCategories() {
+    writeCatalogue(2);
+    const fs::path file = m_folder->path() / "drei.def";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "DSN=Kunden\r\nTABELLE=ADRESSEN\r\n";
+        for (int n = 1; n <= 3; ++n) {
+            out << "CATEGORIE" << n << "=1\r\nCATEGORIE" << n << "FIELDNAME=\r\nCATEGORIE" << n
+                << "FIELDTYP=\r\nCATEGORIE" << n << "FIELDDATA=\r\nCATEGORIE" << n << "PARTSTRING=\r\n";
+        }
+    }
+    MainWindow& window = openWindow("DEUTSCH");
+    window.dialogs().setNextFileName(QString::fromStdString(file.string()));
+    window.findChild<QAction*>("mnudefload")->trigger();
+    window.dialogs().setNextAnswer(QMessageBox::Ok);
+    QTest::mouseClick(child<QPushButton>(window, "Command11"), Qt::LeftButton);
+    QCOMPARE(window.dialogs().messages().size(), std::size_t{1});
+    QCOMPARE(window.dialogs().messages().front().text, QStringLiteral("Kategorie nicht vorhanden."));
+    QDialog* rules = dialog("CategoryRulesDialog");
+    QVERIFY2(rules && rules->isVisible(), "the rows that exist stay usable");
+    QVERIFY(rules->findChild<QWidget*>("row1")->findChild<QCheckBox*>("Check1")->isChecked());
+    rules->close();
+}
+
+void WindowDialogsTest::archiveChooserPutsTheServersRootBeforeTheArchiveTail() {
+    MainWindow& window = openWindow("ENGLISH");
+    connectAndChoose(QStringLiteral("ADRESSEN"));
+    QTest::mouseClick(child<QPushButton>(window, "Command10"), Qt::LeftButton);
+    auto* chooser = window.findChild<korvex::ui::ArchiveChooser*>("ArchiveChooser");
+    QVERIFY(chooser);
+    QVERIFY(!chooser->isModal());
+    QCOMPARE(chooser->windowTitle(), QStringLiteral("Destination Archive"));
+    QCOMPARE(chooser->findChild<QPushButton*>("Command2")->text(), QStringLiteral("Abbruch"));
+    const QString root = QString::fromStdString(m_archive->root().string());
+    QCOMPARE(chooser->pickedFolder(), root + QStringLiteral("/ARCHIVE"));
+
+    chooser->openFolder(root + QStringLiteral("/ARCHIVE/USER/a"));
+    QTest::mouseClick(chooser->findChild<QPushButton*>("Command1"), Qt::LeftButton);
+    QTRY_VERIFY(!window.findChild<korvex::ui::ArchiveChooser*>("ArchiveChooser"));
+    QCOMPARE(child<QLineEdit>(window, "Text5")->text(), root + QStringLiteral("/ARCHIVE/USER/a"));
+
+    // The archive named so is the one a run writes.
+    auto* list2 = child<QListWidget>(window, "List2");
+    auto* list3 = child<QListWidget>(window, "List3");
+    clickItem(list2, 0);
+    clickItem(list3, rowOf(list3, QStringLiteral("Display_Name")));
+    QTest::mouseClick(child<QPushButton>(window, "Command3"), Qt::LeftButton);
+    window.dialogs().setNextAnswer(QMessageBox::Ok);
+    QTest::mouseClick(child<QPushButton>(window, "Command5"), Qt::LeftButton);
+    QCOMPARE(m_archive->items().size(), std::size_t{2});
+}
+
+void WindowDialogsTest::systemInformationShowsTheServerOrItsError() {
+    MainWindow& window = openWindow("DEUTSCH");
+    window.findChild<QAction*>("mnusysteminfo")->trigger();
+    QDialog* info = dialog("SystemInfoDialog");
+    QVERIFY(info);
+    QVERIFY(!info->isModal());
+    QCOMPARE(info->windowTitle(), QStringLiteral("Systeminformation"));
+    QCOMPARE(info->findChild<QLineEdit*>("Text1")->text(), QStringLiteral("1.07"));
+    QCOMPARE(info->findChild<QLineEdit*>("Text2")->text(), QString::fromStdString(m_archive->api().Description()));
+    QVERIFY(!info->findChild<QLineEdit*>("Text3")->text().isEmpty());
+    QTest::mouseClick(info->findChild<QPushButton*>("Command1"), Qt::LeftButton);
+    QTRY_VERIFY(!dialog("SystemInfoDialog"));
+
+    // A server that cannot be reached: the error, then the dialog with the version alone.
+    korvex::transfer::StoreOptions options;
+    options.root = m_folder->path() / "no-such-root";
+    korvex::transfer::LocalDavidApi unreachable(options);
+    MainWindow& other = openWindow("DEUTSCH", &unreachable);
+    other.dialogs().setNextAnswer(QMessageBox::Ok);
+    other.findChild<QAction*>("mnusysteminfo")->trigger();
+    QCOMPARE(other.dialogs().messages().size(), std::size_t{1});
+    QCOMPARE(other.dialogs().messages().front().icon, QMessageBox::Critical);
+    info = dialog("SystemInfoDialog");
+    QVERIFY(info && info->isVisible());
+    QCOMPARE(info->findChild<QLineEdit*>("Text1")->text(), QStringLiteral("1.07"));
+    QVERIFY(info->findChild<QLineEdit*>("Text2")->text().isEmpty());
+    m_window.reset();
+}
+
+void WindowDialogsTest::logosOpenTheHomePage() {
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+    MainWindow& window = openWindow("DEUTSCH");
+    const QString home = QString::fromUtf8(korvex::ui::kDefaultHomePage.data(),
+                                           static_cast<qsizetype>(korvex::ui::kDefaultHomePage.size()));
+    QCOMPARE(child<QWidget>(window, "Picture1")->toolTip(), home);
+    QCOMPARE(child<QWidget>(window, "Picture2")->toolTip(), home);
+    QTest::mouseClick(child<QWidget>(window, "Picture2"), Qt::LeftButton); // on the start panel
+    window.findChild<QAction*>("mnudefnew")->trigger();
+    QTest::mouseClick(child<QWidget>(window, "Picture1"), Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QCOMPARE(catcher.opened, QList<QUrl>({QUrl(home), QUrl(home)}));
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+QTEST_MAIN(WindowDialogsTest)
+#include "WindowDialogsTest.moc"
