@@ -21,13 +21,16 @@ ArchiveChooser::ArchiveChooser(const QString& startFolder, const std::string& la
     resize(420, 420);
 
     m_model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-    m_model->setRootPath(QDir::rootPath());
     m_folders->setObjectName(QStringLiteral("Dir1"));
     m_folders->setModel(m_model);
     for (int column = 1; column < m_model->columnCount(); ++column) {
         m_folders->hideColumn(column);
     }
     m_folders->setHeaderHidden(true);
+    m_folders->setSortingEnabled(true);
+    m_folders->sortByColumn(0, Qt::AscendingOrder);
+    // Folders are read in the background: keep the open one in view as its parents fill in.
+    connect(m_model, &QFileSystemModel::directoryLoaded, this, [this] { showFolder(pickedFolder()); });
 
     m_drives->setObjectName(QStringLiteral("Drive1"));
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
@@ -56,11 +59,21 @@ QString ArchiveChooser::pickedFolder() const {
     return m_model->filePath(m_folders->currentIndex());
 }
 
+void ArchiveChooser::showFolder(const QString& folder) {
+    const QModelIndex index = m_model->index(folder);
+    for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent()) {
+        m_folders->expand(parent);
+    }
+    m_folders->scrollTo(index, QAbstractItemView::PositionAtCenter);
+}
+
 void ArchiveChooser::openFolder(const QString& folder) {
+    // Reads the folder and the way to it first, so that it can be shown at once.
+    m_model->setRootPath(folder);
     const QModelIndex index = m_model->index(folder);
     m_folders->setCurrentIndex(index);
     m_folders->expand(index);
-    m_folders->scrollTo(index);
+    showFolder(folder);
     // The drive list shows the file system the folder is on.
     const int drive = m_drives->findText(QStorageInfo(folder).rootPath());
     if (drive >= 0) {

@@ -30,6 +30,7 @@ public:
 
 private:
     void chooseDrive(int index);
+    void showFolder(const QString& folder);
     void accept() override;
 
     Take m_take;

@@ -1,6 +1,7 @@
 // Renders the main window in its chief states into PNG files for review (not compared by any test).
 #include "OdbcFixture.h"
 
+#include "categories/CategoryCatalogue.h"
 #include "core/ReportError.h"
 #include "transfer/e2e/TransferFixture.h"
 #include "ui/MainWindow.h"
@@ -9,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
@@ -153,6 +155,34 @@ int main(int argc, char** argv) {
         ok = save(progress, folder, QStringLiteral("table-scan-progress")) && ok;
         const auto box = errorBox(&window);
         ok = save(*box, folder, QStringLiteral("error-box")) && ok;
+    }
+    // Every dialog in both languages; the rules dialog over a catalogue of 32 categories.
+    korvex::categories::CategoryNames names;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        names[k] = k < 6 ? std::array{"Kunden", "Lieferanten", "GmbH", "Deutschland", "Import", "Presse"}[k]
+                         : "Kategorie " + std::to_string(k + 1);
+    }
+    korvex::categories::writeCategoryCatalogue(archive.root() / "CODE" / "DAVID.CAT", names);
+    for (const char* language : {"DEUTSCH", "ENGLISH"}) {
+        const QString suffix = QString::fromLatin1(language).left(2).toLower();
+        MainWindow window(context(language));
+        connectAndLink(window);
+        window.dialogs().answerOnly();
+        named<QLineEdit>(window, "Text4")->clear();
+        QTest::mouseClick(named<QPushButton>(window, "Command13"), Qt::LeftButton);
+        ok = save(*named<QDialog>(window, "PreviewDialog"), folder, QStringLiteral("preview-") + suffix) && ok;
+        QTest::mouseClick(named<QPushButton>(window, "Command11"), Qt::LeftButton);
+        auto* rules = named<QDialog>(window, "CategoryRulesDialog");
+        rules->findChild<QWidget*>(QStringLiteral("row0"))->findChild<QCheckBox*>(QStringLiteral("Check1"))->click();
+        rules->findChild<QWidget*>(QStringLiteral("row2"))->findChild<QCheckBox*>(QStringLiteral("Check1"))->click();
+        ok = save(*rules, folder, QStringLiteral("category-rules-") + suffix) && ok;
+        named<QAction>(window, "mnucategories")->trigger();
+        ok = save(*named<QDialog>(window, "CategoryEditor"), folder, QStringLiteral("category-editor-") + suffix) && ok;
+        QTest::mouseClick(named<QPushButton>(window, "Command10"), Qt::LeftButton);
+        QTest::qWait(500); // the folders are read in the background
+        ok = save(*named<QDialog>(window, "ArchiveChooser"), folder, QStringLiteral("archive-chooser-") + suffix) && ok;
+        named<QAction>(window, "mnusysteminfo")->trigger();
+        ok = save(*named<QDialog>(window, "SystemInfoDialog"), folder, QStringLiteral("system-info")) && ok;
     }
     return ok ? 0 : 1;
 }
