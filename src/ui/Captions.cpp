@@ -112,9 +112,4 @@ QString notConnectedText(std::string_view language) {
     return fromUtf8(core::text(TextKey::StatusNotConnected, language));
 }
 
-QString laterVersionText(std::string_view language) {
-    return language == core::kEnglish ? QStringLiteral("This dialog comes with a later version of Korvex.")
-                                      : QStringLiteral("Dieser Dialog folgt in einer späteren Version von Korvex.");
-}
-
 } // namespace korvex::ui

@@ -27,9 +27,6 @@ QString notConnectedText(std::string_view language);
 inline const QColor kStatusRed{255, 0, 0};
 inline const QColor kStatusGreen{0, 128, 0};
 
-// Shown by the commands whose dialogs a later version brings.
-QString laterVersionText(std::string_view language);
-
 QString fromUtf8(std::string_view text);
 
 } // namespace korvex::ui

@@ -37,10 +37,9 @@ QLineEdit* lineEdit(const char* name, QWidget* parent) {
 
 DataSourceDialog::DataSourceDialog(Dialogs& dialogs, const std::string& language, QWidget* parent)
     : QDialog(parent), m_dialogs(dialogs), m_language(language), m_texts(dataSourceTexts(language)),
-      m_list(new QTreeWidget(this)), m_userName(lineEdit("UserEdit", this)),
-      m_password(lineEdit("PasswordEdit", this)), m_add(button(m_texts.add, "AddButton", this)),
-      m_edit(button(m_texts.edit, "EditButton", this)), m_remove(button(m_texts.remove, "RemoveButton", this)),
-      m_test(button(m_texts.test, "TestButton", this)) {
+      m_list(new QTreeWidget(this)), m_userName(lineEdit("UserEdit", this)), m_password(lineEdit("PasswordEdit", this)),
+      m_add(button(m_texts.add, "AddButton", this)), m_edit(button(m_texts.edit, "EditButton", this)),
+      m_remove(button(m_texts.remove, "RemoveButton", this)), m_test(button(m_texts.test, "TestButton", this)) {
     setObjectName(QStringLiteral("DataSourceDialog"));
     setWindowTitle(m_texts.title);
 
@@ -90,8 +89,8 @@ void DataSourceDialog::refresh() {
     }
     for (const source::ListedSource& listed : m_sources) {
         const QString scope = listed.scope == source::SourceScope::User ? m_texts.userScope
-                              : listed.writable                        ? m_texts.systemScope
-                                                                       : m_texts.readOnly;
+                              : listed.writable                         ? m_texts.systemScope
+                                                                        : m_texts.readOnly;
         auto* item = new QTreeWidgetItem(
             m_list, {QString::fromStdString(listed.name), QString::fromStdString(listed.driver), scope});
         if (!listed.writable) {
@@ -150,8 +149,7 @@ void DataSourceDialog::editSource() {
     }
 }
 
-void DataSourceDialog::openEditor(const std::optional<source::SourceDefinition>& existing,
-                                  source::SourceScope scope) {
+void DataSourceDialog::openEditor(const std::optional<source::SourceDefinition>& existing, source::SourceScope scope) {
     std::vector<std::string> drivers;
     try {
         drivers = source::installedDrivers();
@@ -189,11 +187,10 @@ void DataSourceDialog::removeSource() {
     if (!source || !source->writable) {
         return;
     }
-    const QMessageBox::StandardButton answer =
-        m_dialogs.show(this,
-                       {QMessageBox::Question, m_texts.title,
-                        m_texts.confirmRemove.arg(QString::fromStdString(source->name)), {}},
-                       QMessageBox::Yes | QMessageBox::No);
+    const QMessageBox::StandardButton answer = m_dialogs.show(
+        this,
+        {QMessageBox::Question, m_texts.title, m_texts.confirmRemove.arg(QString::fromStdString(source->name)), {}},
+        QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes) {
         return;
     }
@@ -213,7 +210,8 @@ void DataSourceDialog::testSource() {
     try {
         source::Connection connection;
         connection.Connect(source->name, m_userName->text().toStdString(), m_password->text().toStdString());
-        m_dialogs.show(this, {QMessageBox::Information, m_texts.title,
+        m_dialogs.show(this, {QMessageBox::Information,
+                              m_texts.title,
                               m_texts.testSucceeded.arg(QString::fromStdString(source->name),
                                                         QString::fromStdString(connection.dbmsName()),
                                                         QString::fromStdString(connection.dbmsVersion())),

@@ -28,9 +28,9 @@ QPushButton* button(const QString& text, const char* name, QWidget* parent) {
 } // namespace
 
 const QStringList& DataSourceEditor::commonKeys() {
-    static const QStringList keys = {QStringLiteral("Database"), QStringLiteral("Servername"),
-                                     QStringLiteral("Port"),     QStringLiteral("StepAPI"),
-                                     QStringLiteral("UseDeclareFetch"), QStringLiteral("Fetch")};
+    static const QStringList keys = {
+        QStringLiteral("Database"), QStringLiteral("Servername"),      QStringLiteral("Port"),
+        QStringLiteral("StepAPI"),  QStringLiteral("UseDeclareFetch"), QStringLiteral("Fetch")};
     return keys;
 }
 

@@ -22,6 +22,7 @@
 #include "ui/LanguageDialog.h"
 #include "ui/Layout.h"
 #include "ui/LinkEditDialog.h"
+#include "ui/OdbcAdministration.h"
 #include "ui/PictureBox.h"
 #include "ui/PreviewDialog.h"
 #include "ui/SystemInfoDialog.h"
@@ -141,7 +142,9 @@ void MainWindow::connectOptionsMenu() {
     connect(m_menu->mnulanguage, &QAction::triggered, this, &MainWindow::openLanguageDialog);
     connect(m_menu->mnucategories, &QAction::triggered, this, &MainWindow::openCategoryEditor);
     connect(m_menu->mnusysteminfo, &QAction::triggered, this, &MainWindow::openSystemInfo);
-    connect(m_menu->mnuodbc, &QAction::triggered, this, &MainWindow::showLaterVersion);
+    connect(m_menu->mnuodbc, &QAction::triggered, this, [this] {
+        openOdbcAdministration(this, m_dialogs, language(), [this] { listDataSourcesAnew(); });
+    });
     for (PictureBox* logo : {m_controls->picture1, m_controls->picture2}) {
         logo->setToolTip(QString::fromStdString(m_context.homePage));
         connect(logo, &PictureBox::clicked, this, &MainWindow::openHomePage);
@@ -211,6 +214,19 @@ void MainWindow::definitionNew() {
     appendKeepingText(m_controls->combo2, names);
     m_state.hideStartPanel();
     applyState();
+}
+
+// After the data sources were administered: the list shows them as they are now.
+void MainWindow::listDataSourcesAnew() {
+    QComboBox* combo2 = m_controls->combo2;
+    const QString text = combo2->currentText();
+    combo2->clear();
+    QStringList names;
+    for (const std::string& name : source::ListDataSources()) {
+        names.append(QString::fromStdString(name));
+    }
+    appendKeepingText(combo2, names);
+    combo2->setEditText(text);
 }
 
 void MainWindow::chooseDataSource() {
@@ -411,10 +427,6 @@ void MainWindow::setRunning(bool running) {
         picture->setEnabled(!running);
     }
     applyState();
-}
-
-void MainWindow::showLaterVersion() {
-    m_dialogs.show(this, {QMessageBox::Information, windowTitle(), laterVersionText(m_context.language), {}});
 }
 
 void MainWindow::reportError(const core::Error& error) {

@@ -104,6 +104,7 @@ private:
     std::optional<std::string> davidRoot();
     bool replaceSelectedLink(const QString& entry);
     void chooseDataSource();
+    void listDataSourcesAnew();
     bool connectSource(); // true when the window is connected with its lists filled
     void listTables();
     void fillAddressFields();
@@ -119,7 +120,6 @@ private:
     app::ListSelection selection() const;
     void showStatus(bool connected);
     void applyState();
-    void showLaterVersion();
     void reportError(const core::Error& error);
     void reportWarnings(const std::vector<std::string>& warnings);
     std::string definitionFolder() const;

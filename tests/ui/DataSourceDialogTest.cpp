@@ -86,19 +86,25 @@ DataSourceEditor* openEditor(const QWidget* dialog) {
     return editor;
 }
 
-// The cell editor the table opened, waited for as the table opens it on the next event.
+// The editor of the current cell, waited for as the table may open it on the next event.
 QLineEdit* cellEditor(const QTableWidget* table) {
     QLineEdit* editor = nullptr;
-    QTest::qWaitFor([&] { return (editor = table->viewport()->findChild<QLineEdit*>()) != nullptr; });
-    if (!editor) {
+    if (!QTest::qWaitFor([&] {
+            return (editor = qobject_cast<QLineEdit*>(table->indexWidget(table->currentIndex()))) != nullptr;
+        })) {
         qFatal("no cell editor");
     }
     return editor;
 }
 
-void typeIntoCell(QLineEdit* editor, const QString& text) {
+// Types `text` into the cell being edited and commits it with Return.
+void typeIntoCell(QTableWidget* table, const QString& text) {
+    const QModelIndex cell = table->currentIndex();
+    QLineEdit* editor = cellEditor(table);
     replaceText(editor, text);
     QTest::keyClick(editor, Qt::Key_Return);
+    // The table closes the editor on its next event; the next click must not find it still open.
+    QVERIFY(QTest::qWaitFor([&] { return table->indexWidget(cell) == nullptr; }));
 }
 
 void clickCell(QTableWidget* table, int row, int column) {
@@ -118,7 +124,7 @@ int rowOfKey(const QTableWidget* table, const QString& key) {
 void addKey(DataSourceEditor* editor, const QString& key, const QString& value) {
     replaceText(child<QComboBox>(editor, "KeyCombo"), key);
     click(editor, "AddKeyButton");
-    typeIntoCell(cellEditor(child<QTableWidget>(editor, "KeyTable")), value);
+    typeIntoCell(child<QTableWidget>(editor, "KeyTable"), value);
 }
 
 bool listed(const std::string& name) {
@@ -194,9 +200,13 @@ void DataSourceDialogTest::listsUserAndSystemSourcesWithTheirDrivers() {
         QStringList system;
     };
     const Case cases[] = {
-        {"DEUTSCH", "ODBC-Verwaltung", {"ListeBenutzer", "SQLite3", "Benutzer"},
+        {"DEUTSCH",
+         "ODBC-Verwaltung",
+         {"ListeBenutzer", "SQLite3", "Benutzer"},
          {"ListeSystem", "PostgreSQL ANSI", "System"}},
-        {"ENGLISH", "ODBC-Administration", {"ListeBenutzer", "SQLite3", "User"},
+        {"ENGLISH",
+         "ODBC-Administration",
+         {"ListeBenutzer", "SQLite3", "User"},
          {"ListeSystem", "PostgreSQL ANSI", "System"}},
     };
     for (const Case& c : cases) {
@@ -235,8 +245,8 @@ void DataSourceDialogTest::anAddedSourceIsListedAndConnects() {
     QCOMPARE(rowTexts(sourceList(&dialog), "DialogNeu"), QStringList({"DialogNeu", "SQLite3", "Benutzer"}));
     QCOMPARE(sourceList(&dialog)->currentItem()->text(0), QStringLiteral("DialogNeu"));
     QCOMPARE(korvex::source::readDataSource("DialogNeu", SourceScope::User),
-             (SourceDefinition{"DialogNeu", "SQLite3",
-                               {{"Database", database.toStdString()}, {"StepAPI", "1"}, {"Timeout", "5"}}}));
+             (SourceDefinition{
+                 "DialogNeu", "SQLite3", {{"Database", database.toStdString()}, {"StepAPI", "1"}, {"Timeout", "5"}}}));
     korvex::source::Connection connection;
     connection.Connect("DialogNeu", "", "");
     connection.executeDirect("create table ADRESSEN(FIRMA text)");
@@ -282,7 +292,7 @@ void DataSourceDialogTest::anEditWritesOnlyWhatChanged() {
 
     clickCell(keys, rowOfKey(keys, "Timeout"), 1);
     QTest::keyClick(keys, Qt::Key_F2);
-    typeIntoCell(cellEditor(keys), "200");
+    typeIntoCell(keys, "200");
     clickCell(keys, rowOfKey(keys, "NoWCHAR"), 0);
     click(editor, "RemoveKeyButton");
     // Someone else adds a key meanwhile; the editor never showed it, so it must stay.
@@ -290,9 +300,9 @@ void DataSourceDialogTest::anEditWritesOnlyWhatChanged() {
     click(editor, "OkButton");
 
     QTRY_VERIFY(!dialog.findChild<DataSourceEditor*>());
-    QCOMPARE(korvex::source::readDataSource("DialogAlt", SourceScope::User).keys,
-             (SourceKeys{{"Database", "/nonexistent/alt.db"}, {"StepAPI", "1"}, {"Timeout", "200"},
-                         {"ShortNames", "1"}}));
+    QCOMPARE(
+        korvex::source::readDataSource("DialogAlt", SourceScope::User).keys,
+        (SourceKeys{{"Database", "/nonexistent/alt.db"}, {"StepAPI", "1"}, {"Timeout", "200"}, {"ShortNames", "1"}}));
     QCOMPARE(m_dialogs->messages().size(), std::size_t{0});
 }
 
@@ -318,20 +328,20 @@ void DataSourceDialogTest::removingAsksAndTheRemovedSourceIsGone() {
 void DataSourceDialogTest::testReportsSuccessOrTheDriversWords() {
     m_sandbox->addSqliteSource("DialogGut", {"create table t(a)"});
     // A port nobody listens on: the PostgreSQL driver answers for itself.
-    m_sandbox->addUserSource("DialogKaputt", {{"Driver", "PostgreSQL Unicode"},
-                                              {"Servername", "127.0.0.1"},
-                                              {"Port", "1"},
-                                              {"Database", "nichts"}});
+    m_sandbox->addUserSource(
+        "DialogKaputt",
+        {{"Driver", "PostgreSQL Unicode"}, {"Servername", "127.0.0.1"}, {"Port", "1"}, {"Database", "nichts"}});
     struct Case {
         const char* source;
         QMessageBox::Icon icon;
         QString title;
-        QString text; // a part of the text
+        QString text;   // a part of the text
         QString detail; // a part of the driver's own words
     };
     const Case cases[] = {
         {"DialogGut", QMessageBox::Information, "ODBC-Administration", "Connected to \"DialogGut\": SQLite 3", {}},
-        {"DialogKaputt", QMessageBox::Critical, "Error -2147217887", "Unknown Error.", "127.0.0.1"},
+        {"DialogKaputt", QMessageBox::Critical, "Error -2147467259", "Data source name not found",
+         "port 1 failed: Connection refused"},
     };
     const DataSourceDialog& dialog = openDialog("ENGLISH");
     replaceText(child<QLineEdit>(&dialog, "UserEdit"), "korvex");
@@ -415,8 +425,8 @@ void DataSourceDialogTest::aDesktopAdministratorIsStartedInsteadOfTheDialog() {
     QWidget parent;
     int closed = 0;
 
-    DataSourceDialog* dialog = korvex::ui::openOdbcAdministration(&parent, *m_dialogs, "DEUTSCH", [&] { ++closed; },
-                                                                  QString::fromStdString(folder.path().string()));
+    DataSourceDialog* dialog = korvex::ui::openOdbcAdministration(
+        &parent, *m_dialogs, "DEUTSCH", [&] { ++closed; }, QString::fromStdString(folder.path().string()));
 
     QCOMPARE(dialog, nullptr);
     QVERIFY(!parent.findChild<DataSourceDialog*>());
@@ -431,14 +441,15 @@ void DataSourceDialogTest::withoutAnAdministratorTheDialogOpensModelessAndReport
     parent.show();
     int closed = 0;
 
-    QPointer<DataSourceDialog> dialog =
-        korvex::ui::openOdbcAdministration(&parent, *m_dialogs, "ENGLISH", [&] { ++closed; }, searchPath);
+    QPointer<DataSourceDialog> dialog = korvex::ui::openOdbcAdministration(
+        &parent, *m_dialogs, "ENGLISH", [&] { ++closed; }, searchPath);
     QVERIFY(dialog);
     QVERIFY(dialog->isVisible());
     QVERIFY2(!dialog->isModal(), "the main window stays usable");
     QCOMPARE(dialog->windowTitle(), QStringLiteral("ODBC-Administration"));
     // Asked again while open: the same dialog, raised.
-    QCOMPARE(korvex::ui::openOdbcAdministration(&parent, *m_dialogs, "ENGLISH", [&] { closed += 10; }, searchPath),
+    QCOMPARE(korvex::ui::openOdbcAdministration(
+                 &parent, *m_dialogs, "ENGLISH", [&] { closed += 10; }, searchPath),
              dialog.data());
 
     click(dialog, "CloseButton");

@@ -7,6 +7,8 @@
 #include "ui/Dialogs.h"
 #include "ui/Layout.h"
 #include "ui/MainWindow.h"
+#include "source/DataSourceAdministration.h"
+#include "ui/OdbcAdministration.h"
 #include "ui/WindowProgram.h"
 
 #include <QAction>
@@ -132,8 +134,7 @@ private slots:
     void connectFailingAfterOpeningLeavesTheHalfConnectedState();
     void linkingAColumnAndUnlinkingItSetTheButtons();
     void sqlMenuAppendsAtTheEndOfTheStatement();
-    void laterDialogsSayTheyComeLater_data();
-    void laterDialogsSayTheyComeLater();
+    void odbcAdministrationListsTheDataSourcesAnewWhenItCloses();
 
 private:
     MainWindow& openWindow(const char* language);
@@ -592,26 +593,24 @@ void MainWindowTest::sqlMenuAppendsAtTheEndOfTheStatement() {
     QCOMPARE(text4->text(), QStringLiteral("select * from KONTAKTE "));
 }
 
-void MainWindowTest::laterDialogsSayTheyComeLater_data() {
-    QTest::addColumn<QString>("name");
-    for (const char* name : {"mnuodbc"}) {
-        QTest::addRow("%s", name) << name;
+void MainWindowTest::odbcAdministrationListsTheDataSourcesAnewWhenItCloses() {
+    if (!korvex::ui::findOdbcAdministrator(qEnvironmentVariable("PATH")).isEmpty()) {
+        QSKIP("a graphical ODBC administrator is installed here; it is started instead of the dialog");
     }
-}
-
-void MainWindowTest::laterDialogsSayTheyComeLater() {
-    QFETCH(QString, name);
-    MainWindow& window = openWindow("ENGLISH");
-    m_window->dialogs().setNextAnswer(QMessageBox::Ok);
-    if (auto* action = window.findChild<QAction*>(name)) {
-        action->trigger();
-    } else {
-        QTest::mouseClick(child<QWidget>(window, name), Qt::LeftButton);
-    }
-    QCOMPARE(m_window->dialogs().messages().size(), std::size_t{1});
-    QCOMPARE(m_window->dialogs().messages().front().icon, QMessageBox::Information);
-    QCOMPARE(m_window->dialogs().messages().front().title, QStringLiteral("Korvex 1.07"));
-    QVERIFY(m_window->dialogs().messages().front().text.contains(QStringLiteral("later version")));
+    MainWindow& window = openWindow("DEUTSCH");
+    window.findChild<QAction*>("mnudefnew")->trigger();
+    auto* combo2 = child<QComboBox>(window, "Combo2");
+    const QStringList before = entries(combo2);
+    QVERIFY(!before.contains(QStringLiteral("Neu")));
+    window.findChild<QAction*>("mnuodbc")->trigger();
+    auto* dialog = window.findChild<QDialog*>("DataSourceDialog");
+    QVERIFY(dialog);
+    QVERIFY(!dialog->isModal());
+    // Added as the dialog adds it, while the dialog is open.
+    korvex::source::addUserDataSource({"Neu", "SQLite3", {{"Database", "/nonexistent/neu.db"}}});
+    dialog->close();
+    QTRY_VERIFY(entries(combo2).contains(QStringLiteral("Neu")));
+    QCOMPARE(entries(combo2).size(), before.size() + 1);
 }
 
 QTEST_MAIN(MainWindowTest)
