@@ -4,6 +4,7 @@
 #include "categories/CategoryCatalogue.h"
 #include "core/ReportError.h"
 #include "transfer/e2e/TransferFixture.h"
+#include "ui/DataSourceDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/TableScanProgress.h"
 #include "ui/WindowProgram.h"
@@ -11,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
@@ -183,6 +185,32 @@ int main(int argc, char** argv) {
         ok = save(*named<QDialog>(window, "ArchiveChooser"), folder, QStringLiteral("archive-chooser-") + suffix) && ok;
         named<QAction>(window, "mnusysteminfo")->trigger();
         ok = save(*named<QDialog>(window, "SystemInfoDialog"), folder, QStringLiteral("system-info")) && ok;
+    }
+    // The data-source dialog and its editor, over a user and a system data source besides Kunden.
+    sandbox.addUserSource("Vertrieb", {{"Driver", "PostgreSQL Unicode"},
+                                       {"Servername", "db.example.org"},
+                                       {"Port", "5432"},
+                                       {"Database", "vertrieb"},
+                                       {"UseDeclareFetch", "1"}});
+    sandbox.addSystemSource("Zentrale", {{"Driver", "SQLite3"}, {"Database", "/srv/zentrale.db"}});
+    for (const char* language : {"DEUTSCH", "ENGLISH"}) {
+        const QString suffix = QString::fromLatin1(language).left(2).toLower();
+        korvex::ui::Dialogs dialogs;
+        dialogs.answerOnly();
+        korvex::ui::DataSourceDialog sources(dialogs, language);
+        ok = save(sources, folder, QStringLiteral("data-sources-") + suffix) && ok;
+        auto* list = sources.findChild<QAbstractItemView*>(QStringLiteral("SourceList"));
+        const QModelIndex vertrieb = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole,
+                                                          QStringLiteral("Vertrieb"), 1, Qt::MatchExactly)
+                                         .value(0);
+        list->setCurrentIndex(vertrieb);
+        QTest::mouseClick(sources.findChild<QPushButton*>(QStringLiteral("EditButton")), Qt::LeftButton);
+        if (auto* editor = sources.findChild<QDialog*>(QStringLiteral("DataSourceEditor"))) {
+            ok = save(*editor, folder, QStringLiteral("data-source-editor-") + suffix) && ok;
+        } else {
+            std::fprintf(stderr, "the data-source editor did not open\n");
+            ok = false;
+        }
     }
     return ok ? 0 : 1;
 }
