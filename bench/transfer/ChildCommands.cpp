@@ -54,6 +54,19 @@ std::int64_t transferTable(const std::string& kind, const std::string& dsn, cons
     return run.run(connection, api, request, quiet).transferred;
 }
 
+// The source half of a transfer on its own: every value of TABLE fetched and converted, in turn.
+std::int64_t readTable(const std::string& kind, const std::string& dsn, const std::string& table) {
+    const Login login = loginFor(kind);
+    source::Connection connection;
+    connection.Connect(dsn, login.user, login.password);
+    source::RecordSet records = connection.execute(source::effectiveStatement("", table, "", {}));
+    std::int64_t read = 0;
+    while (records.next()) {
+        ++read;
+    }
+    return read;
+}
+
 // Items as an older import left them: the same display names, a few fields that differ.
 std::int64_t prefill(const std::string& kind, const std::string& dsn, const std::string& root,
                      const std::string& table) {
@@ -103,6 +116,11 @@ int runChildCommand(const std::vector<std::string>& arguments) {
     } else if (command == "--floor") {
         count = floorCopy(connectionString(argument(1), argument(2)), source::effectiveStatement("", argument(4), "", {}),
                           argument(3));
+    } else if (command == "--floor-overlapped") {
+        count = overlappedFloorCopy(connectionString(argument(1), argument(2)),
+                                    source::effectiveStatement("", argument(4), "", {}), argument(3));
+    } else if (command == "--read") {
+        count = readTable(argument(1), argument(2), argument(3));
     } else if (command == "--prefill") {
         count = prefill(argument(1), argument(2), argument(3), argument(4));
     } else {

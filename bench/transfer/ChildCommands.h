@@ -10,6 +10,10 @@ namespace korvex::bench {
 //   --transfer sqlite|postgres DSN ROOT TABLE MODE   Korvex's transfer of TABLE into the bench archive
 //                                                    under the David root ROOT; prints the records copied
 //   --floor sqlite|postgres DSN FILE TABLE           the bare loop into the SQLite file FILE; prints the rows
+//   --floor-overlapped sqlite|postgres DSN FILE TABLE
+//                                                    the same, fetching and inserting on two threads
+//   --read sqlite|postgres DSN TABLE                 Korvex's reading (fetch and conversion) of TABLE
+//                                                    alone, in turn; prints the records
 //   --prefill sqlite|postgres DSN ROOT TABLE         saves one address item per even record of TABLE
 //
 // PostgreSQL logins come from the KORVEX_PG_* variables. Returns the exit status.

@@ -1,11 +1,18 @@
 #include "FloorCopy.h"
 
+#include "source/SqliteMemoryStatistics.h"
+
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlite3.h>
 
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace korvex::bench {
@@ -15,6 +22,7 @@ namespace {
 constexpr SQLULEN kArrayRows = 256;
 constexpr SQLLEN kCellBytes = 256; // the values are at most about 60 bytes of UTF-8
 constexpr std::int64_t kGroupRows = 1000;
+constexpr std::size_t kWaitingRowsets = 4;
 
 class OdbcHandle {
 public:
@@ -34,6 +42,16 @@ private:
     SQLHANDLE m_handle = SQL_NULL_HANDLE;
 };
 
+class OdbcEnvironment : public OdbcHandle {
+public:
+    OdbcEnvironment() : OdbcHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE) {
+        if (!SQL_SUCCEEDED(
+                SQLSetEnvAttr(get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0))) {
+            throw std::runtime_error("ODBC call failed: version");
+        }
+    }
+};
+
 // Disconnects before the connection handle is freed.
 class OdbcConnection {
 public:
@@ -49,6 +67,20 @@ public:
 
 private:
     SQLHDBC m_dbc;
+};
+
+// One rowset of bound column arrays.
+struct Rowset {
+    std::vector<std::vector<char>> data;
+    std::vector<std::vector<SQLLEN>> lengths;
+    SQLULEN fetched = 0;
+
+    void resize(SQLSMALLINT columns) {
+        if (data.size() != static_cast<std::size_t>(columns)) {
+            data.assign(columns, std::vector<char>(kArrayRows * kCellBytes));
+            lengths.assign(columns, std::vector<SQLLEN>(kArrayRows));
+        }
+    }
 };
 
 void check(SQLRETURN result, const char* what) {
@@ -94,62 +126,203 @@ std::unique_ptr<sqlite3_stmt, SqliteFinalize> prepareInsert(sqlite3* db, SQLSMAL
     return std::unique_ptr<sqlite3_stmt, SqliteFinalize>(raw);
 }
 
+// The source side: a connected statement executed, its rows fetched in arrays of kArrayRows.
+class FloorSource {
+public:
+    FloorSource(const std::string& connectionString, const std::string& statement)
+        : m_dbc(SQL_HANDLE_DBC, m_env.get()), m_connection(m_dbc.get(), connectionString),
+          m_stmt(SQL_HANDLE_STMT, m_dbc.get()) {
+        std::string sql = statement;
+        check(SQLExecDirect(m_stmt.get(), reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS), "execute");
+        check(SQLNumResultCols(m_stmt.get(), &m_columns), "columns");
+        check(SQLSetStmtAttr(m_stmt.get(), SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kArrayRows), 0),
+              "array");
+    }
+
+    SQLSMALLINT columns() const { return m_columns; }
+
+    // Fetches the next rowset into `rowset`'s arrays; false at the end.
+    bool fetch(Rowset& rowset) {
+        if (m_bound != &rowset) {
+            bind(rowset);
+        }
+        const SQLRETURN result = SQLFetch(m_stmt.get());
+        if (result == SQL_NO_DATA) {
+            return false;
+        }
+        check(result, "fetch");
+        return true;
+    }
+
+private:
+    void bind(Rowset& rowset) {
+        rowset.resize(m_columns);
+        check(SQLSetStmtAttr(m_stmt.get(), SQL_ATTR_ROWS_FETCHED_PTR, &rowset.fetched, 0), "fetched");
+        for (SQLSMALLINT c = 0; c < m_columns; ++c) {
+            check(SQLBindCol(m_stmt.get(), static_cast<SQLUSMALLINT>(c + 1), SQL_C_CHAR, rowset.data[c].data(),
+                             kCellBytes, rowset.lengths[c].data()),
+                  "bind");
+        }
+        m_bound = &rowset;
+    }
+
+    OdbcEnvironment m_env;
+    OdbcHandle m_dbc;
+    OdbcConnection m_connection;
+    OdbcHandle m_stmt;
+    SQLSMALLINT m_columns = 0;
+    const Rowset* m_bound = nullptr;
+};
+
+// The store side: rows inserted with a prepared statement, committed every kGroupRows rows.
+class FloorTarget {
+public:
+    FloorTarget(const std::filesystem::path& file, SQLSMALLINT columns)
+        : m_db(openTarget(file)), m_insert(prepareInsert(m_db.get(), columns)), m_columns(columns) {}
+
+    void insert(const Rowset& rowset) {
+        for (SQLULEN r = 0; r < rowset.fetched; ++r, ++m_rows) {
+            if (m_rows % kGroupRows == 0) {
+                check(sqlite3_exec(m_db.get(), "BEGIN", nullptr, nullptr, nullptr), m_db.get());
+            }
+            for (SQLSMALLINT c = 0; c < m_columns; ++c) {
+                const SQLLEN length = rowset.lengths[c][r];
+                if (length == SQL_NULL_DATA) {
+                    sqlite3_bind_null(m_insert.get(), c + 1);
+                } else if (length < 0 || length >= kCellBytes) {
+                    throw std::runtime_error("a value does not fit the floor's cells");
+                } else {
+                    sqlite3_bind_text(m_insert.get(), c + 1, rowset.data[c].data() + r * kCellBytes,
+                                      static_cast<int>(length), SQLITE_STATIC);
+                }
+            }
+            check(sqlite3_step(m_insert.get()), m_db.get());
+            sqlite3_reset(m_insert.get());
+            if (m_rows % kGroupRows == kGroupRows - 1) {
+                check(sqlite3_exec(m_db.get(), "COMMIT", nullptr, nullptr, nullptr), m_db.get());
+            }
+        }
+    }
+
+    std::int64_t finish() {
+        if (m_rows % kGroupRows != 0) {
+            check(sqlite3_exec(m_db.get(), "COMMIT", nullptr, nullptr, nullptr), m_db.get());
+        }
+        return m_rows;
+    }
+
+private:
+    std::unique_ptr<sqlite3, SqliteClose> m_db;
+    std::unique_ptr<sqlite3_stmt, SqliteFinalize> m_insert;
+    SQLSMALLINT m_columns;
+    std::int64_t m_rows = 0;
+};
+
+// Rowsets between the fetching thread and the inserting one: full ones in order, used ones back.
+class RowsetRing {
+public:
+    RowsetRing() : m_rowsets(kWaitingRowsets + 2) {
+        for (Rowset& rowset : m_rowsets) {
+            m_free.push_back(&rowset);
+        }
+    }
+
+    Rowset* takeFree() { return take(m_free); }
+    void giveFull(Rowset* rowset) { give(m_full, rowset); }
+    // Null once the fetching has ended and every full rowset is taken.
+    Rowset* takeFull() { return take(m_full); }
+    void giveFree(Rowset* rowset) { give(m_free, rowset); }
+
+    void end(std::exception_ptr failure) {
+        const std::lock_guard lock(m_mutex);
+        m_ended = true;
+        m_failure = std::move(failure);
+        m_changed.notify_all();
+    }
+    void stop() { end(nullptr); }
+    std::exception_ptr failure() {
+        const std::lock_guard lock(m_mutex);
+        return m_failure;
+    }
+
+private:
+    Rowset* take(std::deque<Rowset*>& from) {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_ended || !from.empty(); });
+        if (from.empty()) {
+            return nullptr;
+        }
+        Rowset* rowset = from.front();
+        from.pop_front();
+        return rowset;
+    }
+    void give(std::deque<Rowset*>& to, Rowset* rowset) {
+        const std::lock_guard lock(m_mutex);
+        to.push_back(rowset);
+        m_changed.notify_all();
+    }
+
+    std::vector<Rowset> m_rowsets;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Rowset*> m_free;
+    std::deque<Rowset*> m_full;
+    std::exception_ptr m_failure;
+    bool m_ended = false;
+};
+
+void fetchAll(FloorSource& source, RowsetRing& ring) {
+    std::exception_ptr failure;
+    try {
+        for (Rowset* rowset; (rowset = ring.takeFree()) != nullptr;) {
+            if (!source.fetch(*rowset)) {
+                break;
+            }
+            ring.giveFull(rowset);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    ring.end(failure);
+}
+
 } // namespace
 
 std::int64_t floorCopy(const std::string& connectionString, const std::string& statement,
                        const std::filesystem::path& target) {
-    const OdbcHandle env(SQL_HANDLE_ENV, SQL_NULL_HANDLE);
-    check(SQLSetEnvAttr(env.get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0), "version");
-    const OdbcHandle dbc(SQL_HANDLE_DBC, env.get());
-    const OdbcConnection connection(dbc.get(), connectionString);
-    const OdbcHandle stmt(SQL_HANDLE_STMT, dbc.get());
-    std::string sql = statement;
-    check(SQLExecDirect(stmt.get(), reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS), "execute");
-    SQLSMALLINT columns = 0;
-    check(SQLNumResultCols(stmt.get(), &columns), "columns");
-
-    SQLULEN fetched = 0;
-    check(SQLSetStmtAttr(stmt.get(), SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kArrayRows), 0), "array");
-    check(SQLSetStmtAttr(stmt.get(), SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0), "fetched");
-    std::vector<std::vector<char>> data(columns, std::vector<char>(kArrayRows * kCellBytes));
-    std::vector<std::vector<SQLLEN>> lengths(columns, std::vector<SQLLEN>(kArrayRows));
-    for (SQLSMALLINT c = 0; c < columns; ++c) {
-        check(SQLBindCol(stmt.get(), static_cast<SQLUSMALLINT>(c + 1), SQL_C_CHAR, data[c].data(), kCellBytes,
-                         lengths[c].data()),
-              "bind");
+    FloorSource source(connectionString, statement);
+    FloorTarget copy(target, source.columns());
+    Rowset rowset;
+    while (source.fetch(rowset)) {
+        copy.insert(rowset);
     }
+    return copy.finish();
+}
 
-    const auto db = openTarget(target);
-    const auto insert = prepareInsert(db.get(), columns);
-    std::int64_t rows = 0;
-    for (SQLRETURN result; (result = SQLFetch(stmt.get())) != SQL_NO_DATA;) {
-        check(result, "fetch");
-        for (SQLULEN r = 0; r < fetched; ++r, ++rows) {
-            if (rows % kGroupRows == 0) {
-                check(sqlite3_exec(db.get(), "BEGIN", nullptr, nullptr, nullptr), db.get());
-            }
-            for (SQLSMALLINT c = 0; c < columns; ++c) {
-                const SQLLEN length = lengths[c][r];
-                if (length == SQL_NULL_DATA) {
-                    sqlite3_bind_null(insert.get(), c + 1);
-                } else if (length < 0 || length >= kCellBytes) {
-                    throw std::runtime_error("a value does not fit the floor's cells");
-                } else {
-                    sqlite3_bind_text(insert.get(), c + 1, data[c].data() + r * kCellBytes, static_cast<int>(length),
-                                      SQLITE_STATIC);
-                }
-            }
-            check(sqlite3_step(insert.get()), db.get());
-            sqlite3_reset(insert.get());
-            if (rows % kGroupRows == kGroupRows - 1) {
-                check(sqlite3_exec(db.get(), "COMMIT", nullptr, nullptr, nullptr), db.get());
-            }
+std::int64_t overlappedFloorCopy(const std::string& connectionString, const std::string& statement,
+                                 const std::filesystem::path& target) {
+    // As Korvex does: otherwise both threads take turns on SQLite's statistics mutex for every
+    // allocation, and the overlapped floor is slower than the serial one.
+    source::stopSqliteMemoryStatistics();
+    FloorSource source(connectionString, statement);
+    FloorTarget copy(target, source.columns());
+    RowsetRing ring;
+    std::thread fetcher(fetchAll, std::ref(source), std::ref(ring));
+    try {
+        for (Rowset* rowset; (rowset = ring.takeFull()) != nullptr;) {
+            copy.insert(*rowset);
+            ring.giveFree(rowset);
         }
+    } catch (...) {
+        ring.stop();
+        fetcher.join();
+        throw;
     }
-    if (rows % kGroupRows != 0) {
-        check(sqlite3_exec(db.get(), "COMMIT", nullptr, nullptr, nullptr), db.get());
+    fetcher.join();
+    if (const std::exception_ptr failure = ring.failure()) {
+        std::rethrow_exception(failure);
     }
-    return rows;
+    return copy.finish();
 }
 
 } // namespace korvex::bench

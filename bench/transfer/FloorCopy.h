@@ -12,4 +12,9 @@ namespace korvex::bench {
 std::int64_t floorCopy(const std::string& connectionString, const std::string& statement,
                        const std::filesystem::path& target);
 
+// The same floor with its two halves overlapped by hand: a thread fetches rowsets into a ring of
+// bound arrays (four waiting at most) while the calling thread inserts the rowsets before them.
+std::int64_t overlappedFloorCopy(const std::string& connectionString, const std::string& statement,
+                                 const std::filesystem::path& target);
+
 } // namespace korvex::bench

@@ -1,10 +1,12 @@
 // The transfer against its floor and its peer. Main case: 100,000 records x 24 columns into an archive
 // of 50,000 items whose Subjects match every second record, TransferMode 2, all 24 fields linked, from
 // SQLite-ODBC (StepAPI=1) and PostgreSQL (psqlODBC, UseDeclareFetch=1). The floor is a bare loop over
-// the raw ODBC API with bound column arrays into an SQLite file; the peer is bench/transfer/peer_copy.py
-// (pyodbc and sqlite3), what a user would write instead. Then the transfer at 10,000, 100,000 and
-// 1,000,000 records. Every measured run is a process of its own, started afresh (its peak resident
-// size is its own), and every transfer starts from a copy of the same archive. Prints; asserts nothing.
+// the raw ODBC API with bound column arrays into an SQLite file, once in turn and once with fetching
+// and inserting overlapped on two threads; the peer is bench/transfer/peer_copy.py (pyodbc and
+// sqlite3), what a user would write instead. Korvex's reading alone says which half bounds the run.
+// Then the transfer at 10,000, 100,000 and 1,000,000 records (KORVEX_BENCH_SKIP_MILLION=1 leaves the
+// last out). Every measured run is a process of its own, started afresh (its peak resident size is its
+// own), and every transfer starts from a copy of the same archive. Prints; asserts nothing.
 #include "BenchAddresses.h"
 #include "ChildCommands.h"
 #include "ChildProcess.h"
@@ -17,6 +19,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,9 +37,19 @@ namespace {
 constexpr int kMainRecords = 100000;
 constexpr int kRepeats = 5;      // the main case
 constexpr int kSmallRepeats = 3; // scaling sizes below the main case's
-constexpr double kFloorTarget = 1.3;
-constexpr double kPeerTarget = 1.8;
-const std::vector<int> kScalingSizes = {10000, 100000, 1000000};
+constexpr double kFloorTarget = 0.9;
+constexpr double kOverlappedFloorTarget = 1.15;
+constexpr double kPeerTarget = 2.5;
+constexpr double kLinearTarget = 0.10; // spread of the time per record over the scaling sizes
+constexpr int kFixedCostRecords = 1;
+
+std::vector<int> scalingSizes() {
+    const char* skip = std::getenv("KORVEX_BENCH_SKIP_MILLION");
+    if (skip != nullptr && std::string(skip) == "1") {
+        return {10000, 100000};
+    }
+    return {10000, 100000, 1000000};
+}
 
 std::string tableFor(int records) {
     return "adr_" + std::to_string(records);
@@ -134,7 +147,8 @@ public:
 private:
     ChildCost transfer(const Source& source, const fs::path& preparedRoot, int records, int mode,
                        bool checkArchive = false);
-    ChildCost floor(const Source& source, int records);
+    ChildCost floor(const Source& source, int records, const char* command = "--floor");
+    ChildCost readAlone(const Source& source, int records);
     std::optional<ChildCost> peer(const Source& source, int records);
 
     fs::path m_self;
@@ -165,7 +179,7 @@ ChildCost TransferBench::transfer(const Source& source, const fs::path& prepared
     return cost;
 }
 
-ChildCost TransferBench::floor(const Source& source, int records) {
+ChildCost TransferBench::floor(const Source& source, int records, const char* command) {
     const fs::path file = m_workspace / "floor.db";
     const auto clean = [&file] {
         for (const char* suffix : {"", "-wal", "-shm"}) {
@@ -173,10 +187,18 @@ ChildCost TransferBench::floor(const Source& source, int records) {
         }
     };
     clean();
-    const ChildCost cost = runChild({m_self, "--floor", source.kind, source.dsn, file, tableFor(records)});
+    const ChildCost cost = runChild({m_self, command, source.kind, source.dsn, file, tableFor(records)});
     clean();
     if (printedCount(cost) != records) {
         throw std::runtime_error("the floor copied " + cost.output + " rows, not " + std::to_string(records));
+    }
+    return cost;
+}
+
+ChildCost TransferBench::readAlone(const Source& source, int records) {
+    const ChildCost cost = runChild({m_self, "--read", source.kind, source.dsn, tableFor(records)});
+    if (printedCount(cost) != records) {
+        throw std::runtime_error("the reading delivered " + cost.output + " records, not " + std::to_string(records));
     }
     return cost;
 }
@@ -221,63 +243,99 @@ void printRow(const Source& source, const char* program, const ChildCost& cost, 
 
 void TransferBench::mainCase(const Source& source) {
     std::optional<ChildCost> floorBest;
+    std::optional<ChildCost> overlappedBest;
     std::optional<ChildCost> oursBest;
     std::optional<ChildCost> emptyBest;
+    std::optional<ChildCost> readBest;
     std::optional<ChildCost> peerBest;
     // Taking turns, so that load from elsewhere on the machine hits all alike.
     for (int i = 0; i < kRepeats; ++i) {
         keepFaster(floorBest, floor(source, kMainRecords));
+        keepFaster(overlappedBest, floor(source, kMainRecords, "--floor-overlapped"));
         keepFaster(oursBest, transfer(source, m_halfRoot, kMainRecords, 2, i == 0));
         keepFaster(emptyBest, transfer(source, m_emptyRoot, kMainRecords, 2));
+        keepFaster(readBest, readAlone(source, kMainRecords));
         keepFaster(peerBest, peer(source, kMainRecords));
     }
     printRow(source, "floor: bare ODBC arrays + sqlite3", *floorBest, kMainRecords);
+    printRow(source, "  the same, halves on two threads", *overlappedBest, kMainRecords);
     printRow(source, "Korvex transfer, TransferMode 2", *oursBest, kMainRecords);
     printRow(source, "  the same into an empty archive", *emptyBest, kMainRecords);
+    printRow(source, "  its source half alone (reading)", *readBest, kMainRecords);
     if (peerBest) {
         printRow(source, "peer: Python, pyodbc + sqlite3", *peerBest, kMainRecords);
     }
-    const double toFloor = oursBest->wallSeconds / floorBest->wallSeconds;
+    const double ours = oursBest->wallSeconds;
+    const auto verdict = [](bool met) { return met ? "met" : "missed"; };
+    const double toFloor = ours / floorBest->wallSeconds;
     std::printf("%-11s Korvex/floor %.2fx (target <= %.2fx, %s; cpu %.2fx; into an empty archive %.2fx)\n",
-                source.label.c_str(), toFloor, kFloorTarget, toFloor <= kFloorTarget ? "met" : "missed",
+                source.label.c_str(), toFloor, kFloorTarget, verdict(toFloor <= kFloorTarget),
                 oursBest->cpuSeconds / floorBest->cpuSeconds, emptyBest->wallSeconds / floorBest->wallSeconds);
+    const double toOverlapped = ours / overlappedBest->wallSeconds;
+    std::printf("%-11s Korvex/two-thread floor %.2fx (target <= %.2fx, %s); two-thread floor/floor %.2fx\n", "",
+                toOverlapped, kOverlappedFloorTarget, verdict(toOverlapped <= kOverlappedFloorTarget),
+                overlappedBest->wallSeconds / floorBest->wallSeconds);
     if (peerBest) {
-        const double toPeer = peerBest->wallSeconds / oursBest->wallSeconds;
+        const double toPeer = peerBest->wallSeconds / ours;
         std::printf("%-11s peer/Korvex %.2fx (target >= %.2fx, %s); peer/floor %.2fx\n", "", toPeer, kPeerTarget,
-                    toPeer >= kPeerTarget ? "met" : "missed", peerBest->wallSeconds / floorBest->wallSeconds);
+                    verdict(toPeer >= kPeerTarget), peerBest->wallSeconds / floorBest->wallSeconds);
     }
+    // Overlapped, the run takes as long as its slower half: about its reading alone when the source is
+    // the slower one, clearly longer when the store is.
+    const double readShare = readBest->wallSeconds / ours;
+    std::printf("%-11s reading alone takes %.0f %% of the run: the %s half bounds it\n", "", readShare * 100,
+                readShare < 0.85 ? "store (composing and saving)" : "source (fetching and converting)");
     std::printf("%-11s %s\n", "", m_archiveCheck.c_str());
 }
 
 // One program's figures at each size, and how its peak grows per added record.
-struct ScalingColumn {
-    std::optional<ChildCost> previous;
-    int previousRecords = 0;
+class ScalingColumn {
+public:
+    explicit ScalingColumn(double fixedSeconds) : m_fixedSeconds(fixedSeconds) {}
+
+    // Microseconds per record, the fixed cost of a run taken off.
+    double perRecord(const ChildCost& cost, int records) const {
+        return std::max(cost.wallSeconds - m_fixedSeconds, 0.0) * 1e6 / records;
+    }
 
     std::string cells(const ChildCost& cost, int records) {
         char growth[32] = "-";
-        if (previous) {
+        if (m_previous) {
             std::snprintf(growth, sizeof growth, "%.1f",
-                          static_cast<double>(cost.peakKiB - previous->peakKiB) * 1024.0 /
-                              static_cast<double>(records - previousRecords));
+                          static_cast<double>(cost.peakKiB - m_previous->peakKiB) * 1024.0 /
+                              static_cast<double>(records - m_previousRecords));
         }
-        previous = cost;
-        previousRecords = records;
+        m_previous = cost;
+        m_previousRecords = records;
         char text[96];
-        std::snprintf(text, sizeof text, "%7.3f %6.2f %7.1f %6s", cost.wallSeconds, cost.wallSeconds * 1e6 / records,
+        std::snprintf(text, sizeof text, "%7.3f %6.2f %7.1f %6s", cost.wallSeconds, perRecord(cost, records),
                       mib(cost.peakKiB), growth);
         return text;
     }
+
+private:
+    double m_fixedSeconds;
+    std::optional<ChildCost> m_previous;
+    int m_previousRecords = 0;
 };
 
 void TransferBench::scaling(const Source& source) {
+    // What a run costs whatever its size (starting, connecting, opening the archive, ending), so that
+    // the time per record below is that of the records alone.
+    std::optional<ChildCost> fixed;
+    for (int i = 0; i < kSmallRepeats; ++i) {
+        keepFaster(fixed, transfer(source, m_emptyRoot, kFixedCostRecords, 2));
+    }
+    std::printf("a run of %d record: %.3f s (its fixed cost, taken off the time per record below)\n", kFixedCostRecords,
+                fixed->wallSeconds);
     std::printf("%10s | %-29s | %-29s | %-29s\n", "", "TransferMode 2", "TransferMode 1", "floor");
     std::printf("%10s | %7s %6s %7s %6s | %7s %6s %7s %6s | %7s %6s %7s %6s\n", "records", "wall s", "us/rec",
                 "peakMiB", "B/rec", "wall s", "us/rec", "peakMiB", "B/rec", "wall s", "us/rec", "peakMiB", "B/rec");
-    ScalingColumn mode2;
-    ScalingColumn mode1;
-    ScalingColumn bare;
-    for (const int records : kScalingSizes) {
+    ScalingColumn mode2(fixed->wallSeconds);
+    ScalingColumn mode1(fixed->wallSeconds);
+    ScalingColumn bare(0);
+    std::vector<double> perRecord;
+    for (const int records : scalingSizes()) {
         // The small sizes are over too soon for one run to say much.
         const int runs = records < kMainRecords ? kSmallRepeats : 1;
         std::optional<ChildCost> keep;
@@ -292,12 +350,21 @@ void TransferBench::scaling(const Source& source) {
         const std::string b = mode1.cells(*empty, records);
         const std::string c = bare.cells(*floorCost, records);
         std::printf("%10s | %s | %s | %s\n", grouped(records).c_str(), a.c_str(), b.c_str(), c.c_str());
+        perRecord.push_back(mode2.perRecord(*keep, records));
     }
+    const auto [low, high] = std::minmax_element(perRecord.begin(), perRecord.end());
+    const double spread = (*high - *low) / *low;
+    std::printf("TransferMode 2 time per record from %s to %s records: %.2f to %.2f us, spread %.0f %% "
+                "(target <= %.0f %%, %s)\n",
+                grouped(scalingSizes().front()).c_str(), grouped(scalingSizes().back()).c_str(), *low, *high,
+                spread * 100, kLinearTarget * 100, spread <= kLinearTarget ? "met" : "missed");
 }
 
 std::vector<std::string> sqliteStatements() {
     std::vector<std::string> statements = wordTables();
-    for (const int records : kScalingSizes) {
+    const auto single = addressTable(Dialect::Sqlite, tableFor(kFixedCostRecords), kFixedCostRecords);
+    statements.insert(statements.end(), single.begin(), single.end());
+    for (const int records : scalingSizes()) {
         const auto table = addressTable(Dialect::Sqlite, tableFor(records), records);
         statements.insert(statements.end(), table.begin(), table.end());
     }
@@ -340,8 +407,9 @@ int runBench() {
     }
 
     std::printf("\nScaling on SQLite, into an empty archive (every record becomes a new item); best of %d below %s\n"
-                "records, else one run. B/rec = growth of the peak resident size per record added since the size\n"
-                "before; TransferMode 2 indexes the Subject of every new item, TransferMode 1 does not.\n",
+                "records, else one run. us/rec = (wall - a run's fixed cost) / records for Korvex, wall / records\n"
+                "for the floor. B/rec = growth of the peak resident size per record added since the size before;\n"
+                "TransferMode 2 indexes the Subject of every new item, TransferMode 1 does not.\n",
                 kSmallRepeats, grouped(kMainRecords).c_str());
     bench.scaling(sqlite);
     return 0;

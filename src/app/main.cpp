@@ -4,6 +4,7 @@
 #include "core/ProgramSettings.h"
 #include "core/ReadFile.h"
 #include "core/ReportError.h"
+#include "source/SqliteMemoryStatistics.h"
 #include "ui/WindowProgram.h"
 
 #include <clocale>
@@ -92,6 +93,8 @@ int main(int argc, char** argv) {
 namespace {
 
 int run(int argc, char** argv) {
+    // Before SQLite's first use in the process, which may be the window opening an archive.
+    korvex::source::stopSqliteMemoryStatistics();
     // The ODBC driver manager narrows text with the locale's codeset.
     std::setlocale(LC_ALL, "");
     installSignalHandlers();

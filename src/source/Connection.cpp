@@ -8,6 +8,7 @@
 #include "source/DbmsRules.h"
 #include "source/ResultReader.h"
 #include "source/Session.h"
+#include "source/SqliteMemoryStatistics.h"
 #include "source/Utf16.h"
 
 #include <sqlext.h>
@@ -156,6 +157,7 @@ Connection::Connection(Connection&&) noexcept = default;
 Connection& Connection::operator=(Connection&&) noexcept = default;
 
 void Connection::Connect(const std::string& dsn, const std::string& user, const std::string& password) {
+    stopSqliteMemoryStatistics();
     Disconnect();
     if (dsn.empty()) {
         // The driver manager would take an empty name for a file data source and make a file of it.
@@ -211,6 +213,9 @@ void Connection::Disconnect() {
 const std::shared_ptr<detail::Session>& Connection::session() const {
     if (!m_session) {
         throw core::Error(core::errors::DataSourceError, "the connection is not open");
+    }
+    if (m_session->readersElsewhere.load(std::memory_order_acquire) > 0) {
+        throw core::Error(core::errors::InvalidProcedureCall, "the connection is being read by a running transfer");
     }
     return m_session;
 }

@@ -56,7 +56,8 @@ public:
     // with a false condition.
     std::vector<std::string> describeColumns(const std::string& sql);
 
-    // For the catalogue functions of this library.
+    // For the catalogue functions of this library. Every use of the connection passes here, and is
+    // refused with error 5 while a record set of it is read on another thread (PrefetchedRecords).
     const std::shared_ptr<detail::Session>& session() const;
 
 private:

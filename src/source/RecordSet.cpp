@@ -59,4 +59,15 @@ const core::Value& RecordSet::value(std::string_view name) const {
     return value(columnIndex(name));
 }
 
+void RecordSet::swapRow(std::vector<core::Value>& row) {
+    if (!m_onRow) {
+        throw core::Error(core::errors::NoCurrentRecord, "no current row");
+    }
+    m_reader->swapValues(row);
+}
+
+const std::shared_ptr<detail::Session>& RecordSet::session() const {
+    return m_reader->session();
+}
+
 } // namespace korvex::source

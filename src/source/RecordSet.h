@@ -13,7 +13,8 @@ namespace korvex::source {
 
 namespace detail {
 class ResultReader;
-}
+struct Session;
+} // namespace detail
 
 // The rows of one statement, read forward once. The number of rows is known before the first row is
 // read; memory does not grow with the number of rows (given a data source that streams: StepAPI=1 on
@@ -42,6 +43,14 @@ public:
     // last row, core::Error(ColumnNotFound) for a column the result does not have.
     const core::Value& value(std::size_t index) const;
     const core::Value& value(std::string_view name) const;
+
+    // Exchanges the current row's values with `row`, which then holds one value per column; the
+    // current row holds what `row` held until the next call of next(). Moves a row on without copying
+    // its texts. Throws core::Error(NoCurrentRecord) where value() would.
+    void swapRow(std::vector<core::Value>& row);
+
+    // The connection read, for this library's readers.
+    const std::shared_ptr<detail::Session>& session() const;
 
 private:
     std::unique_ptr<detail::ResultReader> m_reader;

@@ -396,6 +396,11 @@ bool ResultReader::next() {
     return true;
 }
 
+void ResultReader::swapValues(std::vector<core::Value>& row) {
+    row.resize(m_values.size());
+    m_values.swap(row);
+}
+
 bool ResultReader::fetchRowset() {
     applyGrowth();
     if (m_columns.empty()) {

@@ -24,9 +24,13 @@ public:
     ResultReader& operator=(ResultReader&&) noexcept;
 
     const std::vector<std::string>& names() const noexcept { return m_names; }
+    const std::shared_ptr<Session>& session() const noexcept { return m_session; }
     // Moves to the next row and reads its values; false at the end.
     bool next();
     const std::vector<core::Value>& values() const noexcept { return m_values; }
+    // Exchanges the current row's values with `row` (one value per column): a row handed on without a
+    // copy, and the texts `row` held lend their buffers to the next row read.
+    void swapValues(std::vector<core::Value>& row);
 
 private:
     bool fetchRowset();

@@ -4,6 +4,8 @@
 
 #include <sql.h>
 
+#include <atomic>
+
 namespace korvex::source::detail {
 
 // Which C type carries text between the driver and us.
@@ -30,6 +32,9 @@ struct Session {
     TextType textType = TextType::Wide;
     SQLUINTEGER getDataExtensions = 0; // SQL_GD_* bits
     bool positionsInRowset = false;    // SQLSetPos(SQL_POSITION) on forward-only cursors
+    // Record sets being read on a thread of their own (SessionLoan): the connection serves nobody else
+    // meanwhile, as a driver's handles may be used by one thread at a time only.
+    std::atomic<int> readersElsewhere = 0;
 };
 
 } // namespace korvex::source::detail

@@ -174,13 +174,7 @@ void MainWindowTest::cleanup() {
 
 MainWindow& MainWindowTest::openWindow(const char* language) {
     m_window.reset();
-    m_window = std::make_unique<MainWindow>(korvex::ui::WindowContext{
-        language, &m_archive->api(), korvex::core::Settings(m_folder->path(), std::nullopt), {}});
-    m_window->dialogs().answerOnly();
-    m_window->show();
-    if (!QTest::qWaitForWindowExposed(m_window.get())) {
-        qFatal("the window was never exposed");
-    }
+    m_window = openTestWindow(language, m_archive->api(), m_folder->path());
     return *m_window;
 }
 

@@ -128,13 +128,7 @@ void WindowDialogsTest::cleanup() {
 
 MainWindow& WindowDialogsTest::openWindow(const char* language, korvex::transfer::DavidApi* api) {
     m_window.reset();
-    m_window = std::make_unique<MainWindow>(korvex::ui::WindowContext{
-        language, api != nullptr ? api : &m_archive->api(), korvex::core::Settings(m_folder->path(), std::nullopt), {}});
-    m_window->dialogs().answerOnly();
-    m_window->show();
-    if (!QTest::qWaitForWindowExposed(m_window.get())) {
-        qFatal("the window was never exposed");
-    }
+    m_window = openTestWindow(language, api != nullptr ? *api : m_archive->api(), m_folder->path());
     return *m_window;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 // Drives the main window as a user does: clicks, double clicks and keys on its named controls.
+#include "core/ProgramSettings.h"
 #include "ui/MainWindow.h"
 
 #include <QAction>
@@ -8,6 +9,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QtTest>
+
+#include <filesystem>
+#include <memory>
 
 namespace korvex::uitest {
 
@@ -70,6 +74,20 @@ inline void connectTo(MainWindow& window, const QString& dataSource) {
     QCOMPARE(combo2->currentText(), dataSource);
     QTRY_VERIFY(child<QPushButton>(window, "Command1")->isEnabled());
     QTest::mouseClick(child<QPushButton>(window, "Command1"), Qt::LeftButton);
+}
+
+// A main window on the archive store `api`, its settings file in `settingsFolder`, shown; its dialogs
+// answer only what a test prepared.
+inline std::unique_ptr<MainWindow> openTestWindow(const char* language, korvex::transfer::DavidApi& api,
+                                                  const std::filesystem::path& settingsFolder) {
+    auto window = std::make_unique<MainWindow>(
+        korvex::ui::WindowContext{language, &api, korvex::core::Settings(settingsFolder, std::nullopt), {}});
+    window->dialogs().answerOnly();
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get())) {
+        qFatal("the window was never exposed");
+    }
+    return window;
 }
 
 } // namespace korvex::uitest

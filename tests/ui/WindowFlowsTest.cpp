@@ -124,14 +124,7 @@ void WindowFlowsTest::cleanup() {
 
 MainWindow& WindowFlowsTest::openWindow(const char* language, std::optional<fs::path> settingsFolder) {
     m_window.reset();
-    m_window = std::make_unique<MainWindow>(korvex::ui::WindowContext{
-        language, &m_archive->api(), korvex::core::Settings(settingsFolder.value_or(m_folder->path()), std::nullopt),
-        {}});
-    m_window->dialogs().answerOnly();
-    m_window->show();
-    if (!QTest::qWaitForWindowExposed(m_window.get())) {
-        qFatal("the window was never exposed");
-    }
+    m_window = openTestWindow(language, m_archive->api(), settingsFolder.value_or(m_folder->path()));
     return *m_window;
 }
 

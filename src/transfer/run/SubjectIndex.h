@@ -48,6 +48,8 @@ public:
     }
     // Records an item created at the end of the collection, whose Subject no candidate held.
     void append(std::string_view subject);
+    // Room for `entries` distinct Subjects in all: appending up to there moves no slot.
+    void reserve(std::int64_t entries);
 
     std::int64_t size() const { return m_size; }
 
@@ -58,7 +60,7 @@ private:
     };
 
     void insert(std::uint64_t hash, std::int64_t index);
-    void grow();
+    void rehash(std::size_t slots);
 
     Hash m_hash;
     std::vector<Slot> m_slots; // open addressing, linear probing; the size is a power of two

@@ -4,6 +4,7 @@
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
 #include "core/Texts.h"
+#include "source/PrefetchedRecords.h"
 #include "source/RecordSet.h"
 #include "source/Statement.h"
 #include "transfer/run/CategoryMask.h"
@@ -17,11 +18,11 @@ namespace {
 
 class RecordRow : public Row {
 public:
-    explicit RecordRow(const source::RecordSet& records) : m_records(records) {}
+    explicit RecordRow(const source::PrefetchedRecords& records) : m_records(records) {}
     const core::Value& value(std::size_t column) const override { return m_records.value(column); }
 
 private:
-    const source::RecordSet& m_records;
+    const source::PrefetchedRecords& m_records;
 };
 
 class RunningFlag {
@@ -73,20 +74,22 @@ TransferResult Run::execute() {
     core::refuseNul("SQL", m_definition.sql, core::errors::SyntaxError);
     const std::string statement = source::effectiveStatement(m_definition.sql, m_definition.table, m_request.datenbank,
                                                              m_connection.identifiers());
-    source::RecordSet records = m_connection.execute(statement);
+    source::RecordSet opened = m_connection.execute(statement);
     const FieldLinks links = buildFieldLinks(m_definition.links);
 
-    m_recordCount = records.rowCount();
+    m_recordCount = opened.rowCount();
     if (m_recordCount <= 0) {
         throw core::Error(core::errors::InvalidPropertyValue, "the statement selects no records: " + statement);
     }
     m_observer.progressRange(m_recordCount);
     m_observer.transferred(0);
 
-    const auto resolve = [&records](std::string_view name) { return records.columnIndex(name); };
+    const auto resolve = [&opened](std::string_view name) { return opened.columnIndex(name); };
     const core::TransferMode mode = m_definition.transferMode.value_or(core::TransferMode::UpdateKeep);
     const ItemComposer composer(links, resolve, mode);
     const CategoryMask categories(m_definition.categoryRules, resolve);
+    // From here the source is read ahead on a thread of its own, also while the archive is opened.
+    source::PrefetchedRecords records(std::move(opened));
 
     SubjectIndex subjects;
     std::unique_ptr<RunLease> lease;
@@ -100,6 +103,7 @@ TransferResult Run::execute() {
             // would only cost time and memory.
             if (mode != core::TransferMode::DeleteExisting) {
                 subjects = SubjectIndex::read(*items);
+                subjects.reserve(subjects.size() + m_recordCount); // no rehash while the records are saved
             }
         }
         session->Logoff();
@@ -111,6 +115,7 @@ TransferResult Run::execute() {
     const std::string written(core::text(core::TextKey::TransferWritten, m_request.language));
     bool deletionPending = true;
     std::int64_t count = 0;
+    std::string statusText; // one buffer for every record's status line
     while (records.next()) {
         if (!composer.hasDisplayName(row)) {
             yieldOrCancel(m_observer);
@@ -142,7 +147,8 @@ TransferResult Run::execute() {
         composer.tfields(row, *item);
         setPreferredType(*item);
         item->SetCategory(categories.evaluate(row));
-        m_observer.status(displayName + written, StatusColour::Green);
+        statusText.assign(displayName).append(written);
+        m_observer.status(statusText, StatusColour::Green);
         item->Save();
         if (isNew && mode != core::TransferMode::DeleteExisting) {
             subjects.append(displayName);

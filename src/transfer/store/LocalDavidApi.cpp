@@ -7,6 +7,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <vector>
+
 namespace korvex::transfer {
 
 LocalDavidApi::LocalDavidApi(StoreOptions options) : m_options(std::move(options)) {}
@@ -26,8 +28,13 @@ std::string LocalDavidApi::Description() const {
 }
 
 std::string loginName(const Environment& environment) {
-    if (const passwd* entry = ::getpwuid(::geteuid()); entry && entry->pw_name) {
-        return entry->pw_name;
+    // getpwuid_r: several threads may log on at once.
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+        found->pw_name != nullptr) {
+        return found->pw_name;
     }
     for (const char* name : {"LOGNAME", "USER"}) {
         if (const auto value = environment(name); value && !value->empty()) {

@@ -90,6 +90,21 @@ TEST_P(SubjectIndexTest, GrowsPastItsFirstTable) {
     EXPECT_EQ(lookUp(index, subjects, "Firma 300"), std::nullopt);
 }
 
+TEST_P(SubjectIndexTest, RoomReservedBeforeAppendingKeepsEveryEntry) {
+    std::vector<std::string> items = {"Meier", "Schulz"};
+    SubjectIndex index = SubjectIndex::of(items, GetParam().hash);
+    index.reserve(1000);
+    index.reserve(10); // never shrinks
+    for (int i = 0; i < 998; ++i) {
+        items.push_back("Neu " + std::to_string(i));
+        index.append(items.back());
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        ASSERT_EQ(lookUp(index, items, items[i]), static_cast<std::int64_t>(i)) << items[i];
+    }
+    EXPECT_EQ(lookUp(index, items, "Neu 998"), std::nullopt);
+}
+
 TEST_P(SubjectIndexTest, PassesOverAnItemWhoseSubjectChanged) {
     const SubjectIndex index = SubjectIndex::of({"Meier", "Schulz"}, GetParam().hash);
     // Another program renamed item 0 since the index was read.

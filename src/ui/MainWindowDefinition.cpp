@@ -1,0 +1,192 @@
+// The main window's definition files: saving, and loading as a user would connect and choose by hand.
+#include "ui/MainWindow.h"
+
+#include "core/Definition.h"
+#include "core/DefinitionFile.h"
+#include "core/Error.h"
+#include "core/Texts.h"
+#include "linking/IsInListe.h"
+#include "source/DataSources.h"
+#include "ui/PreviewDialog.h"
+#include "ui/WidgetText.h"
+#include "ui/WindowControls.h"
+#include "ui/WindowMenu.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+
+#include <filesystem>
+
+namespace korvex::ui {
+
+namespace {
+
+QString definitionFilter(bool english) {
+    return english ? QStringLiteral("*.def (Korvex-Definitionsfiles)|*.def")
+                   : QStringLiteral("*.def (Korvex-Definitionsdateien)|*.def");
+}
+
+std::filesystem::path toPath(const QString& fileName) {
+    return std::filesystem::path(fileName.toStdString());
+}
+
+} // namespace
+
+std::string MainWindow::definitionFolder() const {
+    // The dialogs offer the file last chosen again.
+    return m_definitionPath;
+}
+
+core::Definition MainWindow::definitionFromWindow() const {
+    const WindowControls& c = *m_controls;
+    core::Definition definition;
+    definition.dsn = toStd(c.combo2->currentText());
+    definition.user = toStd(c.text2->text());
+    definition.password = toStd(c.text3->text());
+    definition.table = toStd(selectedText(c.list1));
+    for (int i = 0; i < c.list4->count(); ++i) {
+        definition.links.push_back(toStd(c.list4->item(i)->text()));
+    }
+    definition.sql = toStd(c.text4->text());
+    definition.archive = toStd(c.text5->text());
+    definition.preferredAddress = toStd(c.combo1->currentText());
+    if (c.option1->isChecked()) {
+        definition.transferMode = core::TransferMode::DeleteExisting;
+    } else if (c.option2->isChecked()) {
+        definition.transferMode = core::TransferMode::UpdateKeep;
+    } else if (c.option3->isChecked()) {
+        definition.transferMode = core::TransferMode::UpdateClear;
+    } else {
+        definition.transferMode = std::nullopt;
+    }
+    definition.categoryRules = m_categoryRules;
+    definition.writeLog = m_menu->mnuprotokoll->isChecked();
+    return definition;
+}
+
+void MainWindow::showDefinition(const core::Definition& definition) {
+    WindowControls& c = *m_controls;
+    c.combo2->setEditText(QString::fromStdString(definition.dsn));
+    c.text2->setText(QString::fromStdString(definition.user));
+    c.text3->setText(QString::fromStdString(definition.password));
+    c.list4->clear();
+    for (const std::string& link : definition.links) {
+        c.list4->addItem(QString::fromStdString(link));
+    }
+    c.text4->setText(QString::fromStdString(definition.sql));
+    c.text5->setText(QString::fromStdString(definition.archive));
+    c.combo1->setEditText(QString::fromStdString(definition.preferredAddress));
+    if (definition.transferMode) {
+        switch (*definition.transferMode) {
+        case core::TransferMode::DeleteExisting:
+            c.option1->setChecked(true);
+            break;
+        case core::TransferMode::UpdateKeep:
+            c.option2->setChecked(true);
+            break;
+        case core::TransferMode::UpdateClear:
+            c.option3->setChecked(true);
+            break;
+        }
+    }
+    m_categoryRules = definition.categoryRules;
+    m_menu->mnuprotokoll->setChecked(definition.writeLog);
+}
+
+void MainWindow::definitionLoad() {
+    const bool english = language() == core::kEnglish;
+    const QString fileName = m_dialogs.openFileName(
+        this, english ? QStringLiteral("Open ODBC-Definition") : QStringLiteral("Öffnen ODBC-Definition"),
+        definitionFilter(english), QString::fromStdString(definitionFolder()));
+    if (fileName.isEmpty()) {
+        return;
+    }
+    m_definitionPath = toStd(fileName);
+    core::Definition definition = definitionFromWindow();
+    core::clearForLoad(definition);
+    std::vector<std::string> warnings;
+    try {
+        warnings = core::loadDefinitionFile(toPath(fileName), definition);
+    } catch (const core::Error& error) {
+        reportError(error);
+        return;
+    }
+    // Only now that a file is read do the connection and the lists go: cancelling the dialog, or a
+    // file that cannot be read, must not cost the user the links on screen.
+    WindowControls& c = *m_controls;
+    if (m_preview) {
+        m_preview->release();
+    }
+    if (m_connection.isOpen()) {
+        m_connection.Disconnect();
+    }
+    c.list1->clear();
+    c.list4->clear();
+    showStatus(false);
+    m_state.disconnected();
+    m_state.hideStartPanel();
+    showDefinition(definition);
+    applyState();
+    reportWarnings(warnings);
+    definitionLoaded(definition);
+}
+
+// Connects and selects as a user would by hand: the data sources, connect, the stored table, its
+// columns, or those of the definition's own statement.
+void MainWindow::definitionLoaded(const core::Definition& definition) {
+    appendKeepingText(m_controls->combo2, toQStringList(source::ListDataSources()));
+    m_state.chooseDataSource(definition.dsn);
+    applyState();
+    if (!connectSource()) {
+        return;
+    }
+    m_state.transferArmed();
+    applyState();
+    selectStoredTable(definition.table);
+    chooseTable();
+    if (!m_controls->text4->text().isEmpty()) {
+        listStatementColumns();
+    }
+}
+
+void MainWindow::selectStoredTable(const std::string& table) {
+    std::vector<std::string> listed;
+    for (int i = 0; i < m_controls->list1->count(); ++i) {
+        listed.push_back(toStd(m_controls->list1->item(i)->text()));
+    }
+    const int found = linking::IsInListe(listed, table);
+    if (found >= 0) {
+        m_controls->list1->setCurrentRow(found);
+    }
+}
+
+void MainWindow::listStatementColumns() {
+    m_controls->list2->clear();
+    try {
+        for (const std::string& column : m_connection.describeColumns(toStd(m_controls->text4->text()))) {
+            m_controls->list2->addItem(QString::fromStdString(column));
+        }
+    } catch (const core::Error& error) {
+        reportError(error);
+    }
+}
+
+void MainWindow::definitionSave() {
+    const bool english = language() == core::kEnglish;
+    const QString fileName = m_dialogs.saveFileName(
+        this, english ? QStringLiteral("Save ODBC-Definition") : QStringLiteral("Speichern ODBC-Definition"),
+        definitionFilter(english), QString::fromStdString(definitionFolder()));
+    if (fileName.isEmpty()) {
+        return;
+    }
+    m_definitionPath = toStd(fileName);
+    try {
+        core::saveDefinitionFile(toPath(fileName), definitionFromWindow());
+    } catch (const core::Error& error) {
+        reportError(error);
+    }
+}
+
+} // namespace korvex::ui

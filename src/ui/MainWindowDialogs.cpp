@@ -1,0 +1,201 @@
+// The dialogs the main window opens.
+#include "ui/MainWindow.h"
+
+#include "app/ArchiveChoice.h"
+#include "categories/CategoryCatalogue.h"
+#include "core/Error.h"
+#include "core/Texts.h"
+#include "transfer/DavidServer.h"
+#include "ui/ArchiveChooser.h"
+#include "ui/Captions.h"
+#include "ui/CategoryEditor.h"
+#include "ui/CategoryRulesDialog.h"
+#include "ui/LanguageDialog.h"
+#include "ui/LinkEditDialog.h"
+#include "ui/PreviewDialog.h"
+#include "ui/SystemInfoDialog.h"
+#include "ui/WidgetText.h"
+#include "ui/WindowControls.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QUrl>
+
+namespace korvex::ui {
+
+void MainWindow::openLanguageDialog() {
+    try {
+        m_context.language = m_context.settings.language();
+    } catch (const core::Error& error) {
+        reportError(error);
+    }
+    auto* dialog = new LanguageDialog(
+        m_context.language, [this](const std::string& chosen) { return applyLanguage(chosen); }, this);
+    dialog->show();
+}
+
+bool MainWindow::applyLanguage(const std::string& chosen) {
+    try {
+        m_context.settings.setLanguage(chosen);
+    } catch (const core::Error& error) {
+        reportError(error);
+        return false;
+    }
+    m_context.language = chosen;
+    if (chosen == core::kGerman || chosen == core::kEnglish) {
+        applyCaptions(*this, chosen, CaptionForms::FromLanguageDialog);
+    }
+    showStatus(m_state.connectionOpen());
+    return true;
+}
+
+void MainWindow::editLink() {
+    const QString entry = selectedText(m_controls->list4);
+    if (entry.isEmpty()) {
+        return;
+    }
+    auto* dialog = new LinkEditDialog(
+        entry, language(), [this](const QString& edited) { return replaceSelectedLink(edited); }, this);
+    dialog->show();
+}
+
+bool MainWindow::replaceSelectedLink(const QString& entry) {
+    if (m_state.running()) {
+        return false;
+    }
+    QListWidget* list4 = m_controls->list4;
+    const auto selected = list4->selectedItems();
+    // Without a selected line the edited entry is appended.
+    if (!selected.isEmpty()) {
+        delete list4->takeItem(list4->row(selected.first()));
+    }
+    list4->addItem(entry);
+    m_state.combined();
+    applyState();
+    return true;
+}
+
+void MainWindow::reportWarnings(const std::vector<std::string>& warnings) {
+    if (warnings.empty()) {
+        return;
+    }
+    QString text;
+    for (const std::string& warning : warnings) {
+        text += QString::fromStdString(warning) + QLatin1Char('\n');
+    }
+    m_dialogs.show(this, {QMessageBox::Warning, windowTitle(), text.trimmed(), {}});
+}
+
+std::optional<std::string> MainWindow::davidRoot() {
+    if (m_context.api == nullptr) {
+        return std::nullopt;
+    }
+    try {
+        const std::unique_ptr<transfer::ArchiveSession> session = transfer::logon(*m_context.api);
+        std::string root = session->DavidRoot();
+        session->Logoff();
+        return root;
+    } catch (const core::Error& error) {
+        reportError(error);
+        return std::nullopt;
+    }
+}
+
+void MainWindow::openPreview() {
+    if (m_preview) {
+        m_preview->raise();
+        m_preview->activateWindow();
+        return;
+    }
+    PreviewDialog::Window window;
+    window.connection = [this] { return m_connection.isOpen() ? &m_connection : nullptr; };
+    window.selectedTable = [this] { return toStd(selectedText(m_controls->list1)); };
+    window.datenbank = [this] { return m_catalogue.datenbank; };
+    window.showColumns = [this](const std::vector<std::string>& columns) {
+        m_controls->list2->clear();
+        for (const std::string& column : columns) {
+            m_controls->list2->addItem(QString::fromStdString(column));
+        }
+    };
+    window.takeStatement = [this](const QString& statement) { m_controls->text4->setText(statement); };
+    window.reportError = [this](const core::Error& error) { reportError(error); };
+    m_preview = new PreviewDialog(m_controls->text4->text(), language(), std::move(window), this);
+    m_preview->show();
+    m_preview->load();
+}
+
+void MainWindow::openCategoryEditor() {
+    const auto root = davidRoot();
+    if (!root) {
+        return;
+    }
+    auto* editor = new CategoryEditor(
+        categories::catalogueFilePath(*root), language(), [this](const core::Error& error) { reportError(error); },
+        this);
+    editor->show();
+}
+
+void MainWindow::openCategoryRules() {
+    std::vector<std::string> names;
+    if (const auto root = davidRoot()) {
+        try {
+            const categories::CategoryCatalogue catalogue =
+                categories::readCategoryCatalogue(categories::catalogueFilePath(*root));
+            names.assign(catalogue.names.begin(), catalogue.names.begin() + catalogue.count);
+        } catch (const core::Error& error) {
+            reportError(error);
+        }
+    }
+    std::vector<std::string> columns;
+    for (int i = 0; i < m_controls->list2->count(); ++i) {
+        columns.push_back(toStd(m_controls->list2->item(i)->text()));
+    }
+    auto* dialog = new CategoryRulesDialog(
+        names, columns, m_categoryRules, language(),
+        [this](const core::CategoryRules& rules) { m_categoryRules = rules; },
+        [this](const core::Error& error) { reportError(error); }, this);
+    dialog->show();
+}
+
+void MainWindow::openArchiveChooser() {
+    QString start = QDir::currentPath();
+    if (const auto root = davidRoot()) {
+        const QString archives = QDir(QString::fromStdString(*root)).filePath(QStringLiteral("ARCHIVE"));
+        if (QDir(archives).exists()) {
+            start = archives;
+        }
+    }
+    auto* chooser = new ArchiveChooser(
+        start, language(),
+        [this](const QString& folder) {
+            const auto root = davidRoot();
+            if (!root) {
+                return false;
+            }
+            m_controls->text5->setText(QString::fromStdString(app::archiveBoxText(*root, toStd(folder))));
+            return true;
+        },
+        this);
+    chooser->show();
+}
+
+void MainWindow::openSystemInfo() {
+    if (m_context.api == nullptr) {
+        return;
+    }
+    auto* dialog = new SystemInfoDialog(
+        *m_context.api, [this](const core::Error& error) { reportError(error); }, this);
+    dialog->show();
+}
+
+void MainWindow::openHomePage() {
+    // A failure is not reported: the browser is the desktop's business.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(m_context.homePage)));
+    QGuiApplication::restoreOverrideCursor();
+}
+
+} // namespace korvex::ui
