@@ -1,5 +1,7 @@
 #include "app/BatchRun.h"
 
+#include "app/RunReport.h"
+
 #include "core/DefinitionFile.h"
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
@@ -8,8 +10,10 @@
 #include "linking/IsInListe.h"
 #include "source/Catalogue.h"
 #include "source/Connection.h"
+#include "transfer/run/DryRunServer.h"
 #include "transfer/run/TransferRun.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <ostream>
@@ -24,6 +28,13 @@ void printError(std::ostream& err, const core::Error& error, const std::string& 
     if (!error.detail().empty()) {
         err << error.detail() << '\n';
     }
+}
+
+void failed(RunReport& report, const core::Error& error, const std::string& language) {
+    report.end = RunReport::End::Failed;
+    report.errorNumber = error.number();
+    report.errorText = core::ReportError(error.number(), language).text;
+    report.errorDetail = error.detail();
 }
 
 const char* signalName(int signal) {
@@ -53,6 +64,9 @@ public:
         m_transferred = count;
         m_inner.transferred(count);
     }
+    void recordSkipped() override { m_inner.recordSkipped(); }
+    void itemSaved(const std::string& displayName, bool created) override { m_inner.itemSaved(displayName, created); }
+    void itemDeleted(const std::string& displayName) override { m_inner.itemDeleted(displayName); }
     void waitingForArchive(const std::string& archive) override {
         if (m_options.verbose) {
             m_out << "korvex: waiting for another transfer into " << archive << " to end" << std::endl;
@@ -98,11 +112,15 @@ source::TableCatalogue listTables(source::Connection& connection, const core::De
 }
 
 transfer::TransferResult runDefinition(const BatchOptions& options, transfer::DavidApi& api,
-                                       transfer::TransferObserver& observer, std::ostream& err) {
+                                       transfer::TransferObserver& observer, std::ostream& err, RunReport& report) {
     core::Definition definition;
     for (const std::string& warning : core::loadDefinitionFile(options.definitionPath, definition)) {
         err << "korvex: " << options.definitionPath << ": " << warning << '\n';
     }
+    report.dataSource = definition.dsn;
+    report.user = definition.user;
+    report.archive = definition.archive;
+    report.transferMode = static_cast<int>(definition.transferMode.value_or(core::TransferMode::UpdateKeep));
 
     source::Connection connection;
     connection.Connect(definition.dsn, definition.user, definition.password);
@@ -144,25 +162,56 @@ transfer::TransferResult runDefinition(const BatchOptions& options, transfer::Da
 
 int runBatch(const BatchOptions& options, transfer::DavidApi& api, transfer::TransferObserver& observer,
              std::ostream& out, std::ostream& err) {
-    BatchObserver batchObserver(observer, options, out);
-    try {
-        const transfer::TransferResult result = runDefinition(options, api, batchObserver, err);
-        if (options.verbose) {
-            out << core::endMessage(result.transferred, options.language) << '\n';
+    RunReport report;
+    report.definitionPath = options.definitionPath;
+    report.dryRun = options.dryRun;
+    report.details = options.details;
+    report.started = std::chrono::system_clock::now();
+    transfer::PredictedChanges predicted;
+    const std::unique_ptr<transfer::DavidApi> nothingWritten =
+        options.dryRun ? transfer::writingNothing(api, predicted) : nullptr;
+    ReportingObserver reporting(observer, report, options.dryRun ? &predicted : nullptr);
+    BatchObserver batchObserver(reporting, options, out);
+
+    const int status = [&] {
+        try {
+            const transfer::TransferResult result =
+                runDefinition(options, nothingWritten ? *nothingWritten : api, batchObserver, err, report);
+            if (options.verbose && !options.dryRun) {
+                out << core::endMessage(result.transferred, options.language) << '\n';
+            }
+            return 0;
+        } catch (const core::Error& error) {
+            const int signal = batchObserver.stopSignal();
+            if (signal != 0 && error.number() == core::errors::Interrupted) {
+                report.end = RunReport::End::Stopped;
+                report.stoppedBy = signalName(signal);
+                err << "korvex: stopped by " << signalName(signal) << "; " << batchObserver.transferredCount()
+                    << " records were transferred before the stop and are saved\n";
+                return 128 + signal;
+            }
+            failed(report, error, options.language);
+            printError(err, error, options.language);
+        } catch (const std::exception& failure) {
+            const core::Error error(core::errors::InternalError, failure.what());
+            failed(report, error, options.language);
+            printError(err, error, options.language);
         }
-        return 0;
-    } catch (const core::Error& error) {
-        if (const int signal = batchObserver.stopSignal(); signal != 0 && error.number() == core::errors::Interrupted) {
-            err << "korvex: stopped by " << signalName(signal) << "; " << batchObserver.transferredCount()
-                << " records were transferred before the stop and are saved\n";
-            return 128 + signal;
-        }
-        printError(err, error, options.language);
-    } catch (const std::exception& error) {
-        const core::ErrorMessage message = core::ReportError(core::errors::InternalError, options.language);
-        err << message.caption << ": " << message.text << '\n' << error.what() << '\n';
+        return 1;
+    }();
+    report.ended = std::chrono::system_clock::now();
+    if (options.dryRun && status == 0) {
+        out << dryRunSummary(report);
     }
-    return 1;
+    if (!options.reportPath.empty()) {
+        try {
+            writeReport(options.reportPath, report);
+        } catch (const core::Error& error) {
+            printError(err, error, options.language);
+            return status == 0 ? 1 : status;
+        }
+    }
+    return status;
 }
 
 } // namespace korvex::app

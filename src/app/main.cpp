@@ -1,4 +1,5 @@
 #include "app/BatchRun.h"
+#include "app/TerminalProgress.h"
 #include "core/CommandLine.h"
 #include "core/Error.h"
 #include "core/ProgramSettings.h"
@@ -7,16 +8,20 @@
 #include "source/SqliteMemoryStatistics.h"
 #include "ui/WindowProgram.h"
 
+#include <unistd.h>
+
 #include <clocale>
 #include <csignal>
 #include <filesystem>
 #include <iostream>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace {
 
-constexpr std::string_view kUsage = R"(Usage: korvex [--verbose] [DEFINITION-FILE [/d]]
+constexpr std::string_view kUsage = R"(Usage: korvex [OPTIONS] [DEFINITION-FILE [/d]]
 
 Copies address records from an ODBC data source into an address archive of a David server.
 
@@ -24,7 +29,16 @@ Copies address records from an ODBC data source into an address archive of a Dav
   korvex FILE               run the transfer of the definition file FILE unattended and end;
                             the exit status is 0 for a complete run, 1 when it stopped at an error
   korvex FILE /d            the same, with the run shown
-  korvex --verbose FILE     also print the end message of the run
+  korvex --verbose FILE     also print the end message of the run (and show the progress
+                            line when standard error is a terminal)
+  korvex --dry-run FILE     do everything but write: print how many items the run would create,
+                            update, leave alone and delete; the archive is not touched
+  korvex --details ...      with --dry-run or --report: one line per record (for an update, the
+                            fields that would change, old -> new)
+  korvex --report R.json FILE
+                            write a JSON report of the run (real or dry) to R.json, also when
+                            the run fails or is stopped
+  korvex --progress FILE    one updating progress line on standard error, if it is a terminal
   korvex --help             show this help and exit
   korvex --version          show the version and exit
 
@@ -67,6 +81,48 @@ void installSignalHandlers() {
 
 int run(int argc, char** argv);
 
+struct Flags {
+    bool verbose = false;
+    bool dryRun = false;
+    bool details = false;
+    bool progress = false;
+    std::string report;
+};
+
+// Takes the options in front of the definition file off `arguments`; what is wrong with them, if
+// anything. An option after the file is part of the file's name, as the command line has always read.
+std::optional<std::string> takeFlags(std::vector<const char*>& arguments, Flags& flags) {
+    std::size_t taken = 0;
+    while (taken < arguments.size()) {
+        const std::string_view argument = arguments[taken];
+        if (argument == "--verbose") {
+            flags.verbose = true;
+        } else if (argument == "--dry-run") {
+            flags.dryRun = true;
+        } else if (argument == "--details") {
+            flags.details = true;
+        } else if (argument == "--progress") {
+            flags.progress = true;
+        } else if (argument == "--report") {
+            if (taken + 1 >= arguments.size()) {
+                return "--report needs the path of the report file";
+            }
+            flags.report = arguments[++taken];
+        } else if (argument.starts_with("--report=")) {
+            flags.report = argument.substr(std::string_view("--report=").size());
+        } else {
+            break;
+        }
+        ++taken;
+    }
+    arguments.erase(arguments.begin(), arguments.begin() + static_cast<std::ptrdiff_t>(taken));
+    const bool runOptions = flags.dryRun || flags.details || flags.progress || !flags.report.empty();
+    if (runOptions && arguments.empty()) {
+        return "--dry-run, --details, --report and --progress need a definition file";
+    }
+    return std::nullopt;
+}
+
 // The window, interactive or running a definition file as BatchMode with the display switch. Qt gets
 // the program name only: the command line is Korvex's own.
 int runWindow(char** argv, const std::string& batchDefinitionPath) {
@@ -100,10 +156,10 @@ int run(int argc, char** argv) {
     installSignalHandlers();
 
     std::vector<const char*> arguments(argv + 1, argv + argc);
-    bool verbose = false;
-    if (!arguments.empty() && std::string_view(arguments.front()) == "--verbose") {
-        verbose = true;
-        arguments.erase(arguments.begin());
+    Flags flags;
+    if (const auto wrong = takeFlags(arguments, flags)) {
+        std::cerr << "korvex: " << *wrong << "\n" << kUsage;
+        return 2;
     }
     const auto startup =
         korvex::core::parseCommandLine(korvex::core::joinArguments(arguments), korvex::core::isExistingFile);
@@ -125,7 +181,7 @@ int run(int argc, char** argv) {
         break;
     }
 
-    if (startup.state.display) {
+    if (startup.state.display && !flags.dryRun) {
         // A scheduled command carried over from a desktop must not fail for want of a screen.
         if (korvex::ui::missingDisplay(korvex::core::processEnvironment)) {
             std::cerr << "korvex: no display server (DISPLAY, WAYLAND_DISPLAY); running without the window\n";
@@ -137,9 +193,17 @@ int run(int argc, char** argv) {
     korvex::app::BatchOptions options;
     options.definitionPath = startup.state.path;
     options.language = programLanguage();
-    options.verbose = verbose;
+    options.verbose = flags.verbose;
+    options.dryRun = flags.dryRun;
+    options.details = flags.details;
+    options.reportPath = flags.report;
     options.stopSignal = [] { return static_cast<int>(stopRequested); };
     const auto api = korvex::transfer::createDavidApi();
+    // Cron mail stays empty: the line is drawn only on a terminal.
+    if ((flags.progress || flags.verbose) && ::isatty(STDERR_FILENO) == 1) {
+        korvex::app::TerminalProgress progress(std::cerr);
+        return korvex::app::runBatch(options, *api, progress, std::cout, std::cerr);
+    }
     korvex::transfer::TransferObserver quiet;
     return korvex::app::runBatch(options, *api, quiet, std::cout, std::cerr);
 }

@@ -170,4 +170,23 @@ TEST_F(ProgramTest, AFileSizeLimitIsReportedAsAFailedWrite) {
     EXPECT_NE(program.errors().find("could not be read or written"), std::string::npos) << program.errors();
 }
 
+TEST_F(ProgramTest, CommandLineOptionsOfADryRunAndAReport) {
+    const std::string report = (m_archive.root() / "bericht.json").string();
+    {
+        Program program({"--dry-run", "--report", report, m_path});
+        EXPECT_EQ(program.wait(), 0) << program.errors();
+        EXPECT_TRUE(program.waitForOutput("would create:     3000"));
+        EXPECT_TRUE(program.errors().empty()) << "no progress line when standard error is not a terminal";
+    }
+    EXPECT_TRUE(m_archive.items().empty());
+    EXPECT_TRUE(std::filesystem::exists(report));
+    for (const std::vector<std::string>& wrong :
+         {std::vector<std::string>{"--dry-run"}, std::vector<std::string>{"--report"},
+          std::vector<std::string>{"--details", "--report"}}) {
+        Program program(wrong);
+        EXPECT_EQ(program.wait(), 2) << wrong.front();
+        EXPECT_NE(program.errors().find("Usage:"), std::string::npos) << program.errors();
+    }
+}
+
 } // namespace

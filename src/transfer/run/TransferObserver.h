@@ -20,6 +20,11 @@ public:
     virtual void progressValue(std::int64_t /*value*/) {}
     virtual void status(const std::string& /*text*/, StatusColour /*colour*/) {}
     virtual void transferred(std::int64_t /*count*/) {}
+    // What became of each record: left alone without a display name, or saved as a new or an existing
+    // item; and each existing item deleted before the first record (TransferMode 1).
+    virtual void recordSkipped() {}
+    virtual void itemSaved(const std::string& /*displayName*/, bool /*created*/) {}
+    virtual void itemDeleted(const std::string& /*displayName*/) {}
     // Another transfer is writing the destination archive: this run waits for it to end (and calls
     // yield() while it waits, so it can be cancelled) before it reads the archive.
     virtual void waitingForArchive(const std::string& /*archive*/) {}

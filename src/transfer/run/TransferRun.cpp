@@ -118,6 +118,7 @@ TransferResult Run::execute() {
     std::string statusText; // one buffer for every record's status line
     while (records.next()) {
         if (!composer.hasDisplayName(row)) {
+            m_observer.recordSkipped();
             yieldOrCancel(m_observer);
             continue;
         }
@@ -150,6 +151,7 @@ TransferResult Run::execute() {
         statusText.assign(displayName).append(written);
         m_observer.status(statusText, StatusColour::Green);
         item->Save();
+        m_observer.itemSaved(displayName, isNew);
         if (isNew && mode != core::TransferMode::DeleteExisting) {
             subjects.append(displayName);
         }
@@ -198,6 +200,7 @@ void Run::deleteExistingItems(ItemCollection& items) {
         m_observer.progressValue(i);
         const std::string name = item->DisplayName();
         item->Delete();
+        m_observer.itemDeleted(name);
         m_observer.status(name + deleting, StatusColour::Red);
         yieldOrCancel(m_observer);
     }

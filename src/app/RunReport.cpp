@@ -1,0 +1,155 @@
+#include "app/RunReport.h"
+
+#include "core/AtomicFile.h"
+#include "core/ReportError.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <ctime>
+#include <sstream>
+
+namespace korvex::app {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string isoTime(std::chrono::system_clock::time_point time) {
+    const auto seconds = std::chrono::time_point_cast<std::chrono::seconds>(time);
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(time - seconds).count();
+    const std::time_t t = std::chrono::system_clock::to_time_t(seconds);
+    std::tm utc{};
+    gmtime_r(&t, &utc);
+    char text[96];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(millis));
+    return text;
+}
+
+const char* endName(RunReport::End end) {
+    switch (end) {
+    case RunReport::End::Complete:
+        return "complete";
+    case RunReport::End::Stopped:
+        return "stopped";
+    case RunReport::End::Failed:
+        return "failed";
+    }
+    return "failed";
+}
+
+Json recordJson(const RecordLine& line) {
+    Json record = {{"displayName", line.displayName}, {"action", line.action}};
+    if (!line.changes.empty()) {
+        Json changes = Json::array();
+        for (const transfer::FieldChange& change : line.changes) {
+            changes.push_back({{"field", change.field}, {"old", change.before}, {"new", change.after}});
+        }
+        record["changes"] = std::move(changes);
+    }
+    return record;
+}
+
+} // namespace
+
+void ReportingObserver::progressRange(std::int64_t maximum) {
+    // The first range is the number of source records; TransferMode 1 sets another while it deletes.
+    if (!m_counted) {
+        m_report.sourceRecords = maximum;
+        m_counted = true;
+    }
+    m_inner.progressRange(maximum);
+}
+
+void ReportingObserver::recordSkipped() {
+    ++m_report.skippedWithoutDisplayName;
+    m_inner.recordSkipped();
+}
+
+void ReportingObserver::itemSaved(const std::string& displayName, bool created) {
+    ++(created ? m_report.created : m_report.updated);
+    std::vector<transfer::FieldChange> changes =
+        m_predicted != nullptr ? m_predicted->take() : std::vector<transfer::FieldChange>{};
+    if (m_report.details) {
+        m_report.records.push_back({displayName, created ? "create" : "update", std::move(changes)});
+    }
+    m_inner.itemSaved(displayName, created);
+}
+
+void ReportingObserver::itemDeleted(const std::string& displayName) {
+    ++m_report.deleted;
+    if (m_report.details) {
+        m_report.records.push_back({displayName, "delete", {}});
+    }
+    m_inner.itemDeleted(displayName);
+}
+
+std::string reportJson(const RunReport& report) {
+    Json end = {{"state", endName(report.end)}};
+    if (report.end == RunReport::End::Stopped) {
+        end["by"] = report.stoppedBy;
+    } else if (report.end == RunReport::End::Failed) {
+        end["error"] = {{"number", report.errorNumber}, {"text", report.errorText}, {"detail", report.errorDetail}};
+    }
+    Json document = {
+        {"format", kReportFormat},
+        {"definition", report.definitionPath},
+        {"dataSource", {{"dsn", report.dataSource}, {"user", report.user}}},
+        {"started", isoTime(report.started)},
+        {"ended", isoTime(report.ended)},
+        {"durationSeconds",
+         std::chrono::duration_cast<std::chrono::milliseconds>(report.ended - report.started).count() / 1000.0},
+        {"dryRun", report.dryRun},
+        {"transferMode", report.transferMode},
+        {"archive", report.archive},
+        {"counts",
+         {{"sourceRecords", report.sourceRecords},
+          {"created", report.created},
+          {"updated", report.updated},
+          {"skipped", {{"noDisplayName", report.skippedWithoutDisplayName}}},
+          {"deleted", report.deleted}}},
+        {"end", std::move(end)},
+    };
+    if (report.details) {
+        Json records = Json::array();
+        for (const RecordLine& line : report.records) {
+            records.push_back(recordJson(line));
+        }
+        document["records"] = std::move(records);
+    }
+    // Text from a source may hold bytes that are not UTF-8: they become U+FFFD rather than break the
+    // document.
+    return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+void writeReport(const std::filesystem::path& path, const RunReport& report) {
+    // Its record lines hold people's names and addresses: readable by the owner only.
+    core::writeFileAtomically(path, reportJson(report),
+                              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+std::string dryRunSummary(const RunReport& report) {
+    std::ostringstream out;
+    out << "Dry run: nothing was written to " << report.archive << "\n"
+        << "  source records:   " << report.sourceRecords << "\n"
+        << "  would create:     " << report.created << "\n"
+        << "  would update:     " << report.updated << "\n"
+        << "  left alone:       " << report.skippedWithoutDisplayName << " (no display name)\n";
+    if (report.transferMode == 1) {
+        out << "  would delete first: " << report.deleted << "\n";
+    }
+    for (const RecordLine& line : report.records) {
+        out << line.action << '\t' << line.displayName;
+        // A new item's values are all new; an update names what it would change.
+        for (std::size_t i = 0; line.action == "update" && i < line.changes.size(); ++i) {
+            const transfer::FieldChange& change = line.changes[i];
+            out << (i == 0 ? "\t" : "; ") << change.field << ": \"" << change.before << "\" -> \"" << change.after
+                << '"';
+        }
+        out << '\n';
+    }
+    return out.str();
+}
+
+} // namespace korvex::app

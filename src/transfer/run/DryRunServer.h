@@ -1,0 +1,17 @@
+#pragma once
+
+#include "transfer/DavidServer.h"
+#include "transfer/run/PredictedChanges.h"
+
+#include <memory>
+
+namespace korvex::transfer {
+
+// A David server that reads from `server` and writes nothing: a run through it does everything a
+// real run does (the same composition, matching and categories), but saves, deletions and the log
+// only change what this object remembers, and no archive is locked against other runs. The items'
+// values as they would be saved are kept, so that a later record that matches an item created or
+// changed earlier sees it as the real run would. Each saved address item's changes go to `changes`.
+std::unique_ptr<DavidApi> writingNothing(DavidApi& server, PredictedChanges& changes);
+
+} // namespace korvex::transfer

@@ -1,0 +1,188 @@
+// A dry run predicts the real run that follows it, item by item, and writes nothing; the report tells
+// a complete, a failed and a stopped run.
+#include "TransferFixture.h"
+
+#include "app/BatchRun.h"
+#include "core/DefinitionFile.h"
+#include "core/ValueText.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+using namespace korvex;
+using korvex::transfer::testing::ArchiveFixture;
+using Json = nlohmann::json;
+
+namespace {
+
+// An item as the fixture shows it: field name -> value text, keyed by Subject.
+using Fields = std::map<std::string, std::string>;
+using ArchiveState = std::map<std::string, Fields>;
+
+std::string numberText(const auto& number) {
+    return number ? std::to_string(*number) : std::string();
+}
+
+ArchiveState stateOf(ArchiveFixture& archive) {
+    ArchiveState state;
+    for (const auto& item : archive.items()) {
+        state[item.subject] = {{"DisplayName", item.displayName},
+                               {"City", core::toText(item.city)},
+                               {"Title", core::toText(item.title)},
+                               {"Category", numberText(item.category)},
+                               {"PreferredType", numberText(item.preferredType)}};
+    }
+    return state;
+}
+
+// The archive as the dry run's record lines say the real run will leave it.
+ArchiveState predictedState(ArchiveState state, const Json& records) {
+    for (const Json& record : records) {
+        const std::string name = record["displayName"];
+        if (record["action"] == "delete") {
+            state.erase(name);
+            continue;
+        }
+        if (record["action"] == "create") {
+            state[name] = {{"DisplayName", ""}, {"City", ""}, {"Title", ""}, {"Category", ""}, {"PreferredType", ""}};
+        }
+        Fields& fields = state.at(name);
+        for (const Json& change : record.value("changes", Json::array())) {
+            const auto field = fields.find(change["field"].get<std::string>());
+            if (field != fields.end()) {
+                EXPECT_EQ(field->second, change["old"].get<std::string>()) << name << " " << field->first;
+                field->second = change["new"];
+            }
+        }
+    }
+    return state;
+}
+
+Json readJson(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    return Json::parse(in);
+}
+
+struct Case {
+    core::TransferMode mode;
+    bool prefilled;
+};
+
+class DryRunTest : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override {
+        odbctest::useUtf8Locale();
+        m_odbc.addSqliteSource("Kunden", {"create table ADRESSEN (NR integer, NAME text, ORT text, TYP text)",
+                                          "insert into ADRESSEN values (1, 'Meier', 'Köln', 'Kunde')",
+                                          "insert into ADRESSEN values (2, 'Schulz', 'Bonn', 'Lieferant')",
+                                          "insert into ADRESSEN values (3, NULL, 'Nirgends', 'Kunde')",
+                                          "insert into ADRESSEN values (4, 'Meier', 'Hamburg', 'Kunde')",
+                                          "insert into ADRESSEN values (5, 'Neu', NULL, 'Kunde')"});
+        m_definition.dsn = "Kunden";
+        m_definition.sql = "select * from ADRESSEN order by NR";
+        m_definition.links = {"(NAME)>(Angezeigter_Name)", "(ORT)>(Ort)"};
+        m_definition.archive = ArchiveFixture::kArchive;
+        m_definition.preferredAddress = "eMail";
+        m_definition.categoryRules[0] = {"1", "TYP", "String", "Kunde", "0"};
+        m_definition.writeLog = true;
+    }
+
+    int run(bool dryRun, const std::filesystem::path& report, std::function<int()> stopSignal = {}) {
+        const auto path = m_archive.root() / "kunden.def";
+        core::saveDefinitionFile(path, m_definition);
+        app::BatchOptions options;
+        options.definitionPath = path.string();
+        options.dryRun = dryRun;
+        options.details = true;
+        options.reportPath = report.string();
+        options.stopSignal = std::move(stopSignal);
+        transfer::TransferObserver quiet;
+        m_out.str({});
+        return app::runBatch(options, m_archive.api(), quiet, m_out, m_err);
+    }
+
+    odbctest::OdbcSandbox m_odbc;
+    ArchiveFixture m_archive;
+    core::Definition m_definition;
+    std::ostringstream m_out;
+    std::ostringstream m_err;
+};
+
+TEST_P(DryRunTest, PredictsTheRealRunItemByItemAndWritesNothing) {
+    const Case& c = GetParam();
+    m_definition.transferMode = c.mode;
+    if (c.prefilled) {
+        m_archive.addItems({"Meier", "Fremd"}); // City "Alt", Title "Dr."
+    }
+    const ArchiveState before = stateOf(m_archive);
+    const auto ticBefore = m_archive.ticTexts();
+
+    ASSERT_EQ(run(true, m_archive.root() / "dry.json"), 0) << m_err.str();
+    EXPECT_EQ(stateOf(m_archive), before) << "a dry run writes no item";
+    EXPECT_EQ(m_archive.ticTexts(), ticBefore) << "nor a log";
+    const Json dry = readJson(m_archive.root() / "dry.json");
+    EXPECT_TRUE(dry["dryRun"].get<bool>());
+    EXPECT_NE(m_out.str().find("would create:"), std::string::npos) << m_out.str();
+
+    ASSERT_EQ(run(false, m_archive.root() / "real.json"), 0) << m_err.str();
+    const Json real = readJson(m_archive.root() / "real.json");
+
+    EXPECT_EQ(dry["counts"], real["counts"]);
+    EXPECT_EQ(dry["counts"]["sourceRecords"], 5);
+    EXPECT_EQ(dry["counts"]["skipped"]["noDisplayName"], 1);
+    ASSERT_EQ(dry["records"].size(), real["records"].size());
+    for (std::size_t i = 0; i < dry["records"].size(); ++i) {
+        EXPECT_EQ(dry["records"][i]["displayName"], real["records"][i]["displayName"]) << i;
+        EXPECT_EQ(dry["records"][i]["action"], real["records"][i]["action"]) << i;
+    }
+    EXPECT_EQ(predictedState(before, dry["records"]), stateOf(m_archive));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TransferModesAndArchiveStates, DryRunTest,
+    ::testing::Values(Case{core::TransferMode::DeleteExisting, false}, Case{core::TransferMode::DeleteExisting, true},
+                      Case{core::TransferMode::UpdateKeep, false}, Case{core::TransferMode::UpdateKeep, true},
+                      Case{core::TransferMode::UpdateClear, false}, Case{core::TransferMode::UpdateClear, true}));
+
+TEST_F(DryRunTest, DetailsNameTheFieldsAnUpdateWouldChange) {
+    m_definition.transferMode = core::TransferMode::UpdateClear;
+    m_archive.addItems({"Schulz"});
+    ASSERT_EQ(run(true, m_archive.root() / "dry.json"), 0) << m_err.str();
+    const std::string out = m_out.str();
+    EXPECT_NE(out.find("update\tSchulz\tTitle: \"Dr.\" -> \"\"; City: \"Alt\" -> \"Bonn\"; PreferredType"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\nupdate\tMeier\tCity: \"Köln\" -> \"Hamburg\"\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\ncreate\tMeier\n"), std::string::npos) << out;
+}
+
+TEST_F(DryRunTest, TheReportTellsAFailedAndAStoppedRun) {
+    const auto report = m_archive.root() / "report.json";
+    m_definition.archive = "ARCHIVE/USER/nowhere";
+    EXPECT_EQ(run(false, report), 1);
+    Json json = readJson(report);
+    EXPECT_EQ(json["format"], "korvex-run-report/1");
+    EXPECT_EQ(json["end"]["state"], "failed");
+    EXPECT_NE(json["end"]["error"]["number"], 0);
+    EXPECT_FALSE(json["end"]["error"]["text"].get<std::string>().empty());
+    EXPECT_NE(json["end"]["error"]["detail"].get<std::string>().find("nowhere"), std::string::npos);
+    EXPECT_EQ(json["dataSource"]["dsn"], "Kunden");
+    EXPECT_EQ(json.dump().find("PASSWORT"), std::string::npos);
+
+    m_definition.archive = ArchiveFixture::kArchive;
+    m_definition.password = "geheim-42";
+    int asked = 0;
+    EXPECT_EQ(run(false, report, [&asked] { return ++asked > 3 ? SIGTERM : 0; }), 128 + SIGTERM);
+    json = readJson(report);
+    EXPECT_EQ(json["end"]["state"], "stopped");
+    EXPECT_EQ(json["end"]["by"], "SIGTERM");
+    EXPECT_LT(json["counts"]["created"].get<int>(), 4);
+    EXPECT_EQ(json.dump().find("geheim-42"), std::string::npos) << "never the password";
+}
+
+} // namespace
