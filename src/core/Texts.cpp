@@ -54,6 +54,8 @@ constexpr Entry kTexts[] = {
     {TextKey::MenuLog, "Protokoll im TIC", "Log-File in TIC"},
     {TextKey::MenuOptions, "Optionen", "Options"},
     {TextKey::MenuLanguage, "Sprache", "Language"},
+    {TextKey::MenuTestRun, "Probelauf", "Test run"},
+    {TextKey::MenuLastReport, "Bericht des letzten Laufs", "Report of the last run"},
     {TextKey::OpenDefinitionTitle, "Öffnen ODBC-Definition", "Open ODBC-Definition"},
     {TextKey::SaveDefinitionTitle, "Speichern ODBC-Definition", "Save ODBC-Definition"},
     {TextKey::DefinitionFilter, "*.def (Korvex-Definitionsdateien)|*.def", "*.def (Korvex-Definitionsfiles)|*.def"},

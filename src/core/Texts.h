@@ -52,6 +52,8 @@ enum class TextKey {
     MenuLog,
     MenuOptions,
     MenuLanguage,
+    MenuTestRun,    // beyond the designed menu: a run that writes nothing
+    MenuLastReport, // the report of the last run
     // Definition file dialogs.
     OpenDefinitionTitle,
     SaveDefinitionTitle,

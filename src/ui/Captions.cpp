@@ -63,6 +63,8 @@ constexpr MenuCaption kMenuCaptions[] = {
     {"mnuprotokoll", TextKey::MenuLog, TextKey::MenuLog},
     {"mnuoptions", TextKey::MenuOptions, TextKey::MenuOptions},
     {"mnulanguage", TextKey::MenuLanguage, TextKey::MenuLanguage},
+    {"mnuprobelauf", TextKey::MenuTestRun, TextKey::MenuTestRun},
+    {"mnubericht", TextKey::MenuLastReport, TextKey::MenuLastReport},
 };
 
 void setControlText(QWidget* control, const QString& text) {

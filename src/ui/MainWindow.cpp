@@ -1,5 +1,7 @@
 #include "ui/MainWindow.h"
 
+#include "app/RunReport.h"
+
 #include "core/AddressField.h"
 #include "core/Error.h"
 #include "core/ReportError.h"
@@ -101,6 +103,8 @@ void MainWindow::connectFileMenu() {
 
 void MainWindow::connectOptionsMenu() {
     connect(m_menu->mnulanguage, &QAction::triggered, this, &MainWindow::openLanguageDialog);
+    connect(m_menu->mnuprobelauf, &QAction::triggered, this, &MainWindow::testRun);
+    connect(m_menu->mnubericht, &QAction::triggered, this, &MainWindow::showLastReport);
     connect(m_menu->mnucategories, &QAction::triggered, this, &MainWindow::openCategoryEditor);
     connect(m_menu->mnusysteminfo, &QAction::triggered, this, &MainWindow::openSystemInfo);
     connect(m_menu->mnuodbc, &QAction::triggered, this,
@@ -358,6 +362,8 @@ void MainWindow::applyState() {
             widget->setEnabled(m_state.isEnabled(control));
         }
     }
+    // A test run can start whenever a run can.
+    m_menu->mnuprobelauf->setEnabled(m_state.isEnabled(app::Control::Command5));
     m_controls->frame2->setVisible(m_state.startPanelShown());
     m_controls->frame2->raise();
 }

@@ -11,10 +11,10 @@
 #include <QPointer>
 
 #include <functional>
-#include <optional>
-#include <string_view>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace korvex::core {
 class Error;
@@ -22,6 +22,10 @@ class Error;
 
 namespace korvex::transfer {
 class DavidApi;
+}
+
+namespace korvex::app {
+struct RunReport;
 }
 
 namespace korvex::ui {
@@ -35,10 +39,10 @@ inline constexpr std::string_view kDefaultHomePage = "https://korvex.example.org
 
 // What the window works with besides its controls.
 struct WindowContext {
-    std::string language;                // the value of the settings file
-    transfer::DavidApi* api = nullptr;   // the David server the runs write to
-    core::Settings settings;             // where the language dialog stores the language
-    std::function<int()> stopSignal = {}; // a signal that asked the program to stop, or 0
+    std::string language;                                 // the value of the settings file
+    transfer::DavidApi* api = nullptr;                    // the David server the runs write to
+    core::Settings settings;                              // where the language dialog stores the language
+    std::function<int()> stopSignal = {};                 // a signal that asked the program to stop, or 0
     std::string homePage = std::string(kDefaultHomePage); // what the logos open
 };
 
@@ -90,6 +94,10 @@ private:
     void selectStoredTable(const std::string& table);
     void listStatementColumns();
     void runTransfer();
+    void testRun();
+    void startRun(bool dryRun);
+    app::RunReport reportFor(const core::Definition& definition, bool dryRun) const;
+    void showLastReport();
     void setRunning(bool running);
     void openLanguageDialog();
     bool applyLanguage(const std::string& language);
@@ -133,6 +141,7 @@ private:
     std::unique_ptr<WindowMenu> m_menu;
     QPointer<TableScanProgress> m_tableScan;
     QPointer<PreviewDialog> m_preview;
+    std::unique_ptr<app::RunReport> m_lastReport;
     core::CategoryRules m_categoryRules{};
     std::string m_definitionPath; // the file last chosen in a definition dialog, named in the log
     bool m_batchMode = false;

@@ -5,11 +5,16 @@
 #include "core/DefinitionFile.h"
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
+#include "core/ReportError.h"
 #include "core/Texts.h"
+#include "transfer/run/DryRunServer.h"
 #include "transfer/run/TransferRun.h"
 #include "ui/RunProgress.h"
+#include "ui/RunReportDialog.h"
 #include "ui/WindowControls.h"
+#include "ui/WindowMenu.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -18,6 +23,28 @@
 namespace korvex::ui {
 
 void MainWindow::runTransfer() {
+    startRun(false);
+}
+
+void MainWindow::testRun() {
+    startRun(true);
+}
+
+app::RunReport MainWindow::reportFor(const core::Definition& definition, bool dryRun) const {
+    app::RunReport report;
+    report.definitionPath = m_definitionPath;
+    report.dataSource = definition.dsn;
+    report.user = definition.user;
+    report.archive = definition.archive;
+    report.transferMode = static_cast<int>(definition.transferMode.value_or(core::TransferMode::UpdateKeep));
+    report.dryRun = dryRun;
+    report.details = true;
+    report.started = std::chrono::system_clock::now();
+    return report;
+}
+
+// A run, or a test run that writes nothing and ends with its report instead of the end message.
+void MainWindow::startRun(bool dryRun) {
     if (m_state.running() || m_context.api == nullptr) {
         return;
     }
@@ -26,13 +53,20 @@ void MainWindow::runTransfer() {
     request.datenbank = m_catalogue.datenbank;
     request.language = language();
     request.definitionFilePath = m_definitionPath;
-    request.batchMode = m_batchMode;
+    request.batchMode = m_batchMode && !dryRun;
+
+    app::RunReport report = reportFor(request.definition, dryRun);
+    transfer::PredictedChanges predicted;
+    const std::unique_ptr<transfer::DavidApi> nothingWritten =
+        dryRun ? transfer::writingNothing(*m_context.api, predicted) : nullptr;
 
     WindowControls& c = *m_controls;
     RunProgress progress(
         {c.progressBar1, c.label23, c.label18},
-        [this](const QString& message) {
-            m_dialogs.show(this, {QMessageBox::Information, windowTitle(), message, {}});
+        [this, dryRun](const QString& message) {
+            if (!dryRun) {
+                m_dialogs.show(this, {QMessageBox::Information, windowTitle(), message, {}});
+            }
         },
         [this] {
             if (const int signal = m_context.stopSignal ? m_context.stopSignal() : 0;
@@ -43,31 +77,54 @@ void MainWindow::runTransfer() {
             }
             return m_cancelRequested;
         });
+    app::ReportingObserver reporting(progress, report, dryRun ? &predicted : nullptr);
     m_cancelRequested = false;
     setRunning(true);
     bool completed = false;
     try {
         transfer::TransferRun run;
-        run.run(m_connection, *m_context.api, request, progress);
+        run.run(m_connection, nothingWritten ? *nothingWritten : *m_context.api, request, reporting);
         completed = true;
     } catch (const core::Error& error) {
+        report.end = m_cancelRequested && error.number() == core::errors::Interrupted ? app::RunReport::End::Stopped
+                                                                                      : app::RunReport::End::Failed;
+        report.stoppedBy = QStringLiteral("cancel").toStdString();
+        report.errorNumber = error.number();
+        report.errorText = core::ReportError(error.number(), language()).text;
+        report.errorDetail = error.detail();
         // A cancel the user asked for needs no error box: the window is closing.
-        if (!(m_cancelRequested && error.number() == core::errors::Interrupted)) {
+        if (report.end == app::RunReport::End::Failed) {
             reportError(error);
         }
     } catch (const std::exception& failure) {
+        report.end = app::RunReport::End::Failed;
+        report.errorNumber = core::errors::InternalError;
+        report.errorDetail = failure.what();
         reportError(core::Error(core::errors::InternalError, failure.what()));
     }
+    report.ended = std::chrono::system_clock::now();
     if (completed) {
         progress.ended();
     }
+    m_lastReport = std::make_unique<app::RunReport>(std::move(report));
+    m_menu->mnubericht->setEnabled(true);
     setRunning(false);
-    if (completed && m_batchMode) {
+    if (completed && dryRun) {
+        showLastReport();
+    }
+    if (completed && m_batchMode && !dryRun) {
         m_exitStatus = 0;
         m_closeAfterRun = true;
     }
     if (m_closeAfterRun) {
         close();
+    }
+}
+
+void MainWindow::showLastReport() {
+    if (m_lastReport) {
+        auto* dialog = new RunReportDialog(*m_lastReport, language(), this);
+        dialog->show();
     }
 }
 

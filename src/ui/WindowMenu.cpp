@@ -38,6 +38,11 @@ WindowMenu::WindowMenu(QMainWindow& window) {
     mnuprotokoll = addItem(mnuoptions, "mnuprotokoll");
     mnuprotokoll->setCheckable(true);
     mnulanguage = addItem(mnuoptions, "mnulanguage");
+    // Beyond the designed menu, after a separator: a run that writes nothing, and what the last run did.
+    mnuoptions->addSeparator();
+    mnuprobelauf = addItem(mnuoptions, "mnuprobelauf");
+    mnubericht = addItem(mnuoptions, "mnubericht");
+    mnubericht->setEnabled(false);
 
     // "?" and its item read the same in both languages.
     mnuinfo = addMenu(bar, "mnuinfo", QStringLiteral("?"));

@@ -22,6 +22,8 @@ struct WindowMenu {
     QAction* mnuodbc;
     QAction* mnuprotokoll; // a check item: the definition's log flag
     QAction* mnulanguage;
+    QAction* mnuprobelauf; // a test run: everything but writing
+    QAction* mnubericht;   // the report of the last run
     QMenu* mnuinfo;
     QAction* mnusysteminfo;
     QMenu* mnusql; // not in the menu bar: opened over the statement box

@@ -9,18 +9,18 @@
 #include "ui/TableScanProgress.h"
 #include "ui/WindowProgram.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDialog>
-#include <QLineEdit>
-#include <QMessageBox>
-#include <QTimer>
 #include <QDir>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 #include <cstdio>
@@ -76,7 +76,8 @@ void connectAndLink(MainWindow& window) {
         QTest::mouseClick(named<QPushButton>(window, "Command3"), Qt::LeftButton);
     }
     named<QLineEdit>(window, "Text4")->setText(QStringLiteral("select * from ADRESSEN where ORT <> ''"));
-    named<QLineEdit>(window, "Text5")->setText(QString::fromLatin1(korvex::transfer::testing::ArchiveFixture::kArchive));
+    named<QLineEdit>(window, "Text5")
+        ->setText(QString::fromLatin1(korvex::transfer::testing::ArchiveFixture::kArchive));
 }
 
 std::unique_ptr<QMessageBox> errorBox(QWidget* parent) {
@@ -108,8 +109,8 @@ int main(int argc, char** argv) {
     QApplication application(one, argv);
     korvex::ui::prepareApplicationStyle();
     const auto context = [&](const char* language) {
-        return korvex::ui::WindowContext{language, &archive.api(),
-                                         korvex::core::Settings(folder.path().toStdString(), std::nullopt), {}};
+        return korvex::ui::WindowContext{
+            language, &archive.api(), korvex::core::Settings(folder.path().toStdString(), std::nullopt), {}};
     };
 
     bool ok = true;
@@ -185,6 +186,13 @@ int main(int argc, char** argv) {
         ok = save(*named<QDialog>(window, "ArchiveChooser"), folder, QStringLiteral("archive-chooser-") + suffix) && ok;
         named<QAction>(window, "mnusysteminfo")->trigger();
         ok = save(*named<QDialog>(window, "SystemInfoDialog"), folder, QStringLiteral("system-info")) && ok;
+        // A test run over records the cancelled run above wrote (their company would change) and some
+        // it never reached (they would be new).
+        named<QLineEdit>(window, "Text4")
+            ->setText(QStringLiteral("select FIRMA, 'Spedition Hoffmann AG' as ORT, TELEFON from ADRESSEN where rowid "
+                                     "<= 12 or rowid > 199994"));
+        named<QAction>(window, "mnuprobelauf")->trigger();
+        ok = save(*named<QDialog>(window, "RunReportDialog"), folder, QStringLiteral("test-run-") + suffix) && ok;
     }
     // The data-source dialog and its editor, over a user and a system data source besides Kunden.
     sandbox.addUserSource("Vertrieb", {{"Driver", "PostgreSQL Unicode"},
@@ -200,9 +208,10 @@ int main(int argc, char** argv) {
         korvex::ui::DataSourceDialog sources(dialogs, language);
         ok = save(sources, folder, QStringLiteral("data-sources-") + suffix) && ok;
         auto* list = sources.findChild<QAbstractItemView*>(QStringLiteral("SourceList"));
-        const QModelIndex vertrieb = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole,
-                                                          QStringLiteral("Vertrieb"), 1, Qt::MatchExactly)
-                                         .value(0);
+        const QModelIndex vertrieb =
+            list->model()
+                ->match(list->model()->index(0, 0), Qt::DisplayRole, QStringLiteral("Vertrieb"), 1, Qt::MatchExactly)
+                .value(0);
         list->setCurrentIndex(vertrieb);
         QTest::mouseClick(sources.findChild<QPushButton*>(QStringLiteral("EditButton")), Qt::LeftButton);
         if (auto* editor = sources.findChild<QDialog*>(QStringLiteral("DataSourceEditor"))) {

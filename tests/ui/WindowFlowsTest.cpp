@@ -18,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTimer>
 #include <QtTest>
 
@@ -48,8 +49,8 @@ QString selected(const QListWidget* list) {
 template <typename Action>
 void duringNextRun(QPushButton* command5, Action action) {
     QObject::connect(
-        command5, &QPushButton::pressed, command5,
-        [command5, action] { QTimer::singleShot(0, command5, action); }, Qt::SingleShotConnection);
+        command5, &QPushButton::pressed, command5, [command5, action] { QTimer::singleShot(0, command5, action); },
+        Qt::SingleShotConnection);
 }
 
 int rowOf(const QListWidget* list, const QString& text) {
@@ -76,6 +77,7 @@ private slots:
     void runShowsItsProgressAndEndMessageAndLocksTheWindowMeanwhile();
     void runErrorShowsTheBoxWithTheSystemsWords();
     void closingDuringARunAsksAndCancelsBetweenRecords();
+    void testRunShowsWhatARunWouldDoAndWritesNothing();
     void batchModeWithTheWindowRunsAndCloses();
     void batchModeErrorLeavesTheWindowOpenAndFailsTheExit();
 
@@ -97,13 +99,12 @@ void WindowFlowsTest::initTestCase() {
     korvex::ui::prepareApplicationStyle();
     m_sandbox = std::make_unique<korvex::odbctest::OdbcSandbox>();
     m_sandbox->addSqliteSource(
-        "Kunden",
-        {"create table ADRESSEN(FIRMA text, ORT text)",
-         "insert into ADRESSEN values ('Alpha GmbH', 'Berlin'), ('Beta AG', 'Bonn'), ('', 'Leer'), ('Gamma KG', 'Gera')",
-         "create table KONTAKTE(NAME text)",
-         "create table VIELE(NAME text)",
-         "insert into VIELE with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
-             std::to_string(kManyRecords) + ") select 'Firma ' || i from n"});
+        "Kunden", {"create table ADRESSEN(FIRMA text, ORT text)",
+                   "insert into ADRESSEN values ('Alpha GmbH', 'Berlin'), ('Beta AG', 'Bonn'), ('', 'Leer'), ('Gamma "
+                   "KG', 'Gera')",
+                   "create table KONTAKTE(NAME text)", "create table VIELE(NAME text)",
+                   "insert into VIELE with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
+                       std::to_string(kManyRecords) + ") select 'Firma ' || i from n"});
     // A second source, so that choosing from the list by keyboard always moves.
     m_sandbox->addSqliteSource("Leer", {"create table NICHTS(A text)"});
 }
@@ -140,7 +141,8 @@ void WindowFlowsTest::prepareLinkedDefinition() {
     const bool english = window.language() == "ENGLISH";
     clickItem(list3, rowOf(list3, english ? QStringLiteral("Display_Name") : QStringLiteral("Angezeigter_Name")));
     QTest::mouseClick(child<QPushButton>(window, "Command3"), Qt::LeftButton);
-    QTest::keyClicks(child<QLineEdit>(window, "Text5"), QString::fromLatin1(korvex::transfer::testing::ArchiveFixture::kArchive));
+    QTest::keyClicks(child<QLineEdit>(window, "Text5"),
+                     QString::fromLatin1(korvex::transfer::testing::ArchiveFixture::kArchive));
 }
 
 void WindowFlowsTest::writeDefinition(const fs::path& file, const std::string& table, const std::string& archive) {
@@ -183,9 +185,7 @@ void WindowFlowsTest::languageDialogSwitchesCaptionsAndStoresTheChoice() {
 
 void WindowFlowsTest::languageDialogCancelLeavesTheFileAndAWriteFailureKeepsItOpen() {
     const fs::path settings = m_folder->path() / "KORVEX.INI";
-    {
-        std::ofstream(settings, std::ios::binary) << "  LANGUAGE=ENGLISH  ";
-    }
+    { std::ofstream(settings, std::ios::binary) << "  LANGUAGE=ENGLISH  "; }
     MainWindow& window = openWindow("ENGLISH");
     window.findChild<QAction*>("mnulanguage")->trigger();
     auto* dialog = window.findChild<QDialog*>("LanguageDialog");
@@ -222,7 +222,8 @@ void WindowFlowsTest::definitionSavedAndLoadedBackGivesTheSameWindow() {
     window.dialogs().setNextFileName(QString::fromStdString(file.string()));
     window.findChild<QAction*>("mnudefsave")->trigger();
     const std::string saved = readAll(file);
-    QVERIFY(saved.starts_with("DSN=Kunden\r\nUSER=\r\nPASSWORT=\r\nTABELLE=ADRESSEN\r\nTABVERKN=(FIRMA)>(Angezeigter_Name)\r\n"));
+    QVERIFY(saved.starts_with(
+        "DSN=Kunden\r\nUSER=\r\nPASSWORT=\r\nTABELLE=ADRESSEN\r\nTABVERKN=(FIRMA)>(Angezeigter_Name)\r\n"));
     QVERIFY(saved.find("\r\nOPTION=3\r\n") != std::string::npos);
     QVERIFY(saved.ends_with("PROTOKOLL=1\r\n"));
     QCOMPARE(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
@@ -392,7 +393,8 @@ void WindowFlowsTest::closingDuringARunAsksAndCancelsBetweenRecords() {
     auto* list3 = child<QListWidget>(window, "List3");
     clickItem(list3, rowOf(list3, QStringLiteral("Angezeigter_Name")));
     QTest::mouseClick(child<QPushButton>(window, "Command3"), Qt::LeftButton);
-    child<QLineEdit>(window, "Text5")->setText(QString::fromLatin1(korvex::transfer::testing::ArchiveFixture::kArchive));
+    child<QLineEdit>(window, "Text5")
+        ->setText(QString::fromLatin1(korvex::transfer::testing::ArchiveFixture::kArchive));
 
     duringNextRun(child<QPushButton>(window, "Command5"), [&window] { window.close(); });
     window.dialogs().setNextAnswer(QMessageBox::Yes);
@@ -403,6 +405,55 @@ void WindowFlowsTest::closingDuringARunAsksAndCancelsBetweenRecords() {
     QVERIFY(!window.isVisible());
     const std::size_t saved = m_archive->items().size();
     QVERIFY2(saved > 0 && saved < std::size_t{kManyRecords}, qPrintable(QString::number(saved)));
+}
+
+void WindowFlowsTest::testRunShowsWhatARunWouldDoAndWritesNothing() {
+    m_archive->addItems({"Beta AG"}); // City "Alt"
+    MainWindow& window = openWindow("DEUTSCH");
+    auto* probelauf = window.findChild<QAction*>("mnuprobelauf");
+    auto* bericht = window.findChild<QAction*>("mnubericht");
+    QCOMPARE(probelauf->text(), QStringLiteral("Probelauf"));
+    QVERIFY2(!probelauf->isEnabled(), "nothing to run yet");
+    QVERIFY(!bericht->isEnabled());
+    prepareLinkedDefinition();
+    auto* list2 = child<QListWidget>(window, "List2");
+    auto* list3 = child<QListWidget>(window, "List3");
+    clickItem(list2, 1);
+    clickItem(list3, rowOf(list3, QStringLiteral("Ort")));
+    QTest::mouseClick(child<QPushButton>(window, "Command3"), Qt::LeftButton);
+    QVERIFY(probelauf->isEnabled());
+
+    probelauf->trigger();
+    QVERIFY2(window.dialogs().messages().empty(), "no end message: nothing was transferred");
+    QCOMPARE(m_archive->items().size(), std::size_t{1});
+    QCOMPARE(m_archive->items().front().city, korvex::core::Value("Alt"));
+    auto* report = window.findChild<QDialog*>("RunReportDialog");
+    QVERIFY(report);
+    QCOMPARE(report->windowTitle(), QStringLiteral("Probelauf"));
+    const QString summary = report->findChild<QLabel*>("Summary")->text();
+    QVERIFY2(summary.startsWith(QStringLiteral("4 Datensätze: 2 würden angelegt, 1 würden aktualisiert, 1 ohne")),
+             qPrintable(summary));
+    QVERIFY(summary.contains(QStringLiteral("Es wurde nichts geschrieben.")));
+    auto* records = report->findChild<QTableView*>("Records");
+    QCOMPARE(records->model()->rowCount(), 3);
+    QCOMPARE(records->model()->index(1, 1).data().toString(), QStringLiteral("Beta AG"));
+    QCOMPARE(records->model()->index(1, 0).data().toString(), QStringLiteral("aktualisieren"));
+    QVERIFY2(records->model()->index(1, 2).data().toString().contains(QStringLiteral("City: \"Alt\" → \"Bonn\"")),
+             qPrintable(records->model()->index(1, 2).data().toString()));
+    report->close();
+
+    // The real run that follows does what the test run said; its report is there afterwards.
+    window.dialogs().setNextAnswer(QMessageBox::Ok);
+    QTest::mouseClick(child<QPushButton>(window, "Command5"), Qt::LeftButton);
+    QCOMPARE(m_archive->items().size(), std::size_t{3});
+    QVERIFY(bericht->isEnabled());
+    bericht->trigger();
+    report = window.findChild<QDialog*>("RunReportDialog");
+    QVERIFY(report);
+    QVERIFY2(report->findChild<QLabel*>("Summary")->text().startsWith(
+                 QStringLiteral("4 Datensätze: 2 angelegt, 1 aktualisiert")),
+             qPrintable(report->findChild<QLabel*>("Summary")->text()));
+    report->close();
 }
 
 void WindowFlowsTest::batchModeWithTheWindowRunsAndCloses() {

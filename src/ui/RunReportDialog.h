@@ -1,0 +1,23 @@
+#pragma once
+
+#include "app/RunReport.h"
+
+#include <QDialog>
+
+#include <string>
+
+namespace korvex::ui {
+
+// A run's report: a summary line, and one row per record (what was or would be done, the display
+// name, and for a test run the fields an update would change). It does not block the main window.
+class RunReportDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    RunReportDialog(app::RunReport report, const std::string& language, QWidget* parent);
+
+    // "3 created, 2 updated, ..." in the language; public for tests.
+    static QString summary(const app::RunReport& report, bool english);
+};
+
+} // namespace korvex::ui
