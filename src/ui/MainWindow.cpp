@@ -72,7 +72,12 @@ MainWindow::MainWindow(WindowContext context, QWidget* parent) : QMainWindow(par
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // The preview's records use the connection, which goes before the dialogs (children) do.
+    if (m_preview) {
+        m_preview->release();
+    }
+}
 
 QFont MainWindow::captionFont() {
     // A narrow face at the pixel size of the layout's design font: every caption of both languages
