@@ -169,8 +169,8 @@ int runBatch(const BatchOptions& options, transfer::DavidApi& api, transfer::Tra
     report.started = std::chrono::system_clock::now();
     transfer::PredictedChanges predicted;
     const std::unique_ptr<transfer::DavidApi> nothingWritten =
-        options.dryRun ? transfer::writingNothing(api, predicted) : nullptr;
-    ReportingObserver reporting(observer, report, options.dryRun ? &predicted : nullptr);
+        options.dryRun ? transfer::writingNothing(api, options.details ? &predicted : nullptr) : nullptr;
+    ReportingObserver reporting(observer, report, options.dryRun && options.details ? &predicted : nullptr);
     BatchObserver batchObserver(reporting, options, out);
 
     const int status = [&] {

@@ -58,7 +58,7 @@ void MainWindow::startRun(bool dryRun) {
     app::RunReport report = reportFor(request.definition, dryRun);
     transfer::PredictedChanges predicted;
     const std::unique_ptr<transfer::DavidApi> nothingWritten =
-        dryRun ? transfer::writingNothing(*m_context.api, predicted) : nullptr;
+        dryRun ? transfer::writingNothing(*m_context.api, &predicted) : nullptr;
 
     WindowControls& c = *m_controls;
     RunProgress progress(

@@ -11,7 +11,8 @@ namespace korvex::transfer {
 // real run does (the same composition, matching and categories), but saves, deletions and the log
 // only change what this object remembers, and no archive is locked against other runs. The items'
 // values as they would be saved are kept, so that a later record that matches an item created or
-// changed earlier sees it as the real run would. Each saved address item's changes go to `changes`.
-std::unique_ptr<DavidApi> writingNothing(DavidApi& server, PredictedChanges& changes);
+// changed earlier sees it as the real run would. Each saved address item's changes go to `changes`,
+// when given (working them out costs time a run without details need not spend).
+std::unique_ptr<DavidApi> writingNothing(DavidApi& server, PredictedChanges* changes);
 
 } // namespace korvex::transfer
