@@ -91,6 +91,7 @@ private:
     void definitionLoaded(const core::Definition& definition);
     core::Definition definitionFromWindow() const;
     void showDefinition(const core::Definition& definition);
+    bool connectAndSelect(const std::string& table);
     void selectStoredTable(const std::string& table);
     void listStatementColumns();
     void runTransfer();

@@ -139,16 +139,24 @@ void MainWindow::definitionLoaded(const core::Definition& definition) {
     appendKeepingText(m_controls->combo2, toQStringList(source::ListDataSources()));
     m_state.chooseDataSource(definition.dsn);
     applyState();
-    if (!connectSource()) {
+    if (!connectAndSelect(definition.table)) {
         return;
     }
-    m_state.transferArmed();
-    applyState();
-    selectStoredTable(definition.table);
     chooseTable();
     if (!m_controls->text4->text().isEmpty()) {
         listStatementColumns();
     }
+}
+
+// Connects, arms the run and selects the stored table; false when the connect failed (reported).
+bool MainWindow::connectAndSelect(const std::string& table) {
+    if (!connectSource()) {
+        return false;
+    }
+    m_state.transferArmed();
+    applyState();
+    selectStoredTable(table);
+    return true;
 }
 
 void MainWindow::selectStoredTable(const std::string& table) {

@@ -88,7 +88,7 @@ void MainWindow::startRun(bool dryRun) {
     } catch (const core::Error& error) {
         report.end = m_cancelRequested && error.number() == core::errors::Interrupted ? app::RunReport::End::Stopped
                                                                                       : app::RunReport::End::Failed;
-        report.stoppedBy = QStringLiteral("cancel").toStdString();
+        report.stoppedBy = "cancel";
         report.errorNumber = error.number();
         report.errorText = core::ReportError(error.number(), language()).text;
         report.errorDetail = error.detail();
@@ -143,12 +143,9 @@ void MainWindow::runBatch(const std::string& definitionPath) {
     m_state.hideStartPanel();
     applyState();
     // Stops at the first error, as the run without the window does: one message, not a cascade.
-    if (!connectSource()) {
+    if (!connectAndSelect(definition.table)) {
         return;
     }
-    m_state.transferArmed();
-    applyState();
-    selectStoredTable(definition.table);
     if (m_controls->list1->currentRow() < 0 && definition.sql.empty()) {
         reportError(core::Error(core::errors::SyntaxError, "the table \"" + definition.table +
                                                                "\" is not among the tables of the data source \"" +
