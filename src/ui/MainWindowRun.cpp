@@ -62,7 +62,7 @@ void MainWindow::startRun(bool dryRun) {
 
     WindowControls& c = *m_controls;
     RunProgress progress(
-        {c.progressBar1, c.label23, c.label18},
+        {c.progressBar1, c.label23, c.label18, language() == core::kEnglish},
         [this, dryRun](const QString& message) {
             if (!dryRun) {
                 m_dialogs.show(this, {QMessageBox::Information, windowTitle(), message, {}});

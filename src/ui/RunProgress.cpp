@@ -53,7 +53,8 @@ void RunProgress::transferred(std::int64_t count) {
 }
 
 void RunProgress::waitingForArchive(const std::string& archive) {
-    m_status = "waiting for another transfer into " + archive + " to end";
+    m_status = m_widgets.english ? "waiting for another transfer into " + archive + " to end"
+                                 : "warte, bis eine andere Datenübertragung nach " + archive + " endet";
     m_colour = transfer::StatusColour::Red;
     m_dirty = true;
     update();

@@ -20,8 +20,9 @@ class RunProgress : public transfer::TransferObserver {
 public:
     struct Widgets {
         QProgressBar* progress;
-        QLabel* status; // Label23
-        QLabel* count;  // Label18
+        QLabel* status;       // Label23
+        QLabel* count;        // Label18
+        bool english = false; // the language of the one text of its own: waiting for another run
     };
     // The end message box; whether the run should stop (the user asked to cancel, a signal came).
     using ShowEnd = std::function<void(const QString& message)>;

@@ -5,6 +5,7 @@
 
 #include "core/ProgramSettings.h"
 #include "core/TempFolder.h"
+#include "transfer/DavidServer.h"
 #include "transfer/e2e/TransferFixture.h"
 #include "ui/MainWindow.h"
 #include "ui/WindowProgram.h"
@@ -77,6 +78,7 @@ private slots:
     void runShowsItsProgressAndEndMessageAndLocksTheWindowMeanwhile();
     void runErrorShowsTheBoxWithTheSystemsWords();
     void closingDuringARunAsksAndCancelsBetweenRecords();
+    void aRunWaitsForAnotherRunIntoItsArchiveAndSaysSo();
     void testRunShowsWhatARunWouldDoAndWritesNothing();
     void batchModeWithTheWindowRunsAndCloses();
     void batchModeErrorLeavesTheWindowOpenAndFailsTheExit();
@@ -454,6 +456,32 @@ void WindowFlowsTest::testRunShowsWhatARunWouldDoAndWritesNothing() {
                  QStringLiteral("4 Datensätze: 2 angelegt, 1 aktualisiert")),
              qPrintable(report->findChild<QLabel*>("Summary")->text()));
     report->close();
+}
+
+void WindowFlowsTest::aRunWaitsForAnotherRunIntoItsArchiveAndSaysSo() {
+    MainWindow& window = openWindow("DEUTSCH");
+    prepareLinkedDefinition();
+    // Another run holds the archive; it ends once the window has said that it waits.
+    auto session = korvex::transfer::logon(m_archive->api());
+    auto archive = session->GetArchive(korvex::transfer::testing::ArchiveFixture::kArchive);
+    auto lease = archive->LockForRun([] { return true; });
+    QString said;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &window, [&] {
+        const QString status = child<QLabel>(window, "Label23")->text();
+        if (lease && status.startsWith(QStringLiteral("warte"))) {
+            said = status;
+            lease.reset();
+        }
+    });
+    watch.start(10);
+    window.dialogs().setNextAnswer(QMessageBox::Ok);
+    QTest::mouseClick(child<QPushButton>(window, "Command5"), Qt::LeftButton);
+    watch.stop();
+    QVERIFY2(said.contains(QString::fromLatin1(korvex::transfer::testing::ArchiveFixture::kArchive)), qPrintable(said));
+    QVERIFY(!lease);
+    QCOMPARE(m_archive->items().size(), std::size_t{3});
+    session->Logoff();
 }
 
 void WindowFlowsTest::batchModeWithTheWindowRunsAndCloses() {
