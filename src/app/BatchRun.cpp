@@ -30,13 +30,6 @@ void printError(std::ostream& err, const core::Error& error, const std::string& 
     }
 }
 
-void failed(RunReport& report, const core::Error& error, const std::string& language) {
-    report.end = RunReport::End::Failed;
-    report.errorNumber = error.number();
-    report.errorText = core::ReportError(error.number(), language).text;
-    report.errorDetail = error.detail();
-}
-
 const char* signalName(int signal) {
     switch (signal) {
     case SIGINT:
@@ -117,10 +110,7 @@ transfer::TransferResult runDefinition(const BatchOptions& options, transfer::Da
     for (const std::string& warning : core::loadDefinitionFile(options.definitionPath, definition)) {
         err << "korvex: " << options.definitionPath << ": " << warning << '\n';
     }
-    report.dataSource = definition.dsn;
-    report.user = definition.user;
-    report.archive = definition.archive;
-    report.transferMode = static_cast<int>(definition.transferMode.value_or(core::TransferMode::UpdateKeep));
+    describeDefinition(report, definition);
 
     source::Connection connection;
     connection.Connect(definition.dsn, definition.user, definition.password);
@@ -184,17 +174,16 @@ int runBatch(const BatchOptions& options, transfer::DavidApi& api, transfer::Tra
         } catch (const core::Error& error) {
             const int signal = batchObserver.stopSignal();
             if (signal != 0 && error.number() == core::errors::Interrupted) {
-                report.end = RunReport::End::Stopped;
-                report.stoppedBy = signalName(signal);
+                recordStop(report, signalName(signal));
                 err << "korvex: stopped by " << signalName(signal) << "; " << batchObserver.transferredCount()
                     << " records were transferred before the stop and are saved\n";
                 return 128 + signal;
             }
-            failed(report, error, options.language);
+            recordFailure(report, error, options.language);
             printError(err, error, options.language);
         } catch (const std::exception& failure) {
             const core::Error error(core::errors::InternalError, failure.what());
-            failed(report, error, options.language);
+            recordFailure(report, error, options.language);
             printError(err, error, options.language);
         }
         return 1;

@@ -1,6 +1,7 @@
 #include "app/RunReport.h"
 
 #include "core/AtomicFile.h"
+#include "core/Error.h"
 #include "core/ReportError.h"
 
 #include <nlohmann/json.hpp>
@@ -52,6 +53,25 @@ Json recordJson(const RecordLine& line) {
 }
 
 } // namespace
+
+void describeDefinition(RunReport& report, const core::Definition& definition) {
+    report.dataSource = definition.dsn;
+    report.user = definition.user;
+    report.archive = definition.archive;
+    report.transferMode = static_cast<int>(definition.transferMode.value_or(core::TransferMode::UpdateKeep));
+}
+
+void recordFailure(RunReport& report, const core::Error& error, const std::string& language) {
+    report.end = RunReport::End::Failed;
+    report.errorNumber = error.number();
+    report.errorText = core::ReportError(error.number(), language).text;
+    report.errorDetail = error.detail();
+}
+
+void recordStop(RunReport& report, std::string by) {
+    report.end = RunReport::End::Stopped;
+    report.stoppedBy = std::move(by);
+}
 
 void ReportingObserver::progressRange(std::int64_t maximum) {
     // The first range is the number of source records; TransferMode 1 sets another while it deletes.

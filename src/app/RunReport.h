@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Definition.h"
 #include "transfer/run/PredictedChanges.h"
 #include "transfer/run/TransferObserver.h"
 
@@ -9,6 +10,10 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace korvex::core {
+class Error;
+}
 
 namespace korvex::app {
 
@@ -52,6 +57,13 @@ struct RunReport {
     bool details = false;            // record lines are kept
     std::vector<RecordLine> records; // with details only
 };
+
+// The definition's part of the report: data source, user, archive, TransferMode.
+void describeDefinition(RunReport& report, const core::Definition& definition);
+// A run that failed with `error`, its text in `language`.
+void recordFailure(RunReport& report, const core::Error& error, const std::string& language);
+// A run stopped between records by `by` ("SIGTERM" and the like, or "cancel").
+void recordStop(RunReport& report, std::string by);
 
 // Passes a run's observer calls on and counts what became of the records into `report`; a dry run's
 // predicted changes are taken from `predicted` as each item is reported saved.

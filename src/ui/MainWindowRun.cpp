@@ -5,7 +5,6 @@
 #include "core/DefinitionFile.h"
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
-#include "core/ReportError.h"
 #include "core/Texts.h"
 #include "transfer/run/DryRunServer.h"
 #include "transfer/run/TransferRun.h"
@@ -33,10 +32,7 @@ void MainWindow::testRun() {
 app::RunReport MainWindow::reportFor(const core::Definition& definition, bool dryRun) const {
     app::RunReport report;
     report.definitionPath = m_definitionPath;
-    report.dataSource = definition.dsn;
-    report.user = definition.user;
-    report.archive = definition.archive;
-    report.transferMode = static_cast<int>(definition.transferMode.value_or(core::TransferMode::UpdateKeep));
+    app::describeDefinition(report, definition);
     report.dryRun = dryRun;
     report.details = true;
     report.started = std::chrono::system_clock::now();
@@ -86,21 +82,17 @@ void MainWindow::startRun(bool dryRun) {
         run.run(m_connection, nothingWritten ? *nothingWritten : *m_context.api, request, reporting);
         completed = true;
     } catch (const core::Error& error) {
-        report.end = m_cancelRequested && error.number() == core::errors::Interrupted ? app::RunReport::End::Stopped
-                                                                                      : app::RunReport::End::Failed;
-        report.stoppedBy = "cancel";
-        report.errorNumber = error.number();
-        report.errorText = core::ReportError(error.number(), language()).text;
-        report.errorDetail = error.detail();
         // A cancel the user asked for needs no error box: the window is closing.
-        if (report.end == app::RunReport::End::Failed) {
+        if (m_cancelRequested && error.number() == core::errors::Interrupted) {
+            app::recordStop(report, "cancel");
+        } else {
+            app::recordFailure(report, error, language());
             reportError(error);
         }
     } catch (const std::exception& failure) {
-        report.end = app::RunReport::End::Failed;
-        report.errorNumber = core::errors::InternalError;
-        report.errorDetail = failure.what();
-        reportError(core::Error(core::errors::InternalError, failure.what()));
+        const core::Error error(core::errors::InternalError, failure.what());
+        app::recordFailure(report, error, language());
+        reportError(error);
     }
     report.ended = std::chrono::system_clock::now();
     if (completed) {

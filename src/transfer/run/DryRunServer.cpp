@@ -7,7 +7,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <set>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -68,7 +67,7 @@ struct ItemDelta {
 struct ArchiveMemory {
     std::unordered_map<std::int64_t, ItemDelta> saved; // real items by index, created ones by -1, -2, ...
     std::int64_t created = 0;
-    std::set<std::int64_t> deleted; // real items; TransferMode 1 deletes them all before the first record
+    std::int64_t deleted = 0; // real items; TransferMode 1 deletes them all before the first record
 };
 
 template <typename Number>
@@ -145,15 +144,17 @@ public:
     }
 
     void Delete() override {
-        if (m_index) {
-            const ItemKind kind = m_saved.get().kind;
-            m_own = ItemDelta{};
-            m_own.kind = kind;
-            m_saved = m_own; // the remembered entry goes
-            m_memory.saved.erase(*m_index);
-            if (*m_index >= 0) {
-                m_memory.deleted.insert(*m_index);
-            }
+        if (!m_index || m_deleted) {
+            return;
+        }
+        m_deleted = true;
+        const ItemKind kind = m_saved.get().kind;
+        m_own = ItemDelta{};
+        m_own.kind = kind;
+        m_saved = m_own; // the remembered entry goes
+        m_memory.saved.erase(*m_index);
+        if (*m_index >= 0) {
+            ++m_memory.deleted;
         }
     }
 
@@ -222,6 +223,7 @@ private:
     ItemDelta m_own;                           // what earlier saves set on it, as handed out
     std::reference_wrapper<ItemDelta> m_saved; // that, or the remembered entry once this item is saved
     ItemDelta m_now;                           // what the run set since
+    bool m_deleted = false;
 };
 
 // The real items (none once all were deleted), then those the dry run created, in creation order.
@@ -264,9 +266,7 @@ public:
     }
 
 private:
-    bool allDeleted() const {
-        return !m_memory.deleted.empty() && static_cast<std::int64_t>(m_memory.deleted.size()) >= m_real->Count();
-    }
+    bool allDeleted() const { return m_memory.deleted > 0 && m_memory.deleted >= m_real->Count(); }
     std::int64_t realCount() const { return allDeleted() ? 0 : m_real->Count(); }
 
     std::shared_ptr<ItemCollection> m_real;
