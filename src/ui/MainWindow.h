@@ -131,7 +131,6 @@ private:
     void applyState();
     void reportError(const core::Error& error);
     void reportWarnings(const std::vector<std::string>& warnings);
-    std::string definitionFolder() const;
 
     WindowContext m_context;
     Dialogs m_dialogs;
@@ -144,7 +143,7 @@ private:
     QPointer<PreviewDialog> m_preview;
     std::unique_ptr<app::RunReport> m_lastReport;
     core::CategoryRules m_categoryRules{};
-    std::string m_definitionPath; // the file last chosen in a definition dialog, named in the log
+    std::string m_definitionPath; // the file last chosen in a definition dialog: named in the log, offered again
     bool m_batchMode = false;
     bool m_cancelRequested = false;
     bool m_closeAfterRun = false;

@@ -34,11 +34,6 @@ std::filesystem::path toPath(const QString& fileName) {
 
 } // namespace
 
-std::string MainWindow::definitionFolder() const {
-    // The dialogs offer the file last chosen again.
-    return m_definitionPath;
-}
-
 core::Definition MainWindow::definitionFromWindow() const {
     const WindowControls& c = *m_controls;
     core::Definition definition;
@@ -99,7 +94,7 @@ void MainWindow::definitionLoad() {
     const bool english = language() == core::kEnglish;
     const QString fileName = m_dialogs.openFileName(
         this, english ? QStringLiteral("Open ODBC-Definition") : QStringLiteral("Öffnen ODBC-Definition"),
-        definitionFilter(english), QString::fromStdString(definitionFolder()));
+        definitionFilter(english), QString::fromStdString(m_definitionPath));
     if (fileName.isEmpty()) {
         return;
     }
@@ -185,7 +180,7 @@ void MainWindow::definitionSave() {
     const bool english = language() == core::kEnglish;
     const QString fileName = m_dialogs.saveFileName(
         this, english ? QStringLiteral("Save ODBC-Definition") : QStringLiteral("Speichern ODBC-Definition"),
-        definitionFilter(english), QString::fromStdString(definitionFolder()));
+        definitionFilter(english), QString::fromStdString(m_definitionPath));
     if (fileName.isEmpty()) {
         return;
     }

@@ -9,6 +9,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+#include <utility>
+
 namespace korvex::ui {
 
 namespace {
@@ -48,8 +51,13 @@ SystemInfoDialog::SystemInfoDialog(transfer::DavidApi& api, const ReportError& r
 
     try {
         const std::unique_ptr<transfer::ArchiveSession> session = transfer::logon(api);
-        description->setText(fromUtf8(api.Description()));
-        user->setText(fromUtf8(session->User()));
+        for (auto [box, text] :
+             {std::pair{description, fromUtf8(api.Description())}, std::pair{user, fromUtf8(session->User())}}) {
+            box->setText(text);
+            // Wide enough to read it whole, from its start.
+            box->setMinimumWidth(std::max(box->minimumWidth(), box->fontMetrics().horizontalAdvance(text) + 16));
+            box->setCursorPosition(0);
+        }
         session->Logoff();
     } catch (const core::Error& error) {
         report(error);
