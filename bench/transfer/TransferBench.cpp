@@ -5,8 +5,9 @@
 // and inserting overlapped on two threads; the peer is bench/transfer/peer_copy.py (pyodbc and
 // sqlite3), what a user would write instead. Korvex's reading alone says which half bounds the run.
 // Then the transfer at 10,000, 100,000 and 1,000,000 records (KORVEX_BENCH_SKIP_MILLION=1 leaves the
-// last out). Every measured run is a process of its own, started afresh (its peak resident size is its
-// own), and every transfer starts from a copy of the same archive. Prints; asserts nothing.
+// last out; KORVEX_BENCH_ONLY=main, sqlite, postgres or scaling runs that part alone). Every measured
+// run is a process of its own, started afresh (its peak resident size is its own), and every transfer
+// starts from a copy of the same archive. Prints; asserts nothing.
 #include "BenchAddresses.h"
 #include "ChildCommands.h"
 #include "ChildProcess.h"
@@ -335,9 +336,10 @@ void TransferBench::scaling(const Source& source) {
     ScalingColumn mode1(fixed->wallSeconds);
     ScalingColumn bare(0);
     std::vector<double> perRecord;
+    std::vector<std::pair<int, double>> sizes; // records, wall seconds
     for (const int records : scalingSizes()) {
-        // The small sizes are over too soon for one run to say much.
-        const int runs = records < kMainRecords ? kSmallRepeats : 1;
+        // One run says little on a shared machine, whatever the size.
+        const int runs = kSmallRepeats;
         std::optional<ChildCost> keep;
         std::optional<ChildCost> empty;
         std::optional<ChildCost> floorCost;
@@ -351,12 +353,31 @@ void TransferBench::scaling(const Source& source) {
         const std::string c = bare.cells(*floorCost, records);
         std::printf("%10s | %s | %s | %s\n", grouped(records).c_str(), a.c_str(), b.c_str(), c.c_str());
         perRecord.push_back(mode2.perRecord(*keep, records));
+        sizes.push_back({records, keep->wallSeconds});
     }
     const auto [low, high] = std::minmax_element(perRecord.begin(), perRecord.end());
-    const double spread = (*high - *low) / *low;
-    std::printf("TransferMode 2 time per record from %s to %s records: %.2f to %.2f us, spread %.0f %% "
-                "(target <= %.0f %%, %s)\n",
+    std::printf("TransferMode 2 time per record from %s to %s records: %.2f to %.2f us, spread %.0f %%\n",
                 grouped(scalingSizes().front()).c_str(), grouped(scalingSizes().back()).c_str(), *low, *high,
+                (*high - *low) / *low * 100);
+    // A run of one record leaves out fixed costs that every longer run pays once (the last copy of the
+    // archive's log and its sync, caches filling): the time that each added record adds says whether
+    // a run is linear, whatever those are.
+    std::vector<double> added;
+    std::string steps;
+    for (std::size_t i = 1; i < sizes.size(); ++i) {
+        added.push_back((sizes[i].second - sizes[i - 1].second) * 1e6 / (sizes[i].first - sizes[i - 1].first));
+        char step[96];
+        std::snprintf(step, sizeof step, "%s%s to %s: %.2f us", i > 1 ? ", " : "", grouped(sizes[i - 1].first).c_str(),
+                      grouped(sizes[i].first).c_str(), added.back());
+        steps += step;
+    }
+    if (added.size() < 2) {
+        std::printf("TransferMode 2 time per added record: %s (one step: no spread)\n", steps.c_str());
+        return;
+    }
+    const auto [fewest, most] = std::minmax_element(added.begin(), added.end());
+    const double spread = (*most - *fewest) / *fewest;
+    std::printf("TransferMode 2 time per added record: %s; spread %.0f %% (target <= %.0f %%, %s)\n", steps.c_str(),
                 spread * 100, kLinearTarget * 100, spread <= kLinearTarget ? "met" : "missed");
 }
 
@@ -402,15 +423,23 @@ int runBench() {
                 "each run is a process of its own, timed from start to exit; peak = its maximum resident size.\n",
                 grouped(kMainRecords).c_str(), kRepeats);
     std::printf("%-11s %-36s %7s %7s %11s %9s\n", "source", "program", "wall s", "cpu s", "records/s", "peak MiB");
+    const char* only = std::getenv("KORVEX_BENCH_ONLY");
+    const std::string part = only != nullptr ? only : "";
     for (const Source& source : sources) {
-        bench.mainCase(source);
+        if (part.empty() || part == "main" || part == source.kind) {
+            bench.mainCase(source);
+        }
+    }
+    if (!part.empty() && part != "scaling") {
+        return 0;
     }
 
-    std::printf("\nScaling on SQLite, into an empty archive (every record becomes a new item); best of %d below %s\n"
-                "records, else one run. us/rec = (wall - a run's fixed cost) / records for Korvex, wall / records\n"
-                "for the floor. B/rec = growth of the peak resident size per record added since the size before;\n"
-                "TransferMode 2 indexes the Subject of every new item, TransferMode 1 does not.\n",
-                kSmallRepeats, grouped(kMainRecords).c_str());
+    std::printf(
+        "\nScaling on SQLite, into an empty archive (every record becomes a new item); best of %d at each size.\n"
+        "us/rec = (wall - a run's fixed cost) / records for Korvex, wall / records\n"
+        "for the floor. B/rec = growth of the peak resident size per record added since the size before;\n"
+        "TransferMode 2 indexes the Subject of every new item, TransferMode 1 does not.\n",
+        kSmallRepeats);
     bench.scaling(sqlite);
     return 0;
 }

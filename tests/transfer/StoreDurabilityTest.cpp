@@ -136,6 +136,37 @@ TEST_F(StoreDurabilityTest, OthersSeeWholeGroupsAndEverythingAfterLogoff) {
     }
 }
 
+TEST_F(StoreDurabilityTest, CommittedPagesReachTheArchiveFileWhileTheLogStaysBounded) {
+    StoreOptions options = m_root.options();
+    options.groupChanges = 20;
+    options.groupAge = std::chrono::hours(1);
+    options.logCopyPages = 4;
+    options.logWaitPages = 16;
+    const fs::path file = m_folder / kArchiveFileName;
+    const fs::path log = file.string() + "-wal";
+    const auto archiveFileAtStart = fs::file_size(file);
+    constexpr int kSaves = 3000; // some 200 pages of items
+    auto session = TestRoot::logon(options);
+    const auto items = session->GetArchive("ARCHIVE/a")->AllItems();
+    std::uintmax_t longestLog = 0;
+    for (int i = 0; i < kSaves; ++i) {
+        auto item = items->NewItem(ItemKind::Address);
+        fillItem(*item, i);
+        item->Save();
+        if (i % 20 == 19) {
+            longestLog = std::max(longestLog, fs::file_size(log));
+        }
+    }
+    // A commit may pass the waiting mark by its own pages before the writer waits.
+    const std::uintmax_t pageInLog = kArchivePageSize + 24;
+    EXPECT_LE(longestLog, 32 + 2 * options.logWaitPages * pageInLog);
+    EXPECT_GT(fs::file_size(file), archiveFileAtStart + 100 * kArchivePageSize)
+        << "the archive file grows while the session is open";
+    session->Logoff();
+    EXPECT_EQ(countSeenByAnotherConnection(m_folder), kSaves);
+    EXPECT_EQ(integrityCheck(m_folder), "ok");
+}
+
 TEST_F(StoreDurabilityTest, LettingGoOrFailingCommitsTheOpenGroup) {
     StoreOptions options = m_root.options();
     options.groupAge = std::chrono::hours(1);
@@ -294,51 +325,71 @@ TEST_F(StoreDurabilityTest, KilledWriterLeavesEveryReportedGroupAndNoTornItem) {
 }
 
 TEST_F(StoreDurabilityTest, AFullDiskKeepsOnlyWholeGroups) {
-    int pipe[2];
-    ASSERT_EQ(::pipe(pipe), 0);
-    const pid_t child = forkChild([&] {
-        ::close(pipe[0]);
-        // The file size limit stands in for a full disk: writes past it fail.
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{512 * 1024, 512 * 1024};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        std::int64_t current = 0;
-        std::int64_t committed = 0;
-        StoreOptions options = m_root.options();
-        options.groupChanges = 50;
-        options.groupAge = std::chrono::hours(1);
-        options.afterCommit = [&](const fs::path&) { committed = current + 1; };
-        auto session = TestRoot::logon(options);
-        const auto items = session->GetArchive("ARCHIVE/a")->AllItems();
-        std::string detail;
-        try {
-            for (current = 0; current < 100000; ++current) {
-                auto item = items->NewItem(ItemKind::Address);
-                fillItem(*item, current);
-                item->Save();
+    struct Case {
+        const char* archive;
+        int logWaitPages;
+        const char* failing; // what the error names
+        bool wholeGroups;    // whether only whole groups are committed
+    };
+    // With a short log the copying into the archive file meets the full disk first, on its own thread;
+    // the writer learns of it at its next call and commits the items saved until then.
+    const Case cases[] = {{"ARCHIVE/a", StoreOptions().logWaitPages, "", true},
+                          {"ARCHIVE/b", 8, "copy committed changes into the archive file", false}};
+    m_root.makeArchive("ARCHIVE/b");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.archive);
+        const fs::path folder = m_root.root() / c.archive;
+        int pipe[2];
+        ASSERT_EQ(::pipe(pipe), 0);
+        const pid_t child = forkChild([&] {
+            ::close(pipe[0]);
+            // The file size limit stands in for a full disk: writes past it fail.
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{512 * 1024, 512 * 1024};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            std::int64_t current = 0;
+            std::int64_t committed = 0;
+            StoreOptions options = m_root.options();
+            options.groupChanges = 50;
+            options.groupAge = std::chrono::hours(1);
+            options.logCopyPages = 2;
+            options.logWaitPages = c.logWaitPages;
+            options.afterCommit = [&](const fs::path&) { committed = current + 1; };
+            auto session = TestRoot::logon(options);
+            const auto items = session->GetArchive(c.archive)->AllItems();
+            std::string detail;
+            try {
+                for (current = 0; current < 100000; ++current) {
+                    auto item = items->NewItem(ItemKind::Address);
+                    fillItem(*item, current);
+                    item->Save();
+                }
+            } catch (const core::Error& error) {
+                detail = error.detail();
             }
-        } catch (const core::Error& error) {
-            detail = error.detail();
+            session.reset(); // must neither crash nor commit a part of the lost group
+            const bool named =
+                detail.find(folder.string()) != std::string::npos && detail.find(c.failing) != std::string::npos;
+            const std::int64_t message[] = {committed, detail.empty() ? 0 : 1, named ? 1 : 0};
+            return ::write(pipe[1], message, sizeof message) == sizeof message ? 0 : 4;
+        });
+        ::close(pipe[1]);
+        std::int64_t message[3] = {-1, 0, 0};
+        const auto got = ::read(pipe[0], message, sizeof message);
+        ::close(pipe[0]);
+        ASSERT_EQ(exitStatus(child), 0);
+        ASSERT_EQ(got, static_cast<ssize_t>(sizeof message));
+        EXPECT_EQ(message[1], 1) << "no error reported";
+        EXPECT_EQ(message[2], 1) << "the error does not name the archive and what failed";
+        if (c.wholeGroups) {
+            EXPECT_EQ(message[0] % 50, 0);
         }
-        session.reset(); // must neither crash nor commit a part of the lost group
-        const bool named = detail.find(m_folder.string()) != std::string::npos;
-        const std::int64_t message[] = {committed, detail.empty() ? 0 : 1, named ? 1 : 0};
-        return ::write(pipe[1], message, sizeof message) == sizeof message ? 0 : 4;
-    });
-    ::close(pipe[1]);
-    std::int64_t message[3] = {-1, 0, 0};
-    const auto got = ::read(pipe[0], message, sizeof message);
-    ::close(pipe[0]);
-    ASSERT_EQ(exitStatus(child), 0);
-    ASSERT_EQ(got, static_cast<ssize_t>(sizeof message));
-    EXPECT_EQ(message[1], 1) << "no error reported";
-    EXPECT_EQ(message[2], 1) << "the error does not name the archive";
-    EXPECT_EQ(message[0] % 50, 0);
-    EXPECT_GT(message[0], 0);
+        EXPECT_GT(message[0], 0);
 
-    EXPECT_EQ(integrityCheck(m_folder), "ok");
-    const auto seqs = wholeItems(m_root, "ARCHIVE/a");
-    EXPECT_EQ(static_cast<std::int64_t>(seqs.size()), message[0]);
+        EXPECT_EQ(integrityCheck(folder), "ok");
+        const auto seqs = wholeItems(m_root, c.archive);
+        EXPECT_EQ(static_cast<std::int64_t>(seqs.size()), message[0]);
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "transfer/store/ArchiveDatabase.h"
 
+#include "transfer/store/LogCopier.h"
 #include "transfer/store/SqliteConnection.h"
 #include "transfer/store/SqliteFailure.h"
 #include "transfer/store/SqliteStatement.h"
@@ -115,6 +116,9 @@ void ArchiveDatabase::open() {
         // Both are settings of the connection; WAL is also kept in the file, which is made with it.
         m_db->exec("PRAGMA journal_mode = WAL");
         m_db->exec("PRAGMA synchronous = NORMAL");
+        // Replaces SQLite's own copying after commits.
+        m_logCopier = std::make_unique<LogCopier>(file, m_options.logCopyPages, m_options.logWaitPages);
+        sqlite3_wal_hook(m_db->handle(), &ArchiveDatabase::onLogCommit, this);
     }
     m_statements = std::make_unique<Statements>(m_db->handle());
 }
@@ -133,6 +137,11 @@ int ArchiveDatabase::onBusy(void* self, int attempt) noexcept {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return 1;
+}
+
+int ArchiveDatabase::onLogCommit(void* self, sqlite3* /*db*/, const char* /*name*/, int logPages) noexcept {
+    static_cast<ArchiveDatabase*>(self)->m_logCopier->committed(logPages);
+    return SQLITE_OK;
 }
 
 template <typename Function>
@@ -163,6 +172,12 @@ void ArchiveDatabase::checkUsable() {
     }
     if (m_closed) {
         throw storeError("archive " + m_name + ": the session has logged off");
+    }
+    if (m_logCopier) {
+        if (auto failure = m_logCopier->takeFailure()) {
+            // What was committed is safe in the log; the archive file could not take it.
+            throw settle(translate(*failure, "copy committed changes into the archive file"));
+        }
     }
     if (m_lostChanges) {
         throw storeError("archive " + m_name + ": refused after an earlier failure (" + *m_lostChanges +
@@ -227,6 +242,7 @@ void ArchiveDatabase::rollbackQuietly() noexcept {
 
 void ArchiveDatabase::release() noexcept {
     rollbackQuietly();
+    m_logCopier.reset();
     m_statements.reset();
     m_db.reset();
     m_turn.reset();
@@ -484,9 +500,22 @@ void ArchiveDatabase::close() {
     } catch (const core::Error& error) {
         failure = error;
     }
+    stopCopying(failure);
     release();
     if (failure) {
         throw *failure;
+    }
+}
+
+void ArchiveDatabase::stopCopying(std::optional<core::Error>& failure) noexcept {
+    if (!m_logCopier) {
+        return;
+    }
+    m_logCopier->stop();
+    std::optional<SqliteFailure> copying = m_logCopier->takeFailure();
+    m_logCopier.reset();
+    if (!failure && copying) {
+        failure = translate(*copying, "copy committed changes into the archive file");
     }
 }
 

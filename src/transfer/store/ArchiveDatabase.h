@@ -13,8 +13,11 @@
 #include <string>
 #include <vector>
 
+struct sqlite3;
+
 namespace korvex::transfer {
 
+class LogCopier;
 class SqliteConnection;
 class SqliteFailure;
 class WriterTurn;
@@ -91,7 +94,10 @@ private:
     std::int64_t dataVersion();
     SqliteStatement& updateStatement(FieldMask fields);
 
+    void stopCopying(std::optional<core::Error>& failure) noexcept;
+
     static int onBusy(void* self, int attempt) noexcept;
+    static int onLogCommit(void* self, sqlite3* db, const char* name, int logPages) noexcept;
 
     std::filesystem::path m_folder;
     std::string m_name;
@@ -100,6 +106,7 @@ private:
 
     std::unique_ptr<WriterTurn> m_turn;
     std::unique_ptr<SqliteConnection> m_db;
+    std::unique_ptr<LogCopier> m_logCopier; // read-write only
     std::unique_ptr<Statements> m_statements;
     bool m_closed = false;
     std::optional<core::Error> m_pendingError; // from a quiet commit, thrown by the next call

@@ -26,6 +26,11 @@ struct StoreOptions {
     // comes first (checked at each change), and always at logoff.
     std::size_t groupChanges = 1000;
     std::chrono::milliseconds groupAge{100};
+    // Committed pages are copied from the log into the archive file in the background once the log
+    // holds `logCopyPages`; a writer whose log holds `logWaitPages` waits for a copy to end, which
+    // keeps the log (pages of 16 KiB) bounded.
+    int logCopyPages = 128;
+    int logWaitPages = 2048;
 
     // Called after each group commit, with the archive's folder.
     std::function<void(const std::filesystem::path& folder)> afterCommit;
