@@ -12,6 +12,10 @@
 #include "transfer/run/ItemComposer.h"
 #include "transfer/run/SubjectIndex.h"
 
+#include <exception>
+#include <future>
+#include <optional>
+
 namespace korvex::transfer {
 
 namespace {
@@ -47,6 +51,12 @@ void yieldOrCancel(TransferObserver& observer) {
     }
 }
 
+// The destination as the loop needs it: held against other runs, its Subjects indexed.
+struct ReadyArchive {
+    std::unique_ptr<RunLease> lease;
+    SubjectIndex subjects;
+};
+
 class Run {
 public:
     Run(source::Connection& connection, DavidApi& api, const TransferRequest& request, TransferObserver& observer)
@@ -56,6 +66,7 @@ public:
     TransferResult execute();
 
 private:
+    std::optional<ReadyArchive> readyArchive(core::TransferMode mode, bool waitForOthers);
     std::function<bool()> waitingForArchive();
     void deleteExistingItems(ItemCollection& items);
     void writeLog(ArchiveSession& session, std::int64_t count);
@@ -74,7 +85,19 @@ TransferResult Run::execute() {
     core::refuseNul("SQL", m_definition.sql, core::errors::SyntaxError);
     const std::string statement = source::effectiveStatement(m_definition.sql, m_definition.table, m_request.datenbank,
                                                              m_connection.identifiers());
-    source::RecordSet opened = m_connection.execute(statement);
+    const core::TransferMode mode = m_definition.transferMode.value_or(core::TransferMode::UpdateKeep);
+    // The archive is made ready while the source counts and selects the records, which keeps a
+    // database server busy for a while. Nothing of it is reported before the source's own errors, and
+    // an archive another run holds is waited for (and said so) only once the source is known good.
+    auto opening = std::async(std::launch::async, [this, &statement] { return m_connection.execute(statement); });
+    std::optional<ReadyArchive> early;
+    std::exception_ptr earlyFailure;
+    try {
+        early = readyArchive(mode, false);
+    } catch (...) {
+        earlyFailure = std::current_exception();
+    }
+    source::RecordSet opened = opening.get();
     const FieldLinks links = buildFieldLinks(m_definition.links);
 
     m_recordCount = opened.rowCount();
@@ -85,28 +108,17 @@ TransferResult Run::execute() {
     m_observer.transferred(0);
 
     const auto resolve = [&opened](std::string_view name) { return opened.columnIndex(name); };
-    const core::TransferMode mode = m_definition.transferMode.value_or(core::TransferMode::UpdateKeep);
     const ItemComposer composer(links, resolve, mode);
     const CategoryMask categories(m_definition.categoryRules, resolve);
-    // From here the source is read ahead on a thread of its own, also while the archive is opened.
+    if (earlyFailure) {
+        std::rethrow_exception(earlyFailure);
+    }
+    // From here the source is read ahead on a thread of its own, also while the run waits for the archive.
     source::PrefetchedRecords records(std::move(opened));
-
-    SubjectIndex subjects;
-    std::unique_ptr<RunLease> lease;
-    {
-        auto session = logon(m_api);
-        {
-            const auto archive = session->GetArchive(m_definition.archive);
-            lease = archive->LockForRun(waitingForArchive());
-            const auto items = archive->AllItems();
-            // TransferMode 1 empties the archive and never looks a Subject up: reading them all
-            // would only cost time and memory.
-            if (mode != core::TransferMode::DeleteExisting) {
-                subjects = SubjectIndex::read(*items);
-                subjects.reserve(subjects.size() + m_recordCount); // no rehash while the records are saved
-            }
-        }
-        session->Logoff();
+    ReadyArchive ready = early ? std::move(*early) : *readyArchive(mode, true);
+    SubjectIndex& subjects = ready.subjects;
+    if (mode != core::TransferMode::DeleteExisting) {
+        subjects.reserve(subjects.size() + m_recordCount); // no rehash while the records are saved
     }
 
     auto session = logon(m_api);
@@ -176,6 +188,34 @@ TransferResult Run::execute() {
     }
     session->Logoff();
     return result;
+}
+
+// Without `waitForOthers`, an archive that another run holds gives nothing at once.
+std::optional<ReadyArchive> Run::readyArchive(core::TransferMode mode, bool waitForOthers) {
+    ReadyArchive ready;
+    auto session = logon(m_api);
+    {
+        const auto archive = session->GetArchive(m_definition.archive);
+        const std::function<bool()> stillWaiting =
+            waitForOthers ? waitingForArchive() : std::function<bool()>([] { return false; });
+        try {
+            ready.lease = archive->LockForRun(stillWaiting);
+        } catch (const core::Error& error) {
+            if (waitForOthers || error.number() != core::errors::Interrupted) {
+                throw;
+            }
+            session->Logoff();
+            return std::nullopt;
+        }
+        const auto items = archive->AllItems();
+        // TransferMode 1 empties the archive and never looks a Subject up: reading them all would only
+        // cost time and memory.
+        if (mode != core::TransferMode::DeleteExisting) {
+            ready.subjects = SubjectIndex::read(*items);
+        }
+    }
+    session->Logoff();
+    return ready;
 }
 
 std::function<bool()> Run::waitingForArchive() {

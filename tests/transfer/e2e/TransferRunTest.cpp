@@ -328,6 +328,39 @@ TEST_F(TransferRunTest, ControlCharactersInTheArchivePathAreRefused) {
     ASSERT_EQ(m_archive.items().size(), 1u) << "nothing deleted or written";
 }
 
+TEST_F(TransferRunTest, SourceErrorsComeFirstAndLeaveTheArchiveFree) {
+    // The archive is made ready while the source counts; a failing source must still be reported as
+    // such, at once, without waiting for a run that holds the archive, and must not keep it.
+    core::Definition bad = definition(TransferMode::UpdateKeep);
+    bad.sql = "select * from nirgendwo";
+    core::Definition missing = definition(TransferMode::UpdateKeep);
+    missing.archive = "ARCHIVE/DOES/NOT/EXIST";
+    auto session = logon(m_archive.api());
+    const auto archive = session->GetArchive(ArchiveFixture::kArchive);
+    {
+        const auto held = archive->LockForRun([] { return true; });
+        WaitingObserver observer;
+        EXPECT_THROW(run(bad, observer), core::Error);
+        EXPECT_FALSE(observer.waiting) << "waited for the archive before reporting the statement";
+    }
+    bad.archive = missing.archive;
+    try {
+        run(bad);
+        ADD_FAILURE() << "expected the statement's error";
+    } catch (const core::Error& error) {
+        EXPECT_NE(error.detail().find("nirgendwo"), std::string::npos) << error.detail();
+    }
+    try {
+        run(missing);
+        ADD_FAILURE() << "expected the archive's error";
+    } catch (const core::Error& error) {
+        EXPECT_NE(error.detail().find("ARCHIVE/DOES/NOT/EXIST"), std::string::npos) << error.detail();
+    }
+    // Nothing of the failed runs holds the archive.
+    EXPECT_NO_THROW(archive->LockForRun([] { return false; }));
+    session->Logoff();
+}
+
 TEST_F(TransferRunTest, ARunWaitingForTheArchiveCanBeCancelled) {
     auto session = logon(m_archive.api());
     const auto lease = session->GetArchive(ArchiveFixture::kArchive)->LockForRun([] { return true; });
