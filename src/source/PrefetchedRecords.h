@@ -24,10 +24,11 @@ namespace korvex::source {
 // Destruction stops the reading and waits for the thread.
 class PrefetchedRecords {
 public:
-    // At most 768 rows ahead of the caller (the rest of its block, the blocks queued, the one being
-    // filled): enough to even the two sides out, little memory, and fewer rows than psqlODBC fetches
-    // in one round trip (Fetch=1000), so that a lost connection still ends a run near where it was lost.
-    static constexpr std::size_t kBlockRows = 128;
+    // At most 1,536 rows ahead of the caller (the rest of its block, the blocks queued, the one being
+    // filled): more than psqlODBC fetches in one round trip (Fetch=1000), so the caller goes on while
+    // the reader waits for the server, and few enough that the rows are still in the cache when the
+    // caller reaches them: a longer queue made both sides slower.
+    static constexpr std::size_t kBlockRows = 256;
     static constexpr std::size_t kQueuedBlocks = 4;
 
     explicit PrefetchedRecords(RecordSet records, std::size_t blockRows = kBlockRows,

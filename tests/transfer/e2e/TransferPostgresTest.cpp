@@ -17,7 +17,9 @@ using korvex::transfer::testing::ArchiveFixture;
 
 namespace {
 
-constexpr int kRecords = 3000;
+// More than the run reads ahead of itself (psqlODBC's 1,000 rows a round trip and the reader's queue)
+// past the 1,000th record, so a source lost there is noticed before the rows run out.
+constexpr int kRecords = 6000;
 
 class PostgresTransferTest : public ::testing::Test {
 protected:
