@@ -329,10 +329,10 @@ TEST_F(StoreDurabilityTest, AFullDiskKeepsOnlyWholeGroups) {
         const char* archive;
         int logWaitPages;
         const char* failing; // what the error names
-        bool wholeGroups;    // whether only whole groups are committed
+        bool wholeGroups;    // whether only whole groups are committed, or every item saved
     };
     // With a short log the copying into the archive file meets the full disk first, on its own thread;
-    // the writer learns of it at its next call and commits the items saved until then.
+    // the writer learns of it at its next call and commits every item saved until then.
     const Case cases[] = {{"ARCHIVE/a", StoreOptions().logWaitPages, "", true},
                           {"ARCHIVE/b", 8, "copy committed changes into the archive file", false}};
     m_root.makeArchive("ARCHIVE/b");
@@ -349,6 +349,7 @@ TEST_F(StoreDurabilityTest, AFullDiskKeepsOnlyWholeGroups) {
             ::setrlimit(RLIMIT_FSIZE, &limit);
             std::int64_t current = 0;
             std::int64_t committed = 0;
+            std::int64_t saved = 0;
             StoreOptions options = m_root.options();
             options.groupChanges = 50;
             options.groupAge = std::chrono::hours(1);
@@ -363,6 +364,7 @@ TEST_F(StoreDurabilityTest, AFullDiskKeepsOnlyWholeGroups) {
                     auto item = items->NewItem(ItemKind::Address);
                     fillItem(*item, current);
                     item->Save();
+                    saved = current + 1;
                 }
             } catch (const core::Error& error) {
                 detail = error.detail();
@@ -370,17 +372,17 @@ TEST_F(StoreDurabilityTest, AFullDiskKeepsOnlyWholeGroups) {
             session.reset(); // must neither crash nor commit a part of the lost group
             const bool named =
                 detail.find(folder.string()) != std::string::npos && detail.find(c.failing) != std::string::npos;
-            const std::int64_t message[] = {committed, detail.empty() ? 0 : 1, named ? 1 : 0};
+            const std::int64_t message[] = {committed, saved, detail.empty() ? 0 : 1, named ? 1 : 0};
             return ::write(pipe[1], message, sizeof message) == sizeof message ? 0 : 4;
         });
         ::close(pipe[1]);
-        std::int64_t message[3] = {-1, 0, 0};
+        std::int64_t message[4] = {-1, -1, 0, 0};
         const auto got = ::read(pipe[0], message, sizeof message);
         ::close(pipe[0]);
         ASSERT_EQ(exitStatus(child), 0);
         ASSERT_EQ(got, static_cast<ssize_t>(sizeof message));
-        EXPECT_EQ(message[1], 1) << "no error reported";
-        EXPECT_EQ(message[2], 1) << "the error does not name the archive and what failed";
+        EXPECT_EQ(message[2], 1) << "no error reported";
+        EXPECT_EQ(message[3], 1) << "the error does not name the archive and what failed";
         if (c.wholeGroups) {
             EXPECT_EQ(message[0] % 50, 0);
         }
@@ -388,7 +390,7 @@ TEST_F(StoreDurabilityTest, AFullDiskKeepsOnlyWholeGroups) {
 
         EXPECT_EQ(integrityCheck(folder), "ok");
         const auto seqs = wholeItems(m_root, c.archive);
-        EXPECT_EQ(static_cast<std::int64_t>(seqs.size()), message[0]);
+        EXPECT_EQ(static_cast<std::int64_t>(seqs.size()), c.wholeGroups ? message[0] : message[1]);
     }
 }
 

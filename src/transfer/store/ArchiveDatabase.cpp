@@ -117,7 +117,8 @@ void ArchiveDatabase::open() {
         m_db->exec("PRAGMA journal_mode = WAL");
         m_db->exec("PRAGMA synchronous = NORMAL");
         // Replaces SQLite's own copying after commits.
-        m_logCopier = std::make_unique<LogCopier>(file, m_options.logCopyPages, m_options.logWaitPages);
+        m_logCopier =
+            std::make_unique<LogCopier>(file, m_options.logCopyPages, m_options.logWaitPages, m_options.busyTimeout);
         sqlite3_wal_hook(m_db->handle(), &ArchiveDatabase::onLogCommit, this);
     }
     m_statements = std::make_unique<Statements>(m_db->handle());

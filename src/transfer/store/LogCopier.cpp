@@ -9,8 +9,8 @@
 
 namespace korvex::transfer {
 
-LogCopier::LogCopier(std::filesystem::path file, int copyPages, int waitPages)
-    : m_file(std::move(file)), m_copyPages(copyPages), m_waitPages(waitPages) {}
+LogCopier::LogCopier(std::filesystem::path file, int copyPages, int waitPages, std::chrono::milliseconds busyTimeout)
+    : m_file(std::move(file)), m_copyPages(copyPages), m_waitPages(waitPages), m_busyTimeout(busyTimeout) {}
 
 LogCopier::~LogCopier() {
     stop();
@@ -35,23 +35,24 @@ void LogCopier::committed(int logPages) noexcept {
     if (m_stopping) {
         return;
     }
+    // A start that fails is reported and tried again at the next commit: nothing else copies the log.
     if (!m_thread.joinable()) {
         try {
             m_db = std::make_unique<SqliteConnection>(m_file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
-            sqlite3_busy_timeout(m_db->handle(), 5000);
+            sqlite3_busy_timeout(m_db->handle(), static_cast<int>(m_busyTimeout.count()));
             // The syncs around a copy follow the connection that copies.
             m_db->exec("PRAGMA synchronous = NORMAL");
+            // Reads the archive's header, and with it the page size the log is copied in.
+            m_db->exec("SELECT count(*) FROM sqlite_master");
             m_thread = std::thread(&LogCopier::run, this);
         } catch (const SqliteFailure& failure) {
             m_db.reset();
-            m_stopping = true;
             if (!m_failure) {
                 m_failure = failure;
             }
             return;
         } catch (const std::exception& error) {
             m_db.reset();
-            m_stopping = true;
             if (!m_failure) {
                 m_failure = SqliteFailure(SQLITE_ERROR, error.what());
             }

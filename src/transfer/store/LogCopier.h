@@ -2,6 +2,7 @@
 
 #include "transfer/store/SqliteFailure.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -25,7 +26,7 @@ class SqliteConnection;
 // pages a copy has not reached yet are safe in the log, and the last connection to close copies them.
 class LogCopier {
 public:
-    LogCopier(std::filesystem::path file, int copyPages, int waitPages);
+    LogCopier(std::filesystem::path file, int copyPages, int waitPages, std::chrono::milliseconds busyTimeout);
     LogCopier(const LogCopier&) = delete;
     LogCopier& operator=(const LogCopier&) = delete;
     ~LogCopier();
@@ -49,6 +50,7 @@ private:
     const std::filesystem::path m_file;
     const int m_copyPages;
     const int m_waitPages;
+    const std::chrono::milliseconds m_busyTimeout;
     std::unique_ptr<SqliteConnection> m_db; // used by the thread alone while it runs
 
     std::mutex m_mutex;
