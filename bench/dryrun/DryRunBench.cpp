@@ -6,6 +6,7 @@
 // summary a dry run prints included. The figure to watch is the ratio dry / real (target: at most
 // 1.5). Prints; asserts nothing.
 #include "OdbcFixture.h"
+#include "common/EightColumnAddresses.h"
 
 #include "app/BatchRun.h"
 #include "core/AddressField.h"
@@ -38,21 +39,6 @@ constexpr int kRepeats = 3;
 constexpr double kTarget = 1.5;
 constexpr const char* kArchive = "ARCHIVE/USER/a";
 constexpr const char* kTemplate = "ARCHIVE/USER/template";
-
-const char* const kColumns[] = {"NAME", "VORNAME", "FIRMA", "STRASSE", "PLZ", "ORT", "TELEFON", "EMAIL"};
-const char* const kFields[] = {"Nachname", "Vorname", "Firma", "Strasse", "PLZ", "Ort", "Telefon_Geschäftlich",
-                               "eMail"};
-
-std::vector<std::string> sourceStatements() {
-    std::ostringstream select;
-    select << "insert into ADRESSEN with recursive n(i) as (select 1 union all select i + 1 from n where i < "
-           << kRecords << ") select 'Name ' || i, 'Vorname ' || (i % 97), 'Firma ' || (i % 1013), "
-           << "'Strasse ' || (i % 500), printf('%05d', i % 99999), 'Ort ' || (i % 211), '030 ' || i, "
-           << "'adresse' || i || '@example.org' from n";
-    return {"create table ADRESSEN(NAME text, VORNAME text, FIRMA text, STRASSE text, PLZ text, ORT text, "
-            "TELEFON text, EMAIL text)",
-            select.str()};
-}
 
 // The display name the definition's first link composes for record `i`.
 std::string displayName(int i) {
@@ -126,12 +112,7 @@ private:
     void writeDefinition() {
         m_definition = m_folder / "bench.def";
         std::ofstream out(m_definition, std::ios::binary);
-        out << "DSN=BenchDryRun\r\nUSER=\r\nPASSWORT=\r\nTABELLE=ADRESSEN\r\n";
-        out << "TABVERKN=(NAME), (VORNAME)>(Angezeigter_Name)\r\n";
-        for (std::size_t i = 0; i < std::size(kColumns); ++i) {
-            out << "TABVERKN=(" << kColumns[i] << ")>(" << kFields[i] << ")\r\n";
-        }
-        out << "SQL=\r\nTAS=" << kArchive << "\r\nPreferredType=0\r\nOPTION=2\r\nPROTOKOLL=0\r\n";
+        out << bench::eightColumnDefinition("BenchDryRun", kArchive);
     }
 
     fs::path m_folder;
@@ -178,7 +159,7 @@ void timedRun(const Workspace& workspace, transfer::DavidApi& api, Kind& kind) {
 int main() {
     odbctest::useUtf8Locale();
     odbctest::OdbcSandbox sandbox;
-    sandbox.addSqliteSource("BenchDryRun", sourceStatements());
+    sandbox.addSqliteSource("BenchDryRun", bench::eightColumnTable(kRecords));
     const Workspace workspace;
     transfer::StoreOptions options;
     options.root = workspace.root();
@@ -196,7 +177,7 @@ int main() {
     const double realTime = median(real.times);
     std::printf("dry run against the real run: %d records x %zu columns, SQLite-ODBC, TransferMode 2, archive of "
                 "%d items, median of %d\n",
-                kRecords, std::size(kColumns), kRecords / 2, kRepeats);
+                kRecords, bench::kEightColumnCount, kRecords / 2, kRepeats);
     for (const Kind* kind : {&real, &dry, &detailed}) {
         const double time = median(kind->times);
         std::printf("  %-20s %7.3f s  %9.0f records/s  (created %lld, updated %lld)", kind->label, time,

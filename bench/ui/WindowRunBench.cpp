@@ -4,6 +4,7 @@
 // the end of the run; the window is already open. It processes its events and repaints during the
 // run; the figure to watch is the ratio (target: at most 1.15). Prints; asserts nothing.
 #include "OdbcFixture.h"
+#include "common/EightColumnAddresses.h"
 
 #include "app/BatchRun.h"
 #include "core/ProgramSettings.h"
@@ -35,20 +36,6 @@ constexpr int kRecords = 100000;
 constexpr int kRepeats = 3;
 constexpr double kTarget = 1.15;
 
-const char* const kColumns[] = {"NAME", "VORNAME", "FIRMA", "STRASSE", "PLZ", "ORT", "TELEFON", "EMAIL"};
-const char* const kFields[] = {"Nachname", "Vorname", "Firma", "Strasse", "PLZ", "Ort", "Telefon_Geschäftlich", "eMail"};
-
-std::vector<std::string> sourceStatements() {
-    std::ostringstream select;
-    select << "insert into ADRESSEN with recursive n(i) as (select 1 union all select i + 1 from n where i < "
-           << kRecords << ") select 'Name ' || i, 'Vorname ' || (i % 97), 'Firma ' || (i % 1013), "
-           << "'Strasse ' || (i % 500), printf('%05d', i % 99999), 'Ort ' || (i % 211), '030 ' || i, "
-           << "'adresse' || i || '@example.org' from n";
-    return {"create table ADRESSEN(NAME text, VORNAME text, FIRMA text, STRASSE text, PLZ text, ORT text, "
-            "TELEFON text, EMAIL text)",
-            select.str()};
-}
-
 class Workspace {
 public:
     Workspace() : m_folder(fs::temp_directory_path() / ("korvex-bench-window-" + std::to_string(::getpid()))) {
@@ -68,12 +55,7 @@ public:
         transfer::createArchiveFile(m_root / archive / transfer::kArchiveFileName);
         const fs::path file = m_folder / (name + ".def");
         std::ofstream out(file, std::ios::binary);
-        out << "DSN=BenchWindow\r\nUSER=\r\nPASSWORT=\r\nTABELLE=ADRESSEN\r\n";
-        out << "TABVERKN=(NAME), (VORNAME)>(Angezeigter_Name)\r\n";
-        for (std::size_t i = 0; i < std::size(kColumns); ++i) {
-            out << "TABVERKN=(" << kColumns[i] << ")>(" << kFields[i] << ")\r\n";
-        }
-        out << "SQL=\r\nTAS=" << archive << "\r\nPreferredType=0\r\nOPTION=2\r\nPROTOKOLL=0\r\n";
+        out << bench::eightColumnDefinition("BenchWindow", archive);
         return file;
     }
 
@@ -104,7 +86,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     odbctest::useUtf8Locale();
     odbctest::OdbcSandbox sandbox;
-    sandbox.addSqliteSource("BenchWindow", sourceStatements());
+    sandbox.addSqliteSource("BenchWindow", bench::eightColumnTable(kRecords));
     Workspace workspace;
     transfer::StoreOptions options;
     options.root = workspace.root();
@@ -139,7 +121,8 @@ int main(int argc, char** argv) {
         QElapsedTimer sinceTick;
         sinceTick.start();
         QTimer ticker;
-        QObject::connect(&ticker, &QTimer::timeout, [&] { longestSilence = std::max(longestSilence, sinceTick.restart()); });
+        QObject::connect(&ticker, &QTimer::timeout,
+                         [&] { longestSilence = std::max(longestSilence, sinceTick.restart()); });
         ticker.start(5);
         window.push_back(timed([&] { shown.runBatch(windowFile.string()); }));
         ticker.stop();
@@ -152,7 +135,7 @@ int main(int argc, char** argv) {
     const double batchTime = median(batch);
     const double windowTime = median(window);
     std::printf("window run against BatchMode: %d records x %zu columns, SQLite-ODBC, TransferMode 2, median of %d\n",
-                kRecords, std::size(kColumns), kRepeats);
+                kRecords, bench::kEightColumnCount, kRepeats);
     std::printf("  BatchMode (no window)   %7.3f s   %9.0f records/s\n", batchTime, kRecords / batchTime);
     std::printf("  window (shown, events)  %7.3f s   %9.0f records/s\n", windowTime, kRecords / windowTime);
     std::printf("  longest time without event processing in the window: %lld ms (target <= 100)\n",

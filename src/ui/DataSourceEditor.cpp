@@ -50,6 +50,8 @@ DataSourceEditor::DataSourceEditor(const DataSourceTexts& texts, const std::vect
     m_keys->setObjectName(QStringLiteral("KeyTable"));
     m_keys->setHorizontalHeaderLabels({texts.keyColumn, texts.valueColumn});
     m_keys->horizontalHeader()->setStretchLastSection(true);
+    // Keys such as UseDeclareFetch are longer than a default column.
+    m_keys->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     m_keys->verticalHeader()->hide();
     m_keys->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_keys->setSelectionMode(QAbstractItemView::SingleSelection);
