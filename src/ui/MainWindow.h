@@ -6,6 +6,7 @@
 #include "source/Connection.h"
 #include "source/TableCatalogue.h"
 #include "ui/Dialogs.h"
+#include "ui/QtOwnTexts.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -133,6 +134,7 @@ private:
     void reportWarnings(const std::vector<std::string>& warnings);
 
     WindowContext m_context;
+    QtOwnTexts m_qtTexts{m_context.language};
     Dialogs m_dialogs;
     app::WindowState m_state;
     source::Connection m_connection;

@@ -47,6 +47,7 @@ bool MainWindow::applyLanguage(const std::string& chosen) {
     m_context.language = chosen;
     if (chosen == core::kGerman || chosen == core::kEnglish) {
         applyCaptions(*this, chosen, CaptionForms::FromLanguageDialog);
+        m_qtTexts.follow(chosen);
     }
     showStatus(m_state.connectionOpen());
     return true;

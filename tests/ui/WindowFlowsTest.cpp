@@ -154,9 +154,11 @@ void WindowFlowsTest::writeDefinition(const fs::path& file, const std::string& t
 }
 
 void WindowFlowsTest::languageDialogSwitchesCaptionsAndStoresTheChoice() {
+    const auto qtOwnText = [] { return QMessageBox::tr("Show Details..."); };
     MainWindow& window = openWindow("ENGLISH");
     auto* mnudefnew = window.findChild<QAction*>("mnudefnew");
     QCOMPARE(mnudefnew->text(), QStringLiteral("Defination new"));
+    QCOMPARE(qtOwnText(), QStringLiteral("Show Details..."));
     connectTo(window, QStringLiteral("Kunden"));
     QCOMPARE(child<QLabel>(window, "Label7")->text(), QStringLiteral("Database connected"));
 
@@ -183,6 +185,7 @@ void WindowFlowsTest::languageDialogSwitchesCaptionsAndStoresTheChoice() {
     QCOMPARE(child<QLabel>(window, "Label7")->text(), QStringLiteral("Datenbank verbunden"));
     QCOMPARE(window.findChild<QAction*>("mnuodbc")->text(), QStringLiteral("ODBC-Administration"));
     QCOMPARE(child<QPushButton>(window, "Command5")->text(), QStringLiteral("Datentransfer"));
+    QCOMPARE(qtOwnText(), QStringLiteral("Details einblenden..."));
 }
 
 void WindowFlowsTest::languageDialogCancelLeavesTheFileAndAWriteFailureKeepsItOpen() {
