@@ -136,6 +136,40 @@ TEST_F(StoreDurabilityTest, OthersSeeWholeGroupsAndEverythingAfterLogoff) {
     }
 }
 
+// Reads share a transaction as changes share a group: another program's commit shows once it ends,
+// after as many reads as a group holds changes, or at once when the reader changes something itself.
+TEST_F(StoreDurabilityTest, ReadersSeeOtherProgramsCommitsOnceTheirReadsEnd) {
+    const auto saveElsewhere = [this] {
+        auto other = m_root.logon();
+        auto item = other->GetArchive("ARCHIVE/a")->AllItems()->NewItem(ItemKind::Address);
+        item->SetDisplayName("elsewhere");
+        item->Save();
+        other->Logoff();
+    };
+    StoreOptions options = m_root.options();
+    options.groupChanges = 4;
+    options.groupAge = std::chrono::hours(1);
+    auto reader = TestRoot::logon(options);
+    const auto archive = reader->GetArchive("ARCHIVE/a");
+    EXPECT_EQ(archive->AllItems()->Count(), 0);
+    saveElsewhere();
+    std::vector<std::int64_t> seen;
+    for (int i = 0; i < 4; ++i) {
+        seen.push_back(archive->AllItems()->Count());
+    }
+    EXPECT_EQ(seen, (std::vector<std::int64_t>{0, 0, 0, 1}));
+
+    saveElsewhere();
+    EXPECT_EQ(archive->AllItems()->Count(), 1);
+    auto own = archive->AllItems()->NewItem(ItemKind::Address);
+    own->SetDisplayName("own");
+    own->Save();
+    const auto items = archive->AllItems();
+    ASSERT_EQ(items->Count(), 3);
+    EXPECT_EQ(items->item(1)->Subject(), "elsewhere");
+    reader->Logoff();
+}
+
 TEST_F(StoreDurabilityTest, CommittedPagesReachTheArchiveFileWhileTheLogStaysBounded) {
     StoreOptions options = m_root.options();
     options.groupChanges = 20;

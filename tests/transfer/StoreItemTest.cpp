@@ -231,7 +231,9 @@ TEST_F(StoreItemTest, PartlyChangedItemsKeepEverythingNotSet) {
 // as Save of a deleted item always was; what had been read stays readable.
 TEST_F(StoreItemTest, ItemsDeletedAfterTheyWereHandedOutAreReported) {
     saveItems({"A", "B"});
-    auto session = m_root.logon();
+    StoreOptions options = m_root.options();
+    options.groupAge = std::chrono::milliseconds(0); // reads share no transaction: the deletions show at once
+    auto session = TestRoot::logon(options);
     const auto items = archive(*session)->AllItems();
     auto unread = items->item(0);
     auto read = items->item(1);

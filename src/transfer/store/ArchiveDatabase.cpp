@@ -45,8 +45,8 @@ std::string secondsText(std::chrono::milliseconds duration) {
 
 struct ArchiveDatabase::Statements {
     explicit Statements(sqlite3* db)
-        : begin(db, "BEGIN IMMEDIATE"), commit(db, "COMMIT"), rollback(db, "ROLLBACK"), insert(db, insertSql()),
-          remove(db, "DELETE FROM items WHERE id = ?"),
+        : begin(db, "BEGIN IMMEDIATE"), beginReading(db, "BEGIN"), commit(db, "COMMIT"), rollback(db, "ROLLBACK"),
+          insert(db, insertSql()), remove(db, "DELETE FROM items WHERE id = ?"),
           fetch(db, "SELECT id, " + recordColumnList() + " FROM items WHERE id = ?"),
           fetchHeading(db, "SELECT kind, Subject FROM items WHERE id = ?"), ids(db, "SELECT id FROM items ORDER BY id"),
           subjects(db, "SELECT id, Subject FROM items WHERE id BETWEEN ? AND ? ORDER BY id"),
@@ -56,6 +56,7 @@ struct ArchiveDatabase::Statements {
           storeNextId(db, "UPDATE archive_state SET value = ? WHERE name = 'next_id'") {}
 
     SqliteStatement begin;
+    SqliteStatement beginReading;
     SqliteStatement commit;
     SqliteStatement rollback;
     SqliteStatement insert;
@@ -236,6 +237,7 @@ void ArchiveDatabase::rollbackQuietly() noexcept {
     if (m_db && m_db->inTransaction()) {
         sqlite3_exec(m_db->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
     }
+    m_reading = false;
     m_inGroup = false;
     m_groupChanges = 0;
     m_ids.reset(); // ids of the lost inserts may come back for other items
@@ -257,6 +259,7 @@ void ArchiveDatabase::beginGroup() {
     if (!m_db) {
         throw storeError("archive " + m_name + " is open for reading only");
     }
+    endReading(); // a read transaction would see an older archive than the write lock does
     {
         const StatementReset reset(m_statements->begin);
         m_statements->begin.step();
@@ -275,6 +278,41 @@ void ArchiveDatabase::beginGroup() {
     }
     m_groupChanges = 0;
     m_groupStart = std::chrono::steady_clock::now();
+}
+
+void ArchiveDatabase::read() {
+    if (m_inGroup) {
+        return;
+    }
+    if (m_reading) {
+        // A failed read may have ended the transaction under us.
+        if (++m_reads < m_options.groupChanges && m_db->inTransaction() &&
+            std::chrono::steady_clock::now() - m_readStart < m_options.groupAge) {
+            return;
+        }
+        endReading();
+    }
+    {
+        const StatementReset reset(m_statements->beginReading);
+        m_statements->beginReading.step();
+    }
+    m_reading = true;
+    m_reads = 0;
+    m_readStart = std::chrono::steady_clock::now();
+    if (m_ids && dataVersion() != m_idsVersion) {
+        m_ids.reset();
+    }
+}
+
+void ArchiveDatabase::endReading() {
+    if (m_reading) {
+        m_reading = false;
+        if (!m_db->inTransaction()) {
+            return;
+        }
+        const StatementReset reset(m_statements->commit);
+        m_statements->commit.step();
+    }
 }
 
 void ArchiveDatabase::changed() {
@@ -321,11 +359,13 @@ ArchiveDatabase::Snapshot ArchiveDatabase::snapshot() {
             return Snapshot{std::make_shared<std::vector<std::int64_t>>(), 0};
         }
         commitGroupIfDue();
+        read();
         // data_version moves when another connection has committed; our own changes keep the list current.
         // While a group is open this connection holds the write lock (BEGIN IMMEDIATE), so no other one
-        // can commit: the list is known to be current without asking, and beginGroup has asked once at
-        // the group's start. So a transfer pays for the question once per group, not once per record.
-        if (m_ids && m_inGroup) {
+        // can commit, and within a read transaction no other commit is seen: the list is known to be
+        // current without asking, and the transaction's start has asked once. So a transfer pays for the
+        // question once per group, not once per record.
+        if (m_ids && (m_inGroup || m_reading)) {
             return Snapshot{m_ids, m_ids->size()};
         }
         const std::int64_t version = dataVersion();
@@ -347,6 +387,7 @@ std::optional<ItemRecord> ArchiveDatabase::fetch(std::int64_t id) {
         if (!m_db) {
             return std::nullopt;
         }
+        read();
         SqliteStatement& statement = m_statements->fetch;
         const StatementReset reset(statement);
         statement.bind(1, id);
@@ -362,6 +403,7 @@ std::optional<ItemHeading> ArchiveDatabase::fetchHeading(std::int64_t id) {
         if (!m_db) {
             return std::nullopt;
         }
+        read();
         SqliteStatement& statement = m_statements->fetchHeading;
         const StatementReset reset(statement);
         statement.bind(1, id);
@@ -378,6 +420,7 @@ std::vector<std::string> ArchiveDatabase::subjects(const Snapshot& snapshot) {
         if (!m_db || snapshot.count == 0) {
             return subjects;
         }
+        read();
         const auto& ids = *snapshot.ids;
         SqliteStatement& statement = m_statements->subjects;
         const StatementReset reset(statement);
@@ -472,11 +515,12 @@ void ArchiveDatabase::commit() {
         if (m_inGroup) {
             commitGroup();
         }
+        endReading();
     });
 }
 
 void ArchiveDatabase::commitQuietly() noexcept {
-    if (m_closed || !m_inGroup || m_lostChanges) {
+    if (m_closed || !(m_inGroup || m_reading) || m_lostChanges) {
         return;
     }
     try {

@@ -30,6 +30,10 @@ class WriterTurn;
 // at each change and each AllItems; it is also committed by commit(), close() and before a failing call
 // reports its error. A crash loses at most the open group, never part of one.
 //
+// Reads outside a group share a read transaction in the same way (ended after as many reads or as
+// long, and by commit(), close() and the next change): a read of its own locks and checks the file
+// anew, which costs more than the read. Another program's commit is seen once that transaction ends.
+//
 // Every failure throws core::Error naming the archive. Not for use from several threads.
 class ArchiveDatabase {
 public:
@@ -67,7 +71,7 @@ public:
     // Reports a failed call on this archive: commits the open group first, then throws `error`.
     [[noreturn]] void fail(const core::Error& error);
 
-    // Commits the open group now.
+    // Commits the open group now; the next read sees what other programs committed until now.
     void commit();
     // For destructors: a failure is kept and thrown by the next call, or by close().
     void commitQuietly() noexcept;
@@ -88,6 +92,8 @@ private:
     void release() noexcept;
 
     void beginGroup();
+    void read();
+    void endReading();
     void changed();
     void commitGroupIfDue();
     void commitGroup();
@@ -118,6 +124,10 @@ private:
     std::chrono::steady_clock::time_point m_waitStart;
     std::int64_t m_nextId = 0; // the id the next insert of the open group takes
     std::int64_t m_storedNextId = 0;
+
+    bool m_reading = false; // in a read transaction, outside a group
+    std::size_t m_reads = 0;
+    std::chrono::steady_clock::time_point m_readStart;
 
     std::shared_ptr<std::vector<std::int64_t>> m_ids; // empty: to be read again
     std::int64_t m_idsVersion = 0;

@@ -18,7 +18,10 @@ std::shared_ptr<ItemCollection> LocalArchive::AllItems() {
 
 std::unique_ptr<RunLease> LocalArchive::LockForRun(const std::function<bool()>& stillWaiting) {
     try {
-        return std::make_unique<ArchiveRunLock>(m_database->folder(), stillWaiting);
+        auto lease = std::make_unique<ArchiveRunLock>(m_database->folder(), stillWaiting);
+        // What the run before committed is what the reads from here on must see.
+        m_database->commit();
+        return lease;
     } catch (...) {
         m_database->commitQuietly();
         throw;
