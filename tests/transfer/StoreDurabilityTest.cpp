@@ -170,6 +170,39 @@ TEST_F(StoreDurabilityTest, ReadersSeeOtherProgramsCommitsOnceTheirReadsEnd) {
     reader->Logoff();
 }
 
+// A reader that stops reading (its source is slow, nobody reads its output) does not keep its read
+// transaction: what other programs commit meanwhile can be copied out of the log once it is old.
+TEST_F(StoreDurabilityTest, AReaderThatStopsReadingDoesNotHoldTheLog) {
+    StoreOptions options = m_root.options();
+    options.groupAge = std::chrono::milliseconds(20);
+    auto reader = TestRoot::logon(options);
+    const auto archive = reader->GetArchive("ARCHIVE/a"); // kept: letting go of it ends the reading
+    EXPECT_EQ(archive->AllItems()->Count(), 0);
+
+    auto writer = m_root.logon();
+    const auto items = writer->GetArchive("ARCHIVE/a")->AllItems();
+    for (int i = 0; i < 20; ++i) {
+        auto item = items->NewItem(ItemKind::Address);
+        fillItem(*item, i);
+        item->Save();
+    }
+    writer->Logoff();
+
+    SqliteConnection other(m_folder / kArchiveFileName, SQLITE_OPEN_READWRITE);
+    other.exec("SELECT count(*) FROM items"); // opens the log
+    int logged = 0;
+    int copied = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_EQ(sqlite3_wal_checkpoint_v2(other.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied),
+                  SQLITE_OK);
+    } while (copied < logged && std::chrono::steady_clock::now() < deadline);
+    EXPECT_GT(logged, 0);
+    EXPECT_EQ(copied, logged) << "the reader still holds what it read first";
+    reader->Logoff();
+}
+
 TEST_F(StoreDurabilityTest, CommittedPagesReachTheArchiveFileWhileTheLogStaysBounded) {
     StoreOptions options = m_root.options();
     options.groupChanges = 20;

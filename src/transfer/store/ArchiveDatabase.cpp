@@ -1,6 +1,7 @@
 #include "transfer/store/ArchiveDatabase.h"
 
 #include "transfer/store/LogCopier.h"
+#include "transfer/store/ReadExpiry.h"
 #include "transfer/store/SqliteConnection.h"
 #include "transfer/store/SqliteFailure.h"
 #include "transfer/store/SqliteStatement.h"
@@ -148,6 +149,7 @@ int ArchiveDatabase::onLogCommit(void* self, sqlite3* /*db*/, const char* /*name
 
 template <typename Function>
 auto ArchiveDatabase::guarded(const char* action, Function&& function) -> decltype(function()) {
+    const std::lock_guard lock(m_connection);
     checkUsable();
     struct StopWaiting {
         WriterTurn* turn;
@@ -244,6 +246,7 @@ void ArchiveDatabase::rollbackQuietly() noexcept {
 }
 
 void ArchiveDatabase::release() noexcept {
+    m_readExpiry.reset(); // its thread never waits for the connection, so this ends even while we hold it
     rollbackQuietly();
     m_logCopier.reset();
     m_statements.reset();
@@ -281,7 +284,7 @@ void ArchiveDatabase::beginGroup() {
 }
 
 void ArchiveDatabase::read() {
-    if (m_inGroup) {
+    if (m_inGroup || m_options.groupAge.count() == 0) {
         return;
     }
     if (m_reading) {
@@ -296,23 +299,60 @@ void ArchiveDatabase::read() {
         const StatementReset reset(m_statements->beginReading);
         m_statements->beginReading.step();
     }
+    try {
+        if (m_ids && dataVersion() != m_idsVersion) {
+            m_ids.reset();
+        }
+    } catch (...) {
+        // Unchecked, the list must not be trusted within this transaction: there is none.
+        sqlite3_exec(m_db->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
     m_reading = true;
     m_reads = 0;
     m_readStart = std::chrono::steady_clock::now();
-    if (m_ids && dataVersion() != m_idsVersion) {
-        m_ids.reset();
+    if (!m_readExpiry) {
+        m_readExpiry = std::make_unique<ReadExpiry>([this] { return endReadingIfOld(); }, m_options.groupAge);
     }
+    m_readExpiry->started();
 }
 
 void ArchiveDatabase::endReading() {
-    if (m_reading) {
-        m_reading = false;
-        if (!m_db->inTransaction()) {
-            return;
-        }
+    if (!m_reading) {
+        return;
+    }
+    m_reading = false;
+    if (!m_db->inTransaction()) {
+        return;
+    }
+    try {
         const StatementReset reset(m_statements->commit);
         m_statements->commit.step();
+    } catch (...) {
+        sqlite3_exec(m_db->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
     }
+}
+
+bool ArchiveDatabase::endReadingIfOld() noexcept {
+    const std::unique_lock lock(m_connection, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        return true; // in use: looked at again later
+    }
+    if (!m_reading || m_closed) {
+        return false;
+    }
+    if (std::chrono::steady_clock::now() - m_readStart < m_options.groupAge) {
+        return true;
+    }
+    try {
+        endReading();
+    } catch (const SqliteFailure& failure) {
+        m_pendingError = translate(failure, "end a read");
+    } catch (...) {
+        m_pendingError = storeError("archive " + m_name + ": a read could not be ended");
+    }
+    return false;
 }
 
 void ArchiveDatabase::changed() {
@@ -504,6 +544,7 @@ bool ArchiveDatabase::remove(std::int64_t id) {
 }
 
 void ArchiveDatabase::fail(const core::Error& error) {
+    const std::lock_guard lock(m_connection);
     if (m_closed) {
         throw error;
     }
@@ -520,6 +561,7 @@ void ArchiveDatabase::commit() {
 }
 
 void ArchiveDatabase::commitQuietly() noexcept {
+    const std::lock_guard lock(m_connection);
     if (m_closed || !(m_inGroup || m_reading) || m_lostChanges) {
         return;
     }
@@ -533,6 +575,7 @@ void ArchiveDatabase::commitQuietly() noexcept {
 }
 
 void ArchiveDatabase::close() {
+    const std::lock_guard lock(m_connection);
     if (m_closed) {
         checkUsable(); // a failure kept from a quiet close is reported once
         return;
@@ -565,6 +608,7 @@ void ArchiveDatabase::stopCopying(std::optional<core::Error>& failure) noexcept 
 }
 
 void ArchiveDatabase::closeQuietly() noexcept {
+    const std::lock_guard lock(m_connection);
     if (m_closed) {
         return;
     }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@ struct sqlite3;
 namespace korvex::transfer {
 
 class LogCopier;
+class ReadExpiry;
 class SqliteConnection;
 class SqliteFailure;
 class WriterTurn;
@@ -30,11 +32,13 @@ class WriterTurn;
 // at each change and each AllItems; it is also committed by commit(), close() and before a failing call
 // reports its error. A crash loses at most the open group, never part of one.
 //
-// Reads outside a group share a read transaction in the same way (ended after as many reads or as
-// long, and by commit(), close() and the next change): a read of its own locks and checks the file
-// anew, which costs more than the read. Another program's commit is seen once that transaction ends.
+// Reads outside a group share a read transaction in the same way: a read of its own locks and checks
+// the file anew, which costs more than the read. The transaction ends at the first read after as many
+// reads or once as old, at commit(), close() and the next change; one left open by an owner that does
+// not read on is ended on a thread of ReadExpiry. Another program's commit shows once it has ended.
 //
-// Every failure throws core::Error naming the archive. Not for use from several threads.
+// Every failure throws core::Error naming the archive. Not for use from several threads (its own
+// ReadExpiry thread takes turns with the owner).
 class ArchiveDatabase {
 public:
     // The ids of the archive's items in creation order; `count` of them belong to the snapshot. The
@@ -94,6 +98,7 @@ private:
     void beginGroup();
     void read();
     void endReading();
+    bool endReadingIfOld() noexcept;
     void changed();
     void commitGroupIfDue();
     void commitGroup();
@@ -110,9 +115,11 @@ private:
     OpenMode m_mode;
     StoreOptions m_options;
 
+    std::recursive_mutex m_connection; // taken by every call, and by ReadExpiry's thread
     std::unique_ptr<WriterTurn> m_turn;
     std::unique_ptr<SqliteConnection> m_db;
     std::unique_ptr<LogCopier> m_logCopier; // read-write only
+    std::unique_ptr<ReadExpiry> m_readExpiry;
     std::unique_ptr<Statements> m_statements;
     bool m_closed = false;
     std::optional<core::Error> m_pendingError; // from a quiet commit, thrown by the next call
