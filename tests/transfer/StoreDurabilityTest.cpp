@@ -203,6 +203,34 @@ TEST_F(StoreDurabilityTest, AReaderThatStopsReadingDoesNotHoldTheLog) {
     reader->Logoff();
 }
 
+// A writer that stops between changes (at the end of a run its user reads the end message) commits
+// its group once it is old: its changes are safe and other writers get in.
+TEST_F(StoreDurabilityTest, AWriterThatStopsCommitsItsGroupOnceItIsOld) {
+    StoreOptions options = m_root.options();
+    options.groupAge = std::chrono::milliseconds(20);
+    auto writer = TestRoot::logon(options);
+    const auto archive = writer->GetArchive("ARCHIVE/a");
+    auto item = archive->AllItems()->NewItem(ItemKind::Address);
+    fillItem(*item, 1);
+    item->Save();
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (countSeenByAnotherConnection(m_folder) == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(countSeenByAnotherConnection(m_folder), 1);
+    auto other = m_root.logon();
+    auto theirs = other->GetArchive("ARCHIVE/a")->AllItems()->NewItem(ItemKind::Address);
+    fillItem(*theirs, 2);
+    EXPECT_NO_THROW(theirs->Save());
+    other->Logoff();
+
+    fillItem(*item, 1); // the writer goes on where it stopped
+    item->Save();
+    writer->Logoff();
+    EXPECT_EQ(wholeItems(m_root, "ARCHIVE/a").size(), 2u);
+}
+
 TEST_F(StoreDurabilityTest, CommittedPagesReachTheArchiveFileWhileTheLogStaysBounded) {
     StoreOptions options = m_root.options();
     options.groupChanges = 20;

@@ -1,7 +1,7 @@
 #include "transfer/store/ArchiveDatabase.h"
 
+#include "transfer/store/GroupExpiry.h"
 #include "transfer/store/LogCopier.h"
-#include "transfer/store/ReadExpiry.h"
 #include "transfer/store/SqliteConnection.h"
 #include "transfer/store/SqliteFailure.h"
 #include "transfer/store/SqliteStatement.h"
@@ -246,7 +246,7 @@ void ArchiveDatabase::rollbackQuietly() noexcept {
 }
 
 void ArchiveDatabase::release() noexcept {
-    m_readExpiry.reset(); // its thread never waits for the connection, so this ends even while we hold it
+    m_expiry.reset(); // its thread never waits for the connection, so this ends even while it is held
     rollbackQuietly();
     m_logCopier.reset();
     m_statements.reset();
@@ -281,6 +281,7 @@ void ArchiveDatabase::beginGroup() {
     }
     m_groupChanges = 0;
     m_groupStart = std::chrono::steady_clock::now();
+    watchGroup();
 }
 
 void ArchiveDatabase::read() {
@@ -311,10 +312,17 @@ void ArchiveDatabase::read() {
     m_reading = true;
     m_reads = 0;
     m_readStart = std::chrono::steady_clock::now();
-    if (!m_readExpiry) {
-        m_readExpiry = std::make_unique<ReadExpiry>([this] { return endReadingIfOld(); }, m_options.groupAge);
+    watchGroup();
+}
+
+void ArchiveDatabase::watchGroup() {
+    if (m_options.groupAge.count() == 0) {
+        return; // every call ends its group
     }
-    m_readExpiry->started();
+    if (!m_expiry) {
+        m_expiry = std::make_unique<GroupExpiry>([this] { return endGroupIfOld(); }, m_options.groupAge);
+    }
+    m_expiry->started();
 }
 
 void ArchiveDatabase::endReading() {
@@ -334,24 +342,19 @@ void ArchiveDatabase::endReading() {
     }
 }
 
-bool ArchiveDatabase::endReadingIfOld() noexcept {
+bool ArchiveDatabase::endGroupIfOld() noexcept {
     const std::unique_lock lock(m_connection, std::try_to_lock);
     if (!lock.owns_lock()) {
         return true; // in use: looked at again later
     }
-    if (!m_reading || m_closed) {
+    if (m_closed || !(m_inGroup || m_reading)) {
         return false;
     }
-    if (std::chrono::steady_clock::now() - m_readStart < m_options.groupAge) {
+    const auto start = m_inGroup ? m_groupStart : m_readStart;
+    if (std::chrono::steady_clock::now() - start < m_options.groupAge) {
         return true;
     }
-    try {
-        endReading();
-    } catch (const SqliteFailure& failure) {
-        m_pendingError = translate(failure, "end a read");
-    } catch (...) {
-        m_pendingError = storeError("archive " + m_name + ": a read could not be ended");
-    }
+    commitQuietly(); // a failure is kept for the owner's next call
     return false;
 }
 

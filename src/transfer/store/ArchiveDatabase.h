@@ -19,7 +19,7 @@ struct sqlite3;
 namespace korvex::transfer {
 
 class LogCopier;
-class ReadExpiry;
+class GroupExpiry;
 class SqliteConnection;
 class SqliteFailure;
 class WriterTurn;
@@ -34,11 +34,15 @@ class WriterTurn;
 //
 // Reads outside a group share a read transaction in the same way: a read of its own locks and checks
 // the file anew, which costs more than the read. The transaction ends at the first read after as many
-// reads or once as old, at commit(), close() and the next change; one left open by an owner that does
-// not read on is ended on a thread of ReadExpiry. Another program's commit shows once it has ended.
+// reads or once as old, at commit(), close() and the next change. Another program's commit shows once
+// it has ended.
+//
+// A group or read transaction that its owner leaves open longer than groupAge (it waits for its
+// source, or for a user) is committed or ended on a thread of GroupExpiry, so that it keeps neither
+// other writers out nor its changes uncommitted.
 //
 // Every failure throws core::Error naming the archive. Not for use from several threads (its own
-// ReadExpiry thread takes turns with the owner).
+// GroupExpiry thread takes turns with the owner).
 class ArchiveDatabase {
 public:
     // The ids of the archive's items in creation order; `count` of them belong to the snapshot. The
@@ -98,7 +102,8 @@ private:
     void beginGroup();
     void read();
     void endReading();
-    bool endReadingIfOld() noexcept;
+    void watchGroup();
+    bool endGroupIfOld() noexcept;
     void changed();
     void commitGroupIfDue();
     void commitGroup();
@@ -115,11 +120,11 @@ private:
     OpenMode m_mode;
     StoreOptions m_options;
 
-    std::recursive_mutex m_connection; // taken by every call, and by ReadExpiry's thread
+    std::recursive_mutex m_connection; // taken by every call, and by GroupExpiry's thread
     std::unique_ptr<WriterTurn> m_turn;
     std::unique_ptr<SqliteConnection> m_db;
     std::unique_ptr<LogCopier> m_logCopier; // read-write only
-    std::unique_ptr<ReadExpiry> m_readExpiry;
+    std::unique_ptr<GroupExpiry> m_expiry;
     std::unique_ptr<Statements> m_statements;
     bool m_closed = false;
     std::optional<core::Error> m_pendingError; // from a quiet commit, thrown by the next call

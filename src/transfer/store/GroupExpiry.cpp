@@ -1,13 +1,13 @@
-#include "transfer/store/ReadExpiry.h"
+#include "transfer/store/GroupExpiry.h"
 
 #include <utility>
 
 namespace korvex::transfer {
 
-ReadExpiry::ReadExpiry(std::function<bool()> endIfOld, std::chrono::milliseconds age)
+GroupExpiry::GroupExpiry(std::function<bool()> endIfOld, std::chrono::milliseconds age)
     : m_endIfOld(std::move(endIfOld)), m_age(age) {}
 
-ReadExpiry::~ReadExpiry() {
+GroupExpiry::~GroupExpiry() {
     {
         const std::lock_guard lock(m_mutex);
         m_stopping = true;
@@ -18,19 +18,19 @@ ReadExpiry::~ReadExpiry() {
     }
 }
 
-void ReadExpiry::started() {
+void GroupExpiry::started() {
     {
         const std::lock_guard lock(m_mutex);
         ++m_starts;
     }
     if (!m_thread.joinable()) {
-        m_thread = std::thread(&ReadExpiry::run, this);
+        m_thread = std::thread(&GroupExpiry::run, this);
     } else {
         m_wake.notify_all();
     }
 }
 
-void ReadExpiry::run() noexcept {
+void GroupExpiry::run() noexcept {
     std::unique_lock lock(m_mutex);
     while (!m_stopping) {
         if (m_watched == m_starts) {
@@ -45,7 +45,7 @@ void ReadExpiry::run() noexcept {
         const bool open = m_endIfOld();
         lock.lock();
         if (!open) {
-            m_watched = starts; // a transaction begun meanwhile is watched in the next turn
+            m_watched = starts; // a group begun meanwhile is watched in the next turn
         }
     }
 }
