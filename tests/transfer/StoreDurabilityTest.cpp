@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <random>
 #include <set>
 #include <thread>
@@ -231,6 +232,32 @@ TEST_F(StoreDurabilityTest, AWriterThatStopsCommitsItsGroupOnceItIsOld) {
     EXPECT_EQ(wholeItems(m_root, "ARCHIVE/a").size(), 2u);
 }
 
+// The group committed while its owner waits fails (the disk is full): the owner's next call, Logoff
+// included, reports it.
+TEST_F(StoreDurabilityTest, AGroupLostWhileItsWriterWaitsIsReportedByLogoff) {
+    const pid_t child = forkChild([this] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{512 * 1024, 512 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        StoreOptions options = m_root.options();
+        options.groupAge = std::chrono::milliseconds(20);
+        auto session = TestRoot::logon(options);
+        auto item = session->GetArchive("ARCHIVE/a")->AllItems()->NewItem(ItemKind::Address);
+        item->SetDisplayName("big");
+        item->SetPlainText(std::string(900 * 1024, 'x'));
+        item->Save();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        try {
+            session->Logoff();
+        } catch (const core::Error& error) {
+            return error.detail().find("were not stored") != std::string::npos ? 0 : 5;
+        }
+        return 6;
+    });
+    EXPECT_EQ(exitStatus(child), 0) << "5: the error does not say what was lost, 6: no error";
+    EXPECT_EQ(integrityCheck(m_folder), "ok");
+}
+
 TEST_F(StoreDurabilityTest, CommittedPagesReachTheArchiveFileWhileTheLogStaysBounded) {
     StoreOptions options = m_root.options();
     options.groupChanges = 20;
@@ -377,11 +404,15 @@ TEST_F(StoreDurabilityTest, KilledWriterLeavesEveryReportedGroupAndNoTornItem) {
         const std::int64_t first = round * 10'000'000LL;
         const pid_t child = forkChild([&] {
             ::close(pipe[0]);
-            std::int64_t current = -1;
+            std::atomic<std::int64_t> current = first - 1;
+            std::atomic<std::int64_t> lastSaved = first - 1;
+            const auto owner = std::this_thread::get_id();
             StoreOptions options = m_root.options();
             options.afterCommit = [&](const fs::path&) {
-                // Everything up to the item being saved is committed now.
-                if (::write(pipe[1], &current, sizeof current) != sizeof current) {
+                // Within a save everything up to the item being saved is committed; a group committed
+                // while the writer is between saves holds those whose Save returned.
+                const std::int64_t seq = std::this_thread::get_id() == owner ? current.load() : lastSaved.load();
+                if (::write(pipe[1], &seq, sizeof seq) != sizeof seq) {
                     ::_exit(4);
                 }
             };
@@ -391,6 +422,7 @@ TEST_F(StoreDurabilityTest, KilledWriterLeavesEveryReportedGroupAndNoTornItem) {
                 auto item = items->NewItem(ItemKind::Address);
                 fillItem(*item, current);
                 item->Save();
+                lastSaved = current.load();
             }
             return 0;
         });

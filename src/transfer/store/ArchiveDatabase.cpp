@@ -13,6 +13,7 @@
 #include <iostream>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 namespace korvex::transfer {
 
@@ -583,9 +584,11 @@ void ArchiveDatabase::close() {
         checkUsable(); // a failure kept from a quiet close is reported once
         return;
     }
-    std::optional<core::Error> failure;
+    // A failure kept from a quiet commit (the owner's or GroupExpiry's) is the owner's to hear, also
+    // when nothing is left to commit.
+    std::optional<core::Error> failure = std::exchange(m_pendingError, std::nullopt);
     try {
-        if (!m_lostChanges) {
+        if (!failure && !m_lostChanges) {
             commit();
         }
     } catch (const core::Error& error) {
