@@ -240,13 +240,13 @@ TEST_F(StoreDurabilityTest, AGroupLostWhileItsWriterWaitsIsReportedByLogoff) {
         const rlimit limit{512 * 1024, 512 * 1024};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         StoreOptions options = m_root.options();
-        options.groupAge = std::chrono::milliseconds(20);
+        options.groupAge = std::chrono::milliseconds(200); // the save itself does not reach it
         auto session = TestRoot::logon(options);
         auto item = session->GetArchive("ARCHIVE/a")->AllItems()->NewItem(ItemKind::Address);
         item->SetDisplayName("big");
         item->SetPlainText(std::string(900 * 1024, 'x'));
         item->Save();
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         try {
             session->Logoff();
         } catch (const core::Error& error) {
@@ -254,7 +254,7 @@ TEST_F(StoreDurabilityTest, AGroupLostWhileItsWriterWaitsIsReportedByLogoff) {
         }
         return 6;
     });
-    EXPECT_EQ(exitStatus(child), 0) << "5: the error does not say what was lost, 6: no error";
+    EXPECT_EQ(exitStatus(child), 0) << "3: the save failed, 5: the error does not say what was lost, 6: no error";
     EXPECT_EQ(integrityCheck(m_folder), "ok");
 }
 
