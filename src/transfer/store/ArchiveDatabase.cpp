@@ -306,7 +306,7 @@ void ArchiveDatabase::read() {
             m_ids.reset();
         }
     } catch (...) {
-        // Unchecked, the list must not be trusted within this transaction: there is none.
+        // A transaction whose list is unchecked must not go on: the list would be trusted in it.
         sqlite3_exec(m_db->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
