@@ -47,8 +47,8 @@ std::string secondsText(std::chrono::milliseconds duration) {
 
 struct ArchiveDatabase::Statements {
     explicit Statements(sqlite3* db)
-        : begin(db, "BEGIN IMMEDIATE"), beginReading(db, "BEGIN"), commit(db, "COMMIT"), rollback(db, "ROLLBACK"),
-          insert(db, insertSql()), remove(db, "DELETE FROM items WHERE id = ?"),
+        : begin(db, "BEGIN IMMEDIATE"), beginReading(db, "BEGIN"), commit(db, "COMMIT"), insert(db, insertSql()),
+          remove(db, "DELETE FROM items WHERE id = ?"),
           fetch(db, "SELECT id, " + recordColumnList() + " FROM items WHERE id = ?"),
           fetchHeading(db, "SELECT kind, Subject FROM items WHERE id = ?"), ids(db, "SELECT id FROM items ORDER BY id"),
           subjects(db, "SELECT id, Subject FROM items WHERE id BETWEEN ? AND ? ORDER BY id"),
@@ -60,7 +60,6 @@ struct ArchiveDatabase::Statements {
     SqliteStatement begin;
     SqliteStatement beginReading;
     SqliteStatement commit;
-    SqliteStatement rollback;
     SqliteStatement insert;
     SqliteStatement remove;
     SqliteStatement fetch;
@@ -291,8 +290,7 @@ void ArchiveDatabase::read() {
     }
     if (m_reading) {
         // A failed read may have ended the transaction under us.
-        if (++m_reads < m_options.groupChanges && m_db->inTransaction() &&
-            std::chrono::steady_clock::now() - m_readStart < m_options.groupAge) {
+        if (++m_reads < m_options.groupChanges && m_db->inTransaction() && !groupAged(m_readStart)) {
             return;
         }
         endReading();
@@ -307,7 +305,7 @@ void ArchiveDatabase::read() {
         }
     } catch (...) {
         // A transaction whose list is unchecked must not go on: the list would be trusted in it.
-        sqlite3_exec(m_db->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        rollbackQuietly();
         throw;
     }
     m_reading = true;
@@ -338,7 +336,7 @@ void ArchiveDatabase::endReading() {
         const StatementReset reset(m_statements->commit);
         m_statements->commit.step();
     } catch (...) {
-        sqlite3_exec(m_db->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        rollbackQuietly();
         throw;
     }
 }
@@ -351,12 +349,15 @@ bool ArchiveDatabase::endGroupIfOld() noexcept {
     if (m_closed || !(m_inGroup || m_reading)) {
         return false;
     }
-    const auto start = m_inGroup ? m_groupStart : m_readStart;
-    if (std::chrono::steady_clock::now() - start < m_options.groupAge) {
+    if (!groupAged(m_inGroup ? m_groupStart : m_readStart)) {
         return true;
     }
     commitQuietly(); // a failure is kept for the owner's next call
     return false;
+}
+
+bool ArchiveDatabase::groupAged(std::chrono::steady_clock::time_point start) const {
+    return std::chrono::steady_clock::now() - start >= m_options.groupAge;
 }
 
 void ArchiveDatabase::changed() {
@@ -365,8 +366,7 @@ void ArchiveDatabase::changed() {
 }
 
 void ArchiveDatabase::commitGroupIfDue() {
-    if (m_inGroup && (m_groupChanges >= m_options.groupChanges ||
-                      std::chrono::steady_clock::now() - m_groupStart >= m_options.groupAge)) {
+    if (m_inGroup && (m_groupChanges >= m_options.groupChanges || groupAged(m_groupStart))) {
         commitGroup();
     }
 }

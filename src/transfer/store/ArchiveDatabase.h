@@ -104,6 +104,7 @@ private:
     void endReading();
     void watchGroup();
     bool endGroupIfOld() noexcept;
+    bool groupAged(std::chrono::steady_clock::time_point start) const;
     void changed();
     void commitGroupIfDue();
     void commitGroup();

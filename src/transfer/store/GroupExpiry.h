@@ -35,7 +35,7 @@ private:
     const std::chrono::milliseconds m_age;
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::uint64_t m_starts = 0;  // transactions begun
+    std::uint64_t m_starts = 0;  // groups begun
     std::uint64_t m_watched = 0; // m_starts when the thread last found none open
     bool m_stopping = false;
     std::thread m_thread; // started with the first group
