@@ -16,6 +16,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <optional>
 #include <ostream>
 
 namespace korvex::app {
@@ -47,8 +48,8 @@ const char* signalName(int signal) {
 // the run waits for another one.
 class BatchObserver : public transfer::TransferObserver {
 public:
-    BatchObserver(transfer::TransferObserver& inner, const BatchOptions& options, std::ostream& out)
-        : m_inner(inner), m_options(options), m_out(out) {}
+    BatchObserver(transfer::TransferObserver& inner, const BatchOptions& options, std::ostream& err)
+        : m_inner(inner), m_options(options), m_err(err) {}
 
     void progressRange(std::int64_t maximum) override { m_inner.progressRange(maximum); }
     void progressValue(std::int64_t value) override { m_inner.progressValue(value); }
@@ -59,14 +60,17 @@ public:
     }
     void recordSkipped() override { m_inner.recordSkipped(); }
     void itemSaved(const std::string& displayName, bool created) override { m_inner.itemSaved(displayName, created); }
-    void itemDeleted(const std::string& displayName) override { m_inner.itemDeleted(displayName); }
+    void itemDeleted(const std::string& displayName) override {
+        ++m_deleted;
+        m_inner.itemDeleted(displayName);
+    }
+    // A scheduler's log shows why a run took long, verbose or not.
     void waitingForArchive(const std::string& archive) override {
-        if (m_options.verbose) {
-            m_out << "korvex: waiting for another transfer into " << archive << " to end" << std::endl;
-        }
+        m_err << "korvex: waiting for another transfer into " << archive << " to end" << std::endl;
         m_inner.waitingForArchive(archive);
     }
     void finished(const std::string& endMessage) override { m_inner.finished(endMessage); }
+    void ended() override { m_inner.ended(); }
     bool yield() override {
         if (m_options.stopSignal) {
             m_signal = m_options.stopSignal();
@@ -78,15 +82,32 @@ public:
     }
 
     std::int64_t transferredCount() const { return m_transferred; }
+    std::int64_t deletedCount() const { return m_deleted; }
     int stopSignal() const { return m_signal; }
 
 private:
     transfer::TransferObserver& m_inner;
     const BatchOptions& m_options;
-    std::ostream& m_out;
+    std::ostream& m_err;
     std::int64_t m_transferred = 0;
+    std::int64_t m_deleted = 0;
     int m_signal = 0;
 };
+
+std::string stopMessage(const BatchObserver& observer, bool dryRun) {
+    std::string message = "korvex: ";
+    message += dryRun ? "dry run stopped by " : "stopped by ";
+    message += signalName(observer.stopSignal());
+    message += "; ";
+    if (dryRun) {
+        return message + "nothing was written\n";
+    }
+    message += std::to_string(observer.transferredCount()) + " records were transferred";
+    if (observer.deletedCount() > 0) {
+        message += " and " + std::to_string(observer.deletedCount()) + " items deleted";
+    }
+    return message + " before the stop and are saved\n";
+}
 
 // The table list only selects the table, and a run with its own statement does not need one.
 source::TableCatalogue listTables(source::Connection& connection, const core::Definition& definition,
@@ -161,37 +182,44 @@ int runBatch(const BatchOptions& options, transfer::DavidApi& api, transfer::Tra
     const std::unique_ptr<transfer::DavidApi> nothingWritten =
         options.dryRun ? transfer::writingNothing(api, options.details ? &predicted : nullptr) : nullptr;
     ReportingObserver reporting(observer, report, options.dryRun && options.details ? &predicted : nullptr);
-    BatchObserver batchObserver(reporting, options, out);
+    BatchObserver batchObserver(reporting, options, err);
 
+    // What the run ended with is said only once its progress line is gone.
+    std::string lastWords;
+    std::optional<core::Error> failure;
     const int status = [&] {
         try {
             const transfer::TransferResult result =
                 runDefinition(options, nothingWritten ? *nothingWritten : api, batchObserver, err, report);
             if (options.verbose && !options.dryRun) {
-                out << core::endMessage(result.transferred, options.language) << '\n';
+                lastWords = core::endMessage(result.transferred, options.language) + '\n';
             }
             return 0;
         } catch (const core::Error& error) {
             const int signal = batchObserver.stopSignal();
             if (signal != 0 && error.number() == core::errors::Interrupted) {
                 recordStop(report, signalName(signal));
-                err << "korvex: stopped by " << signalName(signal) << "; " << batchObserver.transferredCount()
-                    << " records were transferred before the stop and are saved\n";
                 return 128 + signal;
             }
-            recordFailure(report, error, options.language);
-            printError(err, error, options.language);
-        } catch (const std::exception& failure) {
-            const core::Error error(core::errors::InternalError, failure.what());
-            recordFailure(report, error, options.language);
-            printError(err, error, options.language);
+            failure = error;
+        } catch (const std::exception& unexpected) {
+            failure = core::Error(core::errors::InternalError, unexpected.what());
         }
+        recordFailure(report, *failure, options.language);
         return 1;
     }();
+    batchObserver.ended();
     report.ended = std::chrono::system_clock::now();
+    if (failure) {
+        printError(err, *failure, options.language);
+    } else if (status != 0) {
+        err << stopMessage(batchObserver, options.dryRun);
+    }
+    out << lastWords;
     if (options.dryRun && status == 0) {
         out << dryRunSummary(report);
     }
+    out.flush();
     if (!options.reportPath.empty()) {
         try {
             writeReport(options.reportPath, report);

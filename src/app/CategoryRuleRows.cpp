@@ -22,9 +22,9 @@ void CategoryRuleRows::restore(const core::CategoryRules& rules) {
             return;
         }
         if (k >= m_rows.size()) {
-            throw core::Error(core::errors::MissingControl,
-                              "rule " + std::to_string(k + 1) + " is set, but the catalogue has only " +
-                                  std::to_string(m_rows.size()) + " categories");
+            throw core::Error(core::errors::MissingControl, "rule " + std::to_string(k + 1) +
+                                                                " is set, but the catalogue has only " +
+                                                                std::to_string(m_rows.size()) + " categories");
         }
         restoreRow(static_cast<int>(k), rule);
     }

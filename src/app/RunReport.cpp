@@ -1,7 +1,10 @@
 #include "app/RunReport.h"
 
+#include "app/ReportPath.h"
+
 #include "core/AtomicFile.h"
 #include "core/Error.h"
+#include "core/ErrorNumbers.h"
 #include "core/ReportError.h"
 
 #include <nlohmann/json.hpp>
@@ -50,6 +53,31 @@ Json recordJson(const RecordLine& line) {
         record["changes"] = std::move(changes);
     }
     return record;
+}
+
+// One record, one line: a tab or line break inside a value is shown as its escape.
+std::string visible(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '\\':
+            shown += "\\\\";
+            break;
+        case '\t':
+            shown += "\\t";
+            break;
+        case '\r':
+            shown += "\\r";
+            break;
+        case '\n':
+            shown += "\\n";
+            break;
+        default:
+            shown += c;
+        }
+    }
+    return shown;
 }
 
 } // namespace
@@ -144,9 +172,15 @@ std::string reportJson(const RunReport& report) {
 }
 
 void writeReport(const std::filesystem::path& path, const RunReport& report) {
+    // Checked again, as the path may have changed during the run.
+    const ReportTarget target = resolveReportTarget(path);
+    if (!target.problem.empty()) {
+        throw core::Error(core::errors::FileAccess, target.problem);
+    }
     // Its record lines hold people's names and addresses: readable by the owner only.
-    core::writeFileAtomically(path, reportJson(report),
-                              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    core::writeFileAtomically(target.path, reportJson(report),
+                              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                              core::LinkAtPath::Replace);
 }
 
 std::string dryRunSummary(const RunReport& report) {
@@ -160,12 +194,12 @@ std::string dryRunSummary(const RunReport& report) {
         out << "  would delete first: " << report.deleted << "\n";
     }
     for (const RecordLine& line : report.records) {
-        out << line.action << '\t' << line.displayName;
+        out << line.action << '\t' << visible(line.displayName);
         // A new item's values are all new; an update names what it would change.
         for (std::size_t i = 0; line.action == "update" && i < line.changes.size(); ++i) {
             const transfer::FieldChange& change = line.changes[i];
-            out << (i == 0 ? "\t" : "; ") << change.field << ": \"" << change.before << "\" -> \"" << change.after
-                << '"';
+            out << (i == 0 ? "\t" : "; ") << change.field << ": \"" << visible(change.before) << "\" -> \""
+                << visible(change.after) << '"';
         }
         out << '\n';
     }

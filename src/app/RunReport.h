@@ -82,6 +82,7 @@ public:
     void itemDeleted(const std::string& displayName) override;
     void waitingForArchive(const std::string& archive) override { m_inner.waitingForArchive(archive); }
     void finished(const std::string& endMessage) override { m_inner.finished(endMessage); }
+    void ended() override { m_inner.ended(); }
     bool yield() override { return m_inner.yield(); }
 
 private:

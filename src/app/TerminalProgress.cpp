@@ -25,8 +25,13 @@ TerminalProgress::TerminalProgress(std::ostream& terminal)
     : m_terminal(terminal), m_start(std::chrono::steady_clock::now()), m_shown(m_start) {}
 
 TerminalProgress::~TerminalProgress() {
+    ended();
+}
+
+void TerminalProgress::ended() {
     if (m_visible) {
         m_terminal << "\r\033[K" << std::flush; // the line goes; what follows starts clean
+        m_visible = false;
     }
 }
 
@@ -54,12 +59,17 @@ void TerminalProgress::recordSkipped() {
 
 std::string TerminalProgress::line(std::int64_t done, std::int64_t total, std::chrono::duration<double> elapsed) {
     const double seconds = elapsed.count();
-    const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
     char text[160];
     const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 0;
-    const std::string left = rate > 0 ? duration(static_cast<double>(total - done) / rate) : std::string("?");
-    std::snprintf(text, sizeof text, "korvex: %lld of %lld records (%d %%), %.0f records/s, %s left",
-                  static_cast<long long>(done), static_cast<long long>(total), percent, rate, left.c_str());
+    int length = std::snprintf(text, sizeof text, "korvex: %lld of %lld records (%d %%)", static_cast<long long>(done),
+                               static_cast<long long>(total), percent);
+    // A rate guessed from the first few records would promise hours where seconds follow.
+    if (seconds >= 1.0 && done > 0) {
+        const double rate = static_cast<double>(done) / seconds;
+        const std::string left = duration(static_cast<double>(total - done) / rate);
+        std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length), ", %.0f records/s, %s left", rate,
+                      left.c_str());
+    }
     return text;
 }
 

@@ -20,8 +20,9 @@ public:
     void progressRange(std::int64_t maximum) override;
     void transferred(std::int64_t count) override;
     void recordSkipped() override;
+    void ended() override;
 
-    // The line as it would be shown now; for tests.
+    // The line as it would be shown now; for tests. Rate and time left wait for a second's worth of records.
     static std::string line(std::int64_t done, std::int64_t total, std::chrono::duration<double> elapsed);
 
 private:

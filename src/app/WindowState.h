@@ -66,7 +66,9 @@ public:
 
     // A run in progress locks every control that could change the definition or start another run;
     // the progress captions stay as they are.
-    bool isEnabled(Control control) const { return m_enabled[index(control)] && !(m_running && locksDuringRun(control)); }
+    bool isEnabled(Control control) const {
+        return m_enabled[index(control)] && !(m_running && locksDuringRun(control));
+    }
     bool running() const { return m_running; }
     bool startPanelShown() const { return m_startPanelShown; }
     bool connectionOpen() const { return m_connectionOpen; }
@@ -91,9 +93,9 @@ public:
     void fieldClicked(const ListSelection& selection);
     void linkClicked(const ListSelection& selection);
 
-    void linked();                           // a link entry appended
-    void unlinked(std::size_t linksLeft);    // a link entry removed
-    void combined();                         // a column added to a link entry, or an entry edited by hand
+    void linked();                                         // a link entry appended
+    void unlinked(std::size_t linksLeft);                  // a link entry removed
+    void combined();                                       // a column added to a link entry, or an entry edited by hand
     void transferArmed() { set(Control::Command5, true); } // a definition loaded with a connection
 
     // The states before the run come back when it ends, however it ends.

@@ -1,4 +1,5 @@
 #include "app/BatchRun.h"
+#include "app/ReportPath.h"
 #include "app/TerminalProgress.h"
 #include "core/CommandLine.h"
 #include "core/Error.h"
@@ -6,6 +7,7 @@
 #include "core/ReadFile.h"
 #include "core/ReportError.h"
 #include "source/SqliteMemoryStatistics.h"
+#include "transfer/store/DavidRoot.h"
 #include "ui/WindowProgram.h"
 
 #include <unistd.h>
@@ -77,6 +79,9 @@ void installSignalHandlers() {
     }
     // A file-size limit then fails the write with an error the store reports, instead of killing silently.
     std::signal(SIGXFSZ, SIG_IGN);
+    // A reader that closes standard output early (`| head`) only ends the printing: the run goes on and
+    // its report is written.
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 int run(int argc, char** argv);
@@ -179,6 +184,14 @@ int run(int argc, char** argv) {
         return runWindow(argv, {});
     case korvex::core::StartupKind::Batch:
         break;
+    }
+    if (!flags.report.empty()) {
+        const auto target =
+            korvex::app::checkReportPath(flags.report, startup.state.path, korvex::transfer::locateDavidRoot({}).path);
+        if (!target.problem.empty()) {
+            std::cerr << "korvex: " << target.problem << '\n';
+            return 2;
+        }
     }
 
     if (startup.state.display && !flags.dryRun) {

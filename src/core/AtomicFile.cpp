@@ -79,8 +79,8 @@ void syncFolder(const fs::path& folder, const fs::path& path) {
 
 } // namespace
 
-void writeFileAtomically(const fs::path& path, std::string_view bytes, fs::perms mode) {
-    const fs::path target = resolveLinks(path);
+void writeFileAtomically(const fs::path& path, std::string_view bytes, fs::perms mode, LinkAtPath link) {
+    const fs::path target = link == LinkAtPath::Follow ? resolveLinks(path) : path;
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::string hidden = ".";
     hidden += target.filename().string();

@@ -8,11 +8,15 @@ namespace korvex::core {
 // Replaces the file at `path` with `bytes` so that a crash, a kill or a full disk leaves either the
 // old file or the new one, never a mix: the bytes go to a temporary file in the same folder, created
 // with `mode` from the start, are flushed to disk, renamed over the old file, and the folder is
-// flushed so the rename itself survives a crash. A symbolic link at `path` stays a link; its target
-// is replaced.
+// flushed so the rename itself survives a crash. With LinkAtPath::Follow a symbolic link at `path`
+// stays a link and its target is replaced; with LinkAtPath::Replace the link itself is replaced, for a
+// caller that resolved the links it trusts already.
 //
 // On failure the temporary file is removed, the old file is left as it was, and core::Error
 // (errors::FileAccess) is thrown whose detail names the path and the system's reason.
-void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::filesystem::perms mode);
+enum class LinkAtPath { Follow, Replace };
+
+void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::filesystem::perms mode,
+                         LinkAtPath link = LinkAtPath::Follow);
 
 } // namespace korvex::core

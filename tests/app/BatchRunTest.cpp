@@ -2,6 +2,7 @@
 #include "TransferFixture.h"
 
 #include "app/BatchRun.h"
+#include "app/TerminalProgress.h"
 #include "core/DefinitionFile.h"
 
 #include <gtest/gtest.h>
@@ -71,8 +72,8 @@ TEST_F(BatchRunTest, VerbosePrintsTheEndMessage) {
 }
 
 TEST_F(BatchRunTest, AStopSignalEndsTheRunBetweenRecordsAndKeepsWhatWasSaved) {
-    int asked = 0; // before the run, then after each record
-    m_stopSignal = [&asked] { return ++asked > 1 ? SIGTERM : 0; };
+    int asked = 0; // before the run, then before each record
+    m_stopSignal = [&asked] { return ++asked > 2 ? SIGTERM : 0; };
     EXPECT_EQ(runBatch(), 128 + SIGTERM);
     EXPECT_EQ(m_err.str(), "korvex: stopped by SIGTERM; 1 records were transferred before the stop and are saved\n");
     ASSERT_EQ(m_archive.items().size(), 1u);
@@ -168,6 +169,43 @@ TEST_F(BatchRunTest, WrongPasswordFails) {
     EXPECT_EQ(runBatch(), 1);
     EXPECT_EQ(m_err.str().rfind("Fehler -2147217843: Benutzername oder Passwort falsch\n", 0), 0u) << m_err.str();
     EXPECT_EQ(m_err.str().find("Geheim-4711"), std::string::npos) << "the password is never printed";
+}
+
+TEST_F(BatchRunTest, AStopBeforeAChangeChangesNothingAndTheMessageNamesDeletions) {
+    m_definition.transferMode = core::TransferMode::DeleteExisting;
+    m_archive.addItems({"Alt 1", "Alt 2", "Alt 3"});
+    struct Case {
+        int stopAtAsk; // 1: before the run, 2: before the first record, 3 on: before each deletion
+        std::size_t itemsLeft;
+        const char* said;
+    };
+    for (const Case& c : {Case{2, 3, "0 records were transferred before the stop"},
+                          Case{4, 2, "0 records were transferred and 1 items deleted before the stop"}}) {
+        SCOPED_TRACE(c.stopAtAsk);
+        int asked = 0;
+        m_stopSignal = [&asked, &c] { return ++asked >= c.stopAtAsk ? SIGINT : 0; };
+        m_err.str({});
+        EXPECT_EQ(runBatch(), 128 + SIGINT);
+        EXPECT_EQ(m_archive.items().size(), c.itemsLeft);
+        EXPECT_NE(m_err.str().find(c.said), std::string::npos) << m_err.str();
+    }
+}
+
+TEST_F(BatchRunTest, TheProgressLineIsTakenAwayBeforeTheEndMessage) {
+    const auto path = m_archive.root() / "kunden.def";
+    core::saveDefinitionFile(path, m_definition);
+    app::BatchOptions options;
+    options.definitionPath = path.string();
+    options.verbose = true;
+    std::ostringstream terminal; // standard output and error on one terminal
+    {
+        app::TerminalProgress progress(terminal);
+        ASSERT_EQ(app::runBatch(options, m_archive.api(), progress, terminal, terminal), 0);
+    }
+    const std::string shown = terminal.str();
+    const std::string end = "\r\033[KDatenübertragung beendet.";
+    ASSERT_NE(shown.find(end), std::string::npos) << shown;
+    EXPECT_TRUE(shown.ends_with("übertragen.\n")) << shown;
 }
 
 } // namespace

@@ -8,8 +8,7 @@
 namespace korvex::app {
 namespace {
 
-core::CategoryRule rule(const char* active, const char* field, const char* type, const char* data,
-                        const char* part) {
+core::CategoryRule rule(const char* active, const char* field, const char* type, const char* data, const char* part) {
     return {active, field, type, data, part};
 }
 

@@ -185,4 +185,23 @@ TEST_F(DryRunTest, TheReportTellsAFailedAndAStoppedRun) {
     EXPECT_EQ(json.dump().find("geheim-42"), std::string::npos) << "never the password";
 }
 
+TEST_F(DryRunTest, EachRecordIsOneLineWhateverItsValuesHold) {
+    m_odbc.addSqliteSource("Sonder", {"create table ADRESSEN (NR integer, NAME text, ORT text)",
+                                      "insert into ADRESSEN values (1, 'Tab' || char(9) || 'Name', 'Köln')",
+                                      "insert into ADRESSEN values (2, 'Zeile' || char(13, 10) || 'Bruch', 'Bonn')"});
+    m_definition.dsn = "Sonder";
+    m_definition.categoryRules = {};
+    const auto report = m_archive.root() / "dry.json";
+    ASSERT_EQ(run(true, report), 0) << m_err.str();
+    EXPECT_TRUE(m_out.str().ends_with("\ncreate\tTab\\tName\ncreate\tZeile\\r\\nBruch\n")) << m_out.str();
+    const Json json = readJson(report);
+    EXPECT_EQ(json["records"][1]["displayName"], "Zeile\r\nBruch") << "the report keeps the true value";
+}
+
+TEST_F(DryRunTest, AStoppedDryRunSaysItWroteNothing) {
+    int asked = 0;
+    EXPECT_EQ(run(true, m_archive.root() / "dry.json", [&asked] { return ++asked > 3 ? SIGTERM : 0; }), 128 + SIGTERM);
+    EXPECT_EQ(m_err.str(), "korvex: dry run stopped by SIGTERM; nothing was written\n");
+}
+
 } // namespace

@@ -1,10 +1,13 @@
 // The korvex program itself, run as a scheduler runs it: signals, exit status, what it says.
 #include "TransferFixture.h"
 
+#include "core/TempFolder.h"
+
 #include "core/DefinitionFile.h"
 #include "transfer/DavidServer.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,6 +17,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -25,7 +30,10 @@ namespace {
 // One run of the program with its standard output and error read through pipes.
 class Program {
 public:
-    Program(const std::vector<std::string>& arguments, std::optional<rlim_t> fileSizeLimit = std::nullopt) {
+    enum class Output { Read, ClosedEarly };
+
+    Program(const std::vector<std::string>& arguments, std::optional<rlim_t> fileSizeLimit = std::nullopt,
+            Output output = Output::Read) {
         int out[2];
         int err[2];
         if (::pipe(out) != 0 || ::pipe(err) != 0) {
@@ -59,6 +67,11 @@ public:
         ::close(err[1]);
         m_out = out[0];
         m_err = err[0];
+        if (output == Output::ClosedEarly) {
+            // As `| head` does once it has its lines: the program's next write meets a closed pipe.
+            ::close(m_out);
+            m_out = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        }
     }
     ~Program() {
         if (m_pid > 0) {
@@ -70,15 +83,9 @@ public:
     }
 
     // Reads standard output until it holds `text`; false when the program ends or 30 s pass first.
-    bool waitForOutput(const std::string& text) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (m_output.find(text) == std::string::npos) {
-            if (std::chrono::steady_clock::now() > deadline || !readSome(m_out, m_output, 100)) {
-                return false;
-            }
-        }
-        return true;
-    }
+    bool waitForOutput(const std::string& text) { return waitFor(m_out, m_output, text); }
+    // The same for standard error.
+    bool waitForErrors(const std::string& text) { return waitFor(m_err, m_errors, text); }
 
     void signal(int number) const { ::kill(m_pid, number); }
 
@@ -97,6 +104,15 @@ public:
     const std::string& errors() const { return m_errors; }
 
 private:
+    static bool waitFor(int fd, std::string& into, const std::string& text) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (into.find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > deadline || !readSome(fd, into, 100)) {
+                return false;
+            }
+        }
+        return true;
+    }
     static bool readSome(int fd, std::string& into, int timeoutMs) {
         pollfd entry{fd, POLLIN, 0};
         if (::poll(&entry, 1, timeoutMs) <= 0 && timeoutMs >= 0) {
@@ -152,8 +168,9 @@ TEST_F(ProgramTest, StopSignalsEndTheRunWithTheirStatusAndSayHowFarItGot) {
         // Another run holds the archive, so the program waits where a stop is certain to find it.
         auto session = transfer::logon(m_archive.api());
         const auto lease = session->GetArchive(ArchiveFixture::kArchive)->LockForRun([] { return true; });
-        Program program({"--verbose", m_path});
-        ASSERT_TRUE(program.waitForOutput("waiting for another transfer into " + m_definition.archive));
+        // Said on standard error, verbose or not, so that a scheduler's log shows why the run took long.
+        Program program({m_path});
+        ASSERT_TRUE(program.waitForErrors("waiting for another transfer into " + m_definition.archive));
         program.signal(c.signal);
         EXPECT_EQ(program.wait(), c.status) << program.errors();
         EXPECT_NE(program.errors().find(std::string("stopped by ") + c.name + "; 0 records"), std::string::npos)
@@ -171,7 +188,8 @@ TEST_F(ProgramTest, AFileSizeLimitIsReportedAsAFailedWrite) {
 }
 
 TEST_F(ProgramTest, CommandLineOptionsOfADryRunAndAReport) {
-    const std::string report = (m_archive.root() / "bericht.json").string();
+    const korvex::testing::TempFolder folder;
+    const std::string report = (folder / "bericht.json").string();
     {
         Program program({"--dry-run", "--report", report, m_path});
         EXPECT_EQ(program.wait(), 0) << program.errors();
@@ -187,6 +205,40 @@ TEST_F(ProgramTest, CommandLineOptionsOfADryRunAndAReport) {
         EXPECT_EQ(program.wait(), 2) << wrong.front();
         EXPECT_NE(program.errors().find("Usage:"), std::string::npos) << program.errors();
     }
+}
+
+std::string fileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(ProgramTest, AReportPathThatWouldDestroyAFileIsAUsageErrorBeforeTheRun) {
+    const korvex::testing::TempFolder folder;
+    std::filesystem::create_symlink("/dev/null", folder / "null.json");
+    const std::string definitionBefore = fileBytes(m_path);
+    for (const std::string& report :
+         {std::string("/dev/null"), (folder / "null.json").string(), m_path,
+          (m_archive.root() / "TIC" / "items.db").string(), (folder / "nowhere" / "r.json").string()}) {
+        SCOPED_TRACE(report);
+        Program program({"--report", report, m_path});
+        EXPECT_EQ(program.wait(), 2) << program.errors();
+        EXPECT_NE(program.errors().find("korvex: the report " + report), std::string::npos) << program.errors();
+    }
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+    EXPECT_EQ(fileBytes(m_path), definitionBefore);
+    EXPECT_TRUE(m_archive.items().empty()) << "nothing ran";
+}
+
+TEST_F(ProgramTest, AClosedStandardOutputEndsThePrintingNotTheRun) {
+    const korvex::testing::TempFolder folder;
+    const auto report = folder / "dry.json";
+    Program program({"--dry-run", "--details", "--report=" + report.string(), m_path}, std::nullopt,
+                    Program::Output::ClosedEarly);
+    EXPECT_EQ(program.wait(), 0) << program.errors();
+    std::ifstream in(report);
+    const auto json = nlohmann::json::parse(in);
+    EXPECT_EQ(json["end"]["state"], "complete");
+    EXPECT_EQ(json["records"].size(), 3000u);
 }
 
 } // namespace

@@ -12,7 +12,9 @@ TEST(TerminalProgress, TheLineTellsDoneTotalRateAndTimeLeft) {
               "korvex: 2500 of 10000 records (25 %), 500 records/s, 0:15 left");
     EXPECT_EQ(TerminalProgress::line(1000, 1000000, seconds(1)),
               "korvex: 1000 of 1000000 records (0 %), 1000 records/s, 16:39 left");
-    EXPECT_EQ(TerminalProgress::line(0, 10, seconds(0)), "korvex: 0 of 10 records (0 %), 0 records/s, ? left");
+    // Less than a second's worth of records promises nothing yet.
+    EXPECT_EQ(TerminalProgress::line(0, 10, seconds(0)), "korvex: 0 of 10 records (0 %)");
+    EXPECT_EQ(TerminalProgress::line(11, 300000, std::chrono::milliseconds(900)), "korvex: 11 of 300000 records (0 %)");
 }
 
 TEST(TerminalProgress, DrawsOneLineAndTakesItAwayAtTheEnd) {

@@ -117,18 +117,17 @@ TEST_P(WindowStateClickTest, ClicksEnableTheLinkButtonsBySelection) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, WindowStateClickTest,
-    ::testing::Values(ClickCase{"ColumnAlone", &WindowState::columnClicked, {true, false, false}, {"Command13"}},
-                      ClickCase{"ColumnAndField", &WindowState::columnClicked, {true, true, false}, {"Command3"}},
-                      ClickCase{"ColumnFieldLink", &WindowState::columnClicked, {true, true, true},
-                                {"Command3", "Command14"}},
-                      ClickCase{"ColumnNothing", &WindowState::columnClicked, {false, true, true}, {}},
-                      ClickCase{"FieldAlone", &WindowState::fieldClicked, {false, true, false}, {}},
-                      ClickCase{"FieldAndColumn", &WindowState::fieldClicked, {true, true, false}, {"Command3"}},
-                      ClickCase{"FieldAll", &WindowState::fieldClicked, {true, true, true},
-                                {"Command3", "Command14"}},
-                      ClickCase{"LinkAlone", &WindowState::linkClicked, {false, false, true}, {"Command4"}},
-                      ClickCase{"LinkAll", &WindowState::linkClicked, {true, true, true}, {"Command4", "Command14"}},
-                      ClickCase{"LinkNothing", &WindowState::linkClicked, {true, true, false}, {}}),
+    ::testing::Values(
+        ClickCase{"ColumnAlone", &WindowState::columnClicked, {true, false, false}, {"Command13"}},
+        ClickCase{"ColumnAndField", &WindowState::columnClicked, {true, true, false}, {"Command3"}},
+        ClickCase{"ColumnFieldLink", &WindowState::columnClicked, {true, true, true}, {"Command3", "Command14"}},
+        ClickCase{"ColumnNothing", &WindowState::columnClicked, {false, true, true}, {}},
+        ClickCase{"FieldAlone", &WindowState::fieldClicked, {false, true, false}, {}},
+        ClickCase{"FieldAndColumn", &WindowState::fieldClicked, {true, true, false}, {"Command3"}},
+        ClickCase{"FieldAll", &WindowState::fieldClicked, {true, true, true}, {"Command3", "Command14"}},
+        ClickCase{"LinkAlone", &WindowState::linkClicked, {false, false, true}, {"Command4"}},
+        ClickCase{"LinkAll", &WindowState::linkClicked, {true, true, true}, {"Command4", "Command14"}},
+        ClickCase{"LinkNothing", &WindowState::linkClicked, {true, true, false}, {}}),
     [](const ::testing::TestParamInfo<ClickCase>& row) { return std::string(row.param.name); });
 
 TEST(WindowStateTest, ClicksNeverDisableAButton) {

@@ -401,7 +401,9 @@ void WindowFlowsTest::closingDuringARunAsksAndCancelsBetweenRecords() {
     child<QLineEdit>(window, "Text5")
         ->setText(QString::fromLatin1(korvex::transfer::testing::ArchiveFixture::kArchive));
 
-    duringNextRun(child<QPushButton>(window, "Command5"), [&window] { window.close(); });
+    // Closed at the run's second moment of event processing, after some records were written.
+    duringNextRun(child<QPushButton>(window, "Command5"),
+                  [&window] { QTimer::singleShot(0, &window, [&window] { window.close(); }); });
     window.dialogs().setNextAnswer(QMessageBox::Yes);
     QTest::mouseClick(child<QPushButton>(window, "Command5"), Qt::LeftButton);
 

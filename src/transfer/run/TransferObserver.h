@@ -25,12 +25,14 @@ public:
     virtual void recordSkipped() {}
     virtual void itemSaved(const std::string& /*displayName*/, bool /*created*/) {}
     virtual void itemDeleted(const std::string& /*displayName*/) {}
-    // Another transfer is writing the destination archive: this run waits for it to end (and calls
-    // yield() while it waits, so it can be cancelled) before it reads the archive.
+    // Another transfer has been writing the destination archive for a second: this run waits for it to
+    // end (and calls yield() while it waits, so it can be cancelled) before it reads the archive.
     virtual void waitingForArchive(const std::string& /*archive*/) {}
     // The end message of an interactive run, shown before the log is written: the records are in
     // the archive even if writing the log then fails.
     virtual void finished(const std::string& /*endMessage*/) {}
+    // The run is over, complete or not: what it drew for itself goes before the caller's last words.
+    virtual void ended() {}
     // Called after each record and each deleted item. Returning false cancels the run there; what was
     // saved until then stays saved.
     virtual bool yield() { return true; }

@@ -12,6 +12,7 @@
 #include "transfer/run/ItemComposer.h"
 #include "transfer/run/SubjectIndex.h"
 
+#include <chrono>
 #include <exception>
 #include <future>
 #include <optional>
@@ -129,9 +130,10 @@ TransferResult Run::execute() {
     std::int64_t count = 0;
     std::string statusText; // one buffer for every record's status line
     while (records.next()) {
+        // Asked before the record's change, not after: a stop never lets one more change through.
+        yieldOrCancel(m_observer);
         if (!composer.hasDisplayName(row)) {
             m_observer.recordSkipped();
-            yieldOrCancel(m_observer);
             continue;
         }
         auto items = archive->AllItems();
@@ -170,7 +172,6 @@ TransferResult Run::execute() {
         m_observer.progressValue(count);
         ++count;
         m_observer.transferred(count);
-        yieldOrCancel(m_observer);
     }
 
     m_observer.status(std::string(), StatusColour::Green);
@@ -218,9 +219,14 @@ std::optional<ReadyArchive> Run::readyArchive(core::TransferMode mode, bool wait
     return ready;
 }
 
+// A wait of a moment is normal between scheduled runs; one that lasts is said once.
 std::function<bool()> Run::waitingForArchive() {
-    return [this, told = false]() mutable {
-        if (!told) {
+    return [this, since = std::optional<std::chrono::steady_clock::time_point>(), told = false]() mutable {
+        const auto now = std::chrono::steady_clock::now();
+        if (!since) {
+            since = now;
+        }
+        if (!told && now - *since >= std::chrono::seconds(1)) {
             m_observer.waitingForArchive(m_definition.archive);
             told = true;
         }
@@ -236,13 +242,13 @@ void Run::deleteExistingItems(ItemCollection& items) {
     m_observer.progressRange(count);
     const std::string deleting(core::text(core::TextKey::TransferDeleting, m_request.language));
     for (std::int64_t i = 0; i < count; ++i) {
+        yieldOrCancel(m_observer);
         auto item = items.item(i);
         m_observer.progressValue(i);
         const std::string name = item->DisplayName();
         item->Delete();
         m_observer.itemDeleted(name);
         m_observer.status(name + deleting, StatusColour::Red);
-        yieldOrCancel(m_observer);
     }
     m_observer.progressRange(m_recordCount);
 }
