@@ -1,4 +1,5 @@
 #include "app/BatchRun.h"
+#include "app/ProgramOptions.h"
 #include "app/ReportPath.h"
 #include "app/TerminalProgress.h"
 #include "core/CommandLine.h"
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,8 +43,10 @@ Copies address records from an ODBC data source into an address archive of a Dav
                             write a JSON report of the run (real or dry) to R.json, also when
                             the run fails or is stopped
   korvex --progress FILE    one updating progress line on standard error, if it is a terminal
-  korvex --help             show this help and exit
-  korvex --version          show the version and exit
+  korvex -h, --help         show this help and exit
+  korvex -V, --version      show the version and exit
+
+Options stand before the file; -- ends them. An unknown option is a usage error (exit status 2).
 
 Environment:
   KORVEX_DAVID_ROOT         the David root folder (default: $XDG_DATA_HOME/korvex/david)
@@ -86,48 +90,6 @@ void installSignalHandlers() {
 
 int run(int argc, char** argv);
 
-struct Flags {
-    bool verbose = false;
-    bool dryRun = false;
-    bool details = false;
-    bool progress = false;
-    std::string report;
-};
-
-// Takes the options in front of the definition file off `arguments`; what is wrong with them, if
-// anything. An option after the file is part of the file's name, as the command line has always read.
-std::optional<std::string> takeFlags(std::vector<const char*>& arguments, Flags& flags) {
-    std::size_t taken = 0;
-    while (taken < arguments.size()) {
-        const std::string_view argument = arguments[taken];
-        if (argument == "--verbose") {
-            flags.verbose = true;
-        } else if (argument == "--dry-run") {
-            flags.dryRun = true;
-        } else if (argument == "--details") {
-            flags.details = true;
-        } else if (argument == "--progress") {
-            flags.progress = true;
-        } else if (argument == "--report") {
-            if (taken + 1 >= arguments.size()) {
-                return "--report needs the path of the report file";
-            }
-            flags.report = arguments[++taken];
-        } else if (argument.starts_with("--report=")) {
-            flags.report = argument.substr(std::string_view("--report=").size());
-        } else {
-            break;
-        }
-        ++taken;
-    }
-    arguments.erase(arguments.begin(), arguments.begin() + static_cast<std::ptrdiff_t>(taken));
-    const bool runOptions = flags.dryRun || flags.details || flags.progress || !flags.report.empty();
-    if (runOptions && arguments.empty()) {
-        return "--dry-run, --details, --report and --progress need a definition file";
-    }
-    return std::nullopt;
-}
-
 // The window, interactive or running a definition file as BatchMode with the display switch. Qt gets
 // the program name only: the command line is Korvex's own.
 int runWindow(char** argv, const std::string& batchDefinitionPath) {
@@ -160,51 +122,49 @@ int run(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     installSignalHandlers();
 
-    std::vector<const char*> arguments(argv + 1, argv + argc);
-    Flags flags;
-    if (const auto wrong = takeFlags(arguments, flags)) {
-        std::cerr << "korvex: " << *wrong << "\n" << kUsage;
+    const auto flags = korvex::app::parseProgramOptions(std::span<const char* const>(argv + 1, argv + argc),
+                                                        korvex::core::isExistingFile);
+    switch (flags.action) {
+    case korvex::app::ProgramOptions::Action::UsageError:
+        std::cerr << "korvex: " << flags.usageError << "; see korvex --help\n";
         return 2;
-    }
-    const auto startup =
-        korvex::core::parseCommandLine(korvex::core::joinArguments(arguments), korvex::core::isExistingFile);
-    switch (startup.kind) {
-    case korvex::core::StartupKind::Help:
+    case korvex::app::ProgramOptions::Action::Help:
         std::cout << kUsage;
         return 0;
-    case korvex::core::StartupKind::Version:
+    case korvex::app::ProgramOptions::Action::Version:
         std::cout << "Korvex 1.07\n";
         return 0;
-    case korvex::core::StartupKind::Interactive:
+    case korvex::app::ProgramOptions::Action::Window:
         // Qt aborts without a display; say why in one line instead.
         if (const auto missing = korvex::ui::missingDisplay(korvex::core::processEnvironment)) {
             std::cerr << *missing << '\n';
             return 2;
         }
         return runWindow(argv, {});
-    case korvex::core::StartupKind::Batch:
+    case korvex::app::ProgramOptions::Action::Run:
         break;
     }
+    const auto& startup = flags.startup;
     if (!flags.report.empty()) {
         const auto target =
-            korvex::app::checkReportPath(flags.report, startup.state.path, korvex::transfer::locateDavidRoot({}).path);
+            korvex::app::checkReportPath(flags.report, startup.path, korvex::transfer::locateDavidRoot({}).path);
         if (!target.problem.empty()) {
             std::cerr << "korvex: " << target.problem << '\n';
             return 2;
         }
     }
 
-    if (startup.state.display && !flags.dryRun) {
+    if (startup.display && !flags.dryRun) {
         // A scheduled command carried over from a desktop must not fail for want of a screen.
         if (korvex::ui::missingDisplay(korvex::core::processEnvironment)) {
-            std::cerr << "korvex: no display server (DISPLAY, WAYLAND_DISPLAY); running without the window\n";
+            std::cerr << "korvex: no display server answers (DISPLAY, WAYLAND_DISPLAY); running without the window\n";
         } else {
-            return runWindow(argv, startup.state.path);
+            return runWindow(argv, startup.path);
         }
     }
 
     korvex::app::BatchOptions options;
-    options.definitionPath = startup.state.path;
+    options.definitionPath = startup.path;
     options.language = programLanguage();
     options.verbose = flags.verbose;
     options.dryRun = flags.dryRun;

@@ -6,6 +6,7 @@
 #include "core/ReadFile.h"
 #include "core/Windows1252.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace korvex::core {
@@ -41,23 +42,45 @@ std::string settingsFileText(std::string_view language) {
     return utf8ToCp1252("LANGUAGE=" + std::string(language)) + "\r\n";
 }
 
-Settings::Settings(fs::path programFolder, std::optional<fs::path> configFolder)
-    : m_programFolder(std::move(programFolder)), m_configFolder(std::move(configFolder)) {}
+std::vector<fs::path> systemSettingsFolders(const EnvironmentLookup& environment, const fs::path& programFolder) {
+    std::vector<fs::path> folders;
+    const auto dirs = environment("XDG_CONFIG_DIRS");
+    const std::string list = dirs && !dirs->empty() ? *dirs : std::string("/etc/xdg");
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t end = std::min(list.find(':', start), list.size());
+        const fs::path folder = list.substr(start, end - start);
+        // Relative entries are invalid by the XDG rules.
+        if (folder.is_absolute()) {
+            folders.push_back(folder / "korvex");
+        }
+        start = end + 1;
+    }
+    if (!programFolder.empty()) {
+        folders.push_back(programFolder);
+    }
+    return folders;
+}
+
+Settings::Settings(std::optional<fs::path> userFolder, std::vector<fs::path> systemFolders)
+    : m_userFolder(std::move(userFolder)), m_systemFolders(std::move(systemFolders)) {}
 
 Settings Settings::forProgram(const fs::path& programFolder) {
-    return Settings(programFolder, configFolder(processEnvironment));
+    return Settings(configFolder(processEnvironment), systemSettingsFolders(processEnvironment, programFolder));
 }
 
 std::optional<fs::path> Settings::file() const {
     std::error_code ec;
-    fs::path inProgram = m_programFolder / kSettingsFileName;
-    if (fs::exists(inProgram, ec)) {
-        return inProgram;
+    if (m_userFolder) {
+        fs::path own = *m_userFolder / kSettingsFileName;
+        if (fs::exists(own, ec)) {
+            return own;
+        }
     }
-    if (m_configFolder) {
-        fs::path inConfig = *m_configFolder / kSettingsFileName;
-        if (fs::exists(inConfig, ec)) {
-            return inConfig;
+    for (const fs::path& folder : m_systemFolders) {
+        fs::path shared = folder / kSettingsFileName;
+        if (fs::exists(shared, ec)) {
+            return shared;
         }
     }
     return std::nullopt;
@@ -72,27 +95,19 @@ std::string Settings::language() const {
 }
 
 fs::path Settings::setLanguage(std::string_view language) const {
-    const std::string bytes = settingsFileText(language);
-    constexpr auto mode =
-        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
-    fs::path inProgram = m_programFolder / kSettingsFileName;
-    try {
-        writeFileAtomically(inProgram, bytes, mode);
-        return inProgram;
-    } catch (const Error&) {
-        std::error_code ec;
-        if (!m_configFolder || fs::exists(inProgram, ec)) {
-            throw;
-        }
+    if (!m_userFolder) {
+        throw Error(errors::FileAccess, "there is no configuration folder to keep the language in: HOME is not set");
     }
     std::error_code ec;
-    fs::create_directories(*m_configFolder, ec);
+    fs::create_directories(*m_userFolder, ec);
     if (ec) {
-        throw Error(errors::FileAccess, "cannot create " + m_configFolder->string() + ": " + ec.message());
+        throw Error(errors::FileAccess, "cannot create " + m_userFolder->string() + ": " + ec.message());
     }
-    fs::path inConfig = *m_configFolder / kSettingsFileName;
-    writeFileAtomically(inConfig, bytes, mode);
-    return inConfig;
+    constexpr auto mode =
+        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
+    fs::path own = *m_userFolder / kSettingsFileName;
+    writeFileAtomically(own, settingsFileText(language), mode);
+    return own;
 }
 
 } // namespace korvex::core

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvex::core {
 
@@ -30,13 +31,20 @@ std::string languageFromSettingsText(std::string_view fileBytes);
 // The file's bytes for `language`: one line "LANGUAGE=" and the value, CRLF, Windows-1252.
 std::string settingsFileText(std::string_view language);
 
-// The settings file KORVEX.INI, looked for in the program's folder first, then in the user's
-// configuration folder.
+// The system-wide folders that may hold a default KORVEX.INI, in the order they are read:
+// $XDG_CONFIG_DIRS (each with "korvex" below it; /etc/xdg when unset), then the program's own folder,
+// so that a copy run from its build folder finds a file left beside it.
+std::vector<std::filesystem::path> systemSettingsFolders(const EnvironmentLookup& environment,
+                                                         const std::filesystem::path& programFolder);
+
+// The settings file KORVEX.INI. The user's own file wins; the system-wide ones are only read, so one
+// user's choice never becomes everybody's and an installed program needs no write right to its folder.
 class Settings {
 public:
-    Settings(std::filesystem::path programFolder, std::optional<std::filesystem::path> configFolder);
+    explicit Settings(std::optional<std::filesystem::path> userFolder,
+                      std::vector<std::filesystem::path> systemFolders = {});
 
-    // The file that is read: the first of the two that exists; nullopt when none does.
+    // The file that is read: the user's when it exists, else the first system-wide one that does.
     std::optional<std::filesystem::path> file() const;
 
     // The stored language; "DEUTSCH" when there is no file. Never creates the file.
@@ -44,18 +52,16 @@ public:
     // file (a FIFO, a device) or is larger than kSettingsFileSizeLimit.
     std::string language() const;
 
-    // Replaces the file atomically, in the program's folder when it can be written there, else in
-    // the configuration folder (created when missing). Returns the path written. Throws core::Error
-    // when neither works, or when the program's folder holds a settings file that cannot be
-    // replaced: writing elsewhere would be hidden by it and the change silently lost.
+    // Replaces the user's file atomically (its folder is created when missing). Returns the path
+    // written. Throws core::Error when there is no user folder or the file cannot be written.
     std::filesystem::path setLanguage(std::string_view language) const;
 
-    // The settings of the running program: its own folder, then the user's configuration folder.
+    // The settings of the running program: the user's configuration folder, then the system's.
     static Settings forProgram(const std::filesystem::path& programFolder);
 
 private:
-    std::filesystem::path m_programFolder;
-    std::optional<std::filesystem::path> m_configFolder;
+    std::optional<std::filesystem::path> m_userFolder;
+    std::vector<std::filesystem::path> m_systemFolders;
 };
 
 } // namespace korvex::core

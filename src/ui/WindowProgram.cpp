@@ -1,5 +1,6 @@
 #include "ui/WindowProgram.h"
 
+#include "ui/DisplayProbe.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>
@@ -18,8 +19,16 @@ bool isSet(const core::EnvironmentLookup& environment, const char* name) {
 } // namespace
 
 std::optional<std::string> missingDisplay(const core::EnvironmentLookup& environment) {
-    if (isSet(environment, "DISPLAY") || isSet(environment, "WAYLAND_DISPLAY") ||
-        isSet(environment, "QT_QPA_PLATFORM")) {
+    // A platform of Qt's own (offscreen, vnc) needs no display server.
+    if (const auto platform = environment("QT_QPA_PLATFORM");
+        platform && !platform->empty() && !platform->starts_with("xcb") && !platform->starts_with("wayland")) {
+        return std::nullopt;
+    }
+    if (const auto silent = silentDisplay(environment)) {
+        return "korvex: cannot open the window: the display server of " + *silent +
+               " does not answer; run a definition file with korvex FILE";
+    }
+    if (isSet(environment, "DISPLAY") || isSet(environment, "WAYLAND_DISPLAY")) {
         return std::nullopt;
     }
     return "korvex: cannot open the window: no display server (neither DISPLAY nor WAYLAND_DISPLAY is set); "

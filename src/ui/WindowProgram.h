@@ -9,8 +9,9 @@
 namespace korvex::ui {
 
 // Why the window cannot open in this environment: a one-line message when neither a display server
-// (DISPLAY, WAYLAND_DISPLAY) nor a Qt platform (QT_QPA_PLATFORM) is named; nullopt otherwise. Asked
-// before Qt is started, which would abort without a display.
+// (DISPLAY, WAYLAND_DISPLAY) nor a Qt platform of its own (QT_QPA_PLATFORM) is named, or when the
+// display server named does not answer; nullopt otherwise. Asked before Qt is started, which would
+// abort without a display.
 std::optional<std::string> missingDisplay(const core::EnvironmentLookup& environment);
 
 // The look the window is laid out and measured with, whatever the desktop's theme.

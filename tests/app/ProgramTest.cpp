@@ -203,7 +203,7 @@ TEST_F(ProgramTest, CommandLineOptionsOfADryRunAndAReport) {
           std::vector<std::string>{"--details", "--report"}}) {
         Program program(wrong);
         EXPECT_EQ(program.wait(), 2) << wrong.front();
-        EXPECT_NE(program.errors().find("Usage:"), std::string::npos) << program.errors();
+        EXPECT_NE(program.errors().find("; see korvex --help"), std::string::npos) << program.errors();
     }
 }
 

@@ -33,8 +33,9 @@ struct Folders {
     korvex::testing::TempFolder root;
     fs::path program = root / "bin";
     fs::path config = root / "config" / "korvex";
+    fs::path system = root / "etc" / "xdg" / "korvex";
     Folders() { fs::create_directory(program); }
-    Settings settings() const { return Settings(program, config); }
+    Settings settings() const { return Settings(config, {system, program}); }
 };
 
 } // namespace
@@ -89,6 +90,13 @@ TEST(ProgramSettings, TheRunningProgramsFolderHoldsIt) {
     EXPECT_TRUE(fs::exists(folder / "test_core")) << folder;
 }
 
+TEST(ProgramSettings, SystemFolders) {
+    EXPECT_EQ(systemSettingsFolders(environment({}), "/opt/korvex/bin"),
+              (std::vector<fs::path>{"/etc/xdg/korvex", "/opt/korvex/bin"}));
+    EXPECT_EQ(systemSettingsFolders(environment({{"XDG_CONFIG_DIRS", "/a:relative::/b"}}), {}),
+              (std::vector<fs::path>{"/a/korvex", "/b/korvex"}));
+}
+
 TEST(ProgramSettings, NoFileIsGermanAndCreatesNothing) {
     Folders f;
     EXPECT_EQ(f.settings().language(), "DEUTSCH");
@@ -97,43 +105,39 @@ TEST(ProgramSettings, NoFileIsGermanAndCreatesNothing) {
     EXPECT_FALSE(fs::exists(f.config));
 }
 
-TEST(ProgramSettings, TheProgramFolderComesFirst) {
+TEST(ProgramSettings, TheUsersFileWinsOverTheSystemsAndTheProgramsFolder) {
     Folders f;
+    fs::create_directories(f.system);
+    writePlain(f.program / "KORVEX.INI", "LANGUAGE=ENGLISH\r\n");
+    EXPECT_EQ(f.settings().language(), "ENGLISH") << "a copy run from its build folder finds its file";
+    writePlain(f.system / "KORVEX.INI", "LANGUAGE=DEUTSCH\r\n");
+    EXPECT_EQ(f.settings().file(), f.system / "KORVEX.INI");
     fs::create_directories(f.config);
     writePlain(f.config / "KORVEX.INI", "LANGUAGE=ENGLISH\r\n");
+    EXPECT_EQ(f.settings().file(), f.config / "KORVEX.INI");
     EXPECT_EQ(f.settings().language(), "ENGLISH");
+}
+
+TEST(ProgramSettings, WritesOnlyIntoTheUsersFolder) {
+    Folders f;
     writePlain(f.program / "KORVEX.INI", "LANGUAGE=DEUTSCH\r\n");
-    EXPECT_EQ(f.settings().language(), "DEUTSCH");
-    EXPECT_EQ(f.settings().file(), f.program / "KORVEX.INI");
-}
-
-TEST(ProgramSettings, WritesToTheProgramFolderWhenItCan) {
-    Folders f;
-    EXPECT_EQ(f.settings().setLanguage("ENGLISH"), f.program / "KORVEX.INI");
-    EXPECT_EQ(readWholeFile(f.program / "KORVEX.INI"), "LANGUAGE=ENGLISH\r\n");
-    EXPECT_EQ(f.settings().language(), "ENGLISH");
-    EXPECT_FALSE(fs::exists(f.config));
-}
-
-TEST(ProgramSettings, FallsBackToTheConfigFolder) {
-    Folders f;
-    // A program "folder" that cannot take files.
-    const Settings settings(f.root / "no-such-folder", f.config);
-    EXPECT_EQ(settings.setLanguage("ENGLISH"), f.config / "KORVEX.INI");
+    EXPECT_EQ(f.settings().setLanguage("ENGLISH"), f.config / "KORVEX.INI");
     EXPECT_EQ(readWholeFile(f.config / "KORVEX.INI"), "LANGUAGE=ENGLISH\r\n");
-    EXPECT_EQ(settings.language(), "ENGLISH");
+    EXPECT_EQ(readWholeFile(f.program / "KORVEX.INI"), "LANGUAGE=DEUTSCH\r\n") << "the shared file stays";
+    EXPECT_EQ(f.settings().language(), "ENGLISH");
+    EXPECT_THROW(Settings(std::nullopt, {f.program}).setLanguage("ENGLISH"), Error) << "no home, no write";
 }
 
-TEST(ProgramSettings, AFileInTheProgramFolderThatCannotBeReplacedIsAnError) {
+TEST(ProgramSettings, AUsersFileThatCannotBeReplacedIsAnError) {
     Folders f;
     // A settings "file" that can be neither read nor replaced.
-    fs::create_directories(f.program / "KORVEX.INI" / "x");
+    fs::create_directories(f.config / "KORVEX.INI" / "x");
     EXPECT_THROW(f.settings().language(), Error);
     try {
         f.settings().setLanguage("ENGLISH");
-        ADD_FAILURE() << "a hidden copy was written";
+        ADD_FAILURE() << "written";
     } catch (const Error& error) {
         EXPECT_EQ(error.number(), errors::FileAccess);
     }
-    EXPECT_FALSE(fs::exists(f.config));
+    EXPECT_FALSE(fs::exists(f.program / "KORVEX.INI"));
 }

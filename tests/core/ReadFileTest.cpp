@@ -35,7 +35,7 @@ const std::vector<Reader>& readers() {
         {"the settings file",
          [](const fs::path& file) {
              ASSERT_EQ(file.filename(), kSettingsFileName);
-             Settings(file.parent_path(), std::nullopt).language();
+             Settings(std::nullopt, {file.parent_path()}).language();
          }},
         {"the definition file",
          [](const fs::path& file) {
@@ -89,7 +89,7 @@ TEST(ReadFile, SymbolicLinksToRegularFilesAreRead) {
     korvex::testing::TempFolder folder;
     writePlain(folder / "target", "LANGUAGE=ENGLISH\r\n");
     fs::create_symlink(folder / "target", folder / std::string(kSettingsFileName));
-    EXPECT_EQ(Settings(folder.path(), std::nullopt).language(), "ENGLISH");
+    EXPECT_EQ(Settings(std::nullopt, {folder.path()}).language(), "ENGLISH");
 }
 
 TEST(ReadFile, TheSizeLimitIsTheLargestFileRead) {
@@ -131,7 +131,7 @@ TEST(ReadFile, TheSizeLimitIsTheLargestFileRead) {
 
 TEST(ReadFile, ASettingsFileOverItsLimitIsAnError) {
     korvex::testing::TempFolder folder;
-    const Settings settings(folder.path(), std::nullopt);
+    const Settings settings(folder.path());
     std::string bytes = "LANGUAGE=ENGLISH";
     bytes.resize(kSettingsFileSizeLimit, ' ');
     writePlain(folder / std::string(kSettingsFileName), bytes);

@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
     korvex::ui::prepareApplicationStyle();
     const auto context = [&](const char* language) {
         return korvex::ui::WindowContext{
-            language, &archive.api(), korvex::core::Settings(folder.path().toStdString(), std::nullopt), {}};
+            language, &archive.api(), korvex::core::Settings(folder.path().toStdString()), {}};
     };
 
     bool ok = true;

@@ -81,7 +81,7 @@ inline void connectTo(MainWindow& window, const QString& dataSource) {
 inline std::unique_ptr<MainWindow> openTestWindow(const char* language, korvex::transfer::DavidApi& api,
                                                   const std::filesystem::path& settingsFolder) {
     auto window = std::make_unique<MainWindow>(
-        korvex::ui::WindowContext{language, &api, korvex::core::Settings(settingsFolder, std::nullopt), {}});
+        korvex::ui::WindowContext{language, &api, korvex::core::Settings(settingsFolder), {}});
     window->dialogs().answerOnly();
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get())) {

@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <functional>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -52,6 +54,18 @@ void duringNextRun(QPushButton* command5, Action action) {
     QObject::connect(
         command5, &QPushButton::pressed, command5, [command5, action] { QTimer::singleShot(0, command5, action); },
         Qt::SingleShotConnection);
+}
+
+// Runs `action` at the first moment of event processing at which `ready` holds; asked again at each
+// later moment until then.
+void onceReady(QObject* context, std::function<bool()> ready, std::function<void()> action) {
+    QTimer::singleShot(0, context, [context, ready, action] {
+        if (ready()) {
+            action();
+        } else {
+            onceReady(context, ready, action);
+        }
+    });
 }
 
 int rowOf(const QListWidget* list, const QString& text) {
@@ -361,8 +375,11 @@ void WindowFlowsTest::runShowsItsProgressAndEndMessageAndLocksTheWindowMeanwhile
         lockedDuringRun = !command5->isEnabled() && !child<QWidget>(window, "List4")->isEnabled() &&
                           !window.findChild<QAction*>("mnudefload")->isEnabled() &&
                           child<QWidget>(window, "Label18")->isEnabled();
-        // The first moment comes once the records are counted; the next one after some were written.
-        QTimer::singleShot(0, &window, [&] { countDuringRun = child<QLabel>(window, "Label18")->text(); });
+        // The first moment comes once the records are counted; a later one after some were written.
+        auto* count = child<QLabel>(window, "Label18");
+        onceReady(
+            &window, [count] { return count->text().toInt() > 0; },
+            [&countDuringRun, count] { countDuringRun = count->text(); });
     });
     window.dialogs().setNextAnswer(QMessageBox::Ok);
     QTest::mouseClick(command5, Qt::LeftButton);
@@ -401,9 +418,12 @@ void WindowFlowsTest::closingDuringARunAsksAndCancelsBetweenRecords() {
     child<QLineEdit>(window, "Text5")
         ->setText(QString::fromLatin1(korvex::transfer::testing::ArchiveFixture::kArchive));
 
-    // Closed at the run's second moment of event processing, after some records were written.
-    duringNextRun(child<QPushButton>(window, "Command5"),
-                  [&window] { QTimer::singleShot(0, &window, [&window] { window.close(); }); });
+    // Closed once some records were written.
+    auto* count = child<QLabel>(window, "Label18");
+    duringNextRun(child<QPushButton>(window, "Command5"), [&window, count] {
+        onceReady(
+            &window, [count] { return count->text().toInt() > 0; }, [&window] { window.close(); });
+    });
     window.dialogs().setNextAnswer(QMessageBox::Yes);
     QTest::mouseClick(child<QPushButton>(window, "Command5"), Qt::LeftButton);
 

@@ -3,9 +3,17 @@
 #include "ui/WindowProgram.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace {
@@ -35,9 +43,39 @@ struct Finished {
     QString standardError;
 };
 
-Finished runProgram(const QStringList& arguments) {
+// A display server nobody runs: what a scheduled run meets after the user logged out.
+constexpr const char* kSilentDisplay = ":4093";
+
+// A socket that accepts connections as a display server would, for as long as it lives.
+class ListeningSocket {
+public:
+    // `abstract`: in Linux's abstract namespace, where an X server listens.
+    ListeningSocket(const std::string& path, bool abstract) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::size_t offset = abstract ? 1 : 0;
+        std::memcpy(address.sun_path + offset, path.data(), path.size());
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size());
+        m_listening = ::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 && ::listen(m_fd, 4) == 0;
+    }
+    ListeningSocket(const ListeningSocket&) = delete;
+    ListeningSocket& operator=(const ListeningSocket&) = delete;
+    ~ListeningSocket() { ::close(m_fd); }
+    bool listening() const { return m_listening; }
+
+private:
+    int m_fd = -1;
+    bool m_listening = false;
+};
+
+Finished runProgram(const QStringList& arguments, const QString& display = {}) {
     QProcess program;
-    program.setProcessEnvironment(withoutDisplay());
+    QProcessEnvironment environment = withoutDisplay();
+    if (!display.isEmpty()) {
+        environment.insert(QStringLiteral("DISPLAY"), display);
+    }
+    program.setProcessEnvironment(environment);
     program.start(QStringLiteral(KORVEX_PROGRAM), arguments);
     if (!program.waitForFinished(60000) || program.exitStatus() != QProcess::NormalExit) {
         program.kill();
@@ -54,6 +92,7 @@ class WindowProgramTest : public QObject {
 private slots:
     void aDisplayIsMissingOnlyWithoutAnyServerOrPlatform_data();
     void aDisplayIsMissingOnlyWithoutAnyServerOrPlatform();
+    void aDisplayThatDoesNotAnswerIsNoCrash();
     void interactiveStartWithoutADisplaySaysSoAndEndsWithTwo();
     void batchModeWithoutADisplayNeverStartsTheWindow();
     void displaySwitchWithoutADisplayRunsWithoutTheWindow();
@@ -63,18 +102,37 @@ void WindowProgramTest::aDisplayIsMissingOnlyWithoutAnyServerOrPlatform_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("value");
     QTest::addColumn<bool>("missing");
-    QTest::addRow("nothing set") << QString() << QString() << true;
-    QTest::addRow("DISPLAY") << "DISPLAY" << ":0" << false;
-    QTest::addRow("WAYLAND_DISPLAY") << "WAYLAND_DISPLAY" << "wayland-0" << false;
-    QTest::addRow("QT_QPA_PLATFORM") << "QT_QPA_PLATFORM" << "offscreen" << false;
-    QTest::addRow("DISPLAY empty") << "DISPLAY" << "" << true;
+    QTest::addColumn<bool>("serverListens");
+    QTest::addRow("nothing set") << QString() << QString() << true << false;
+    QTest::addRow("DISPLAY, server listens") << "DISPLAY" << kSilentDisplay << false << true;
+    QTest::addRow("DISPLAY, no server") << "DISPLAY" << kSilentDisplay << true << false;
+    QTest::addRow("WAYLAND_DISPLAY, server listens") << "WAYLAND_DISPLAY"
+                                                     << "" << false << true;
+    QTest::addRow("WAYLAND_DISPLAY, no server") << "WAYLAND_DISPLAY"
+                                                << "" << true << false;
+    QTest::addRow("QT_QPA_PLATFORM") << "QT_QPA_PLATFORM"
+                                     << "offscreen" << false << false;
+    QTest::addRow("DISPLAY empty") << "DISPLAY"
+                                   << "" << true << false;
 }
 
 void WindowProgramTest::aDisplayIsMissingOnlyWithoutAnyServerOrPlatform() {
     QFETCH(QString, name);
     QFETCH(QString, value);
     QFETCH(bool, missing);
+    QFETCH(bool, serverListens);
+    QTemporaryDir runtime;
+    std::optional<ListeningSocket> server;
     Environment environment;
+    if (name == QStringLiteral("WAYLAND_DISPLAY")) {
+        value = runtime.filePath(QStringLiteral("wayland-9"));
+        if (serverListens) {
+            server.emplace(value.toStdString(), false);
+        }
+    } else if (serverListens) {
+        server.emplace(std::string("/tmp/.X11-unix/X") + (kSilentDisplay + 1), true);
+    }
+    QVERIFY(!server || server->listening());
     if (!name.isEmpty()) {
         environment[name.toStdString()] = value.toStdString();
     }
@@ -82,9 +140,19 @@ void WindowProgramTest::aDisplayIsMissingOnlyWithoutAnyServerOrPlatform() {
     QCOMPARE(message.has_value(), missing);
     if (message) {
         QVERIFY(message->find("DISPLAY") != std::string::npos);
-        QVERIFY(message->find("WAYLAND_DISPLAY") != std::string::npos);
         QVERIFY(message->find('\n') == std::string::npos);
     }
+}
+
+void WindowProgramTest::aDisplayThatDoesNotAnswerIsNoCrash() {
+    const Finished window = runProgram({}, QString::fromLatin1(kSilentDisplay));
+    QCOMPARE(window.exitCode, 2);
+    QVERIFY2(window.standardError.contains(QStringLiteral("does not answer")), qPrintable(window.standardError));
+    const Finished batch = runProgram({QStringLiteral("/nonexistent/kunden.def"), QStringLiteral("/d")},
+                                      QString::fromLatin1(kSilentDisplay));
+    QCOMPARE(batch.exitCode, 1); // the missing file, read without the window
+    QVERIFY2(batch.standardError.startsWith(QStringLiteral("korvex: no display server answers")),
+             qPrintable(batch.standardError));
 }
 
 void WindowProgramTest::interactiveStartWithoutADisplaySaysSoAndEndsWithTwo() {

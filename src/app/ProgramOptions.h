@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/CommandLine.h"
+
+#include <span>
+#include <string>
+
+namespace korvex::app {
+
+// What the command line of `korvex` asks for: the options in front of the definition file, and the
+// file with its display switch.
+struct ProgramOptions {
+    enum class Action { Window, Run, Help, Version, UsageError };
+
+    Action action = Action::Window;
+    core::StartupState startup; // for Run: the file and the display switch
+    bool verbose = false;
+    bool dryRun = false;
+    bool details = false;
+    bool progress = false;
+    std::string report;
+    std::string usageError; // for UsageError: what is wrong, in one sentence
+};
+
+// Options stand before the file; "--" ends them. What follows them is the definition file: the whole
+// rest when it names an existing file (so "korvex my file.def" works unquoted), else the rest read by
+// the command-line rule with its display switch. An unknown option, or words after a file that exists,
+// is a usage error; a single name that exists nowhere stays BatchMode, whose loading reports it.
+ProgramOptions parseProgramOptions(std::span<const char* const> arguments, const core::FileExists& fileExists);
+
+} // namespace korvex::app
