@@ -63,6 +63,11 @@ TEST_P(StoreSideFileModeTest, SideFilesGetTheDatabasesWriteBitsAsReadAndWrite) {
     runOnce(root, "ARCHIVE/a");
     for (const char* name : {"items.db-run", "items.db-wait"}) {
         EXPECT_EQ(statusOf(folder / name).st_mode & 07777, c.sideFiles) << name;
+        ASSERT_EQ(::chmod((folder / name).c_str(), 0666), 0); // as an older version left them
+    }
+    runOnce(root, "ARCHIVE/a");
+    for (const char* name : {"items.db-run", "items.db-wait"}) {
+        EXPECT_EQ(statusOf(folder / name).st_mode & 07777, c.sideFiles) << name << " left by an older version";
     }
 }
 

@@ -127,7 +127,7 @@ private:
     OpenMode m_mode;
     StoreOptions m_options;
 
-    std::recursive_mutex m_connection; // taken by every call, and by GroupExpiry's thread
+    std::recursive_mutex m_connection;                   // taken by every call, and by GroupExpiry's thread
     std::unique_ptr<ReadOnlyArchiveFile> m_readOnlyFile; // read-only only
     std::unique_ptr<WriterTurn> m_turn;
     std::unique_ptr<SqliteConnection> m_db;

@@ -214,7 +214,8 @@ void checkSchema(const fs::path& file, const std::string& archiveName, std::chro
     const std::string prefix = "archive " + archiveName + ": " + file.string();
     try {
         const auto connection =
-            reading ? reading->open() : std::make_unique<SqliteConnection>(file, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+            reading ? reading->open()
+                    : std::make_unique<SqliteConnection>(file, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
         SqliteConnection& db = *connection;
         // Opening a WAL database briefly needs its index, which a writer may hold: wait like every writer.
         sqlite3_busy_timeout(db.handle(), static_cast<int>(busyTimeout.count()));

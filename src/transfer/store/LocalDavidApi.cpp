@@ -19,8 +19,7 @@ std::unique_ptr<ArchiveSession> LocalDavidApi::Logon(const std::string&, const s
 }
 
 std::unique_ptr<ArchiveSession> LocalDavidApi::LogonToRead(const std::string&, const std::string&, const std::string&,
-                                                           const std::string&, const std::string&,
-                                                           const std::string&) {
+                                                           const std::string&, const std::string&, const std::string&) {
     return logonLocal(OpenMode::ReadOnly);
 }
 
@@ -30,8 +29,7 @@ std::unique_ptr<LocalArchiveSession> LocalDavidApi::logonLocal(OpenMode access) 
         location.named = true; // must exist: looking makes nothing
     }
     auto root = openDavidRoot(location);
-    return std::make_unique<LocalArchiveSession>(std::move(root), loginName(m_options.environment), m_options,
-                                                 access);
+    return std::make_unique<LocalArchiveSession>(std::move(root), loginName(m_options.environment), m_options, access);
 }
 
 std::string LocalDavidApi::Description() const {

@@ -28,8 +28,8 @@ std::string uriPath(const std::string& path) {
     std::string encoded;
     for (const char c : path) {
         const auto byte = static_cast<unsigned char>(c);
-        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-                           c == '/' || c == '.' || c == '-' || c == '_' || c == '~';
+        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                           (byte >= '0' && byte <= '9') || c == '/' || c == '.' || c == '-' || c == '_' || c == '~';
         if (plain) {
             encoded += c;
         } else {
@@ -96,8 +96,8 @@ std::unique_ptr<SqliteConnection> ReadOnlyArchiveFile::open() const {
     // write it: in one process every connection shares the index as the first opened it, and a writer
     // of this process could then not write.
     const std::string uri = "file:" + uriPath(m_file.string()) + (m_asItStands ? "?mode=ro&immutable=1" : "?mode=ro");
-    return std::make_unique<SqliteConnection>(fs::path(uri), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI |
-                                                                 SQLITE_OPEN_NOMUTEX);
+    return std::make_unique<SqliteConnection>(fs::path(uri),
+                                              SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
 }
 
 void ReadOnlyArchiveFile::checkUnchanged() const {

@@ -76,6 +76,13 @@ int openSideFile(const std::filesystem::path& file, const struct stat& database,
     if (!S_ISREG(info.st_mode)) {
         throw NotARegularFile();
     }
+    // A file left by an older version keeps no more than a new one gets, and root's own leftovers go
+    // back to the database's owner.
+    const bool ownerDiffers = info.st_uid != database.st_uid || info.st_gid != database.st_gid;
+    const bool modeDiffers = (info.st_mode & 07777) != mode;
+    if ((::geteuid() == 0 && (ownerDiffers || modeDiffers)) || (info.st_uid == ::geteuid() && modeDiffers)) {
+        takeOwnerAndMode(fd, database, mode);
+    }
     return opened.release();
 }
 

@@ -24,8 +24,9 @@ public:
 
 // Opens `file` for reading and writing; a missing one is created with exactly `mode` (whatever the
 // umask) and, when the process runs as root, with the owner and group of `database`. Refuses a symbolic
-// link (ELOOP). Returns the descriptor, to be closed by the caller; throws std::system_error with the
-// system's error, or NotARegularFile.
+// link (ELOOP). An existing file is given the same where this account may (its owner, or root).
+// Returns the descriptor, to be closed by the caller; throws std::system_error with the system's
+// error, or NotARegularFile.
 int openSideFile(const std::filesystem::path& file, const struct stat& database, mode_t mode);
 
 // Gives the open file `fd` the owner and group of `like` when the process runs as root, and `mode`.
