@@ -116,6 +116,13 @@ public:
                                                   const std::string& password, const std::string& arg4,
                                                   const std::string& arg5, const std::string& auth) = 0;
     virtual std::string Description() const = 0;
+
+    // A logon for a run that only predicts: archives open read-only, nothing is created or written
+    // (not even the TIC's log archive), and each archive reads as it stood at its first read until
+    // Logoff, whatever other programs commit meanwhile.
+    virtual std::unique_ptr<ArchiveSession> LogonToRead(const std::string& server, const std::string& user,
+                                                        const std::string& password, const std::string& arg4,
+                                                        const std::string& arg5, const std::string& auth) = 0;
 };
 
 // The embedded default: the local archive store under the David root.

@@ -10,9 +10,13 @@
 #include <nlohmann/json.hpp>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace korvex;
 using korvex::transfer::testing::ArchiveFixture;
@@ -63,6 +67,79 @@ ArchiveState predictedState(ArchiveState state, const Json& records) {
     return state;
 }
 
+// Every file and folder under `root` with its size and a hash of its bytes, but the definition file
+// the tests write. The bytes of a log's index (-shm) are left out: it is the shared memory in which
+// every reader marks its place.
+std::map<std::string, std::string> filesUnder(const std::filesystem::path& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string name = std::filesystem::relative(entry.path(), root).string();
+        if (entry.path().extension() == ".def") {
+            continue;
+        }
+        if (entry.is_directory() || name.ends_with("-shm")) {
+            files[name] = entry.is_directory() ? "folder" : "index";
+            continue;
+        }
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes(std::istreambuf_iterator<char>(in), {});
+        files[name] = std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>{}(bytes));
+    }
+    return files;
+}
+
+// What a run killed after saving leaves: its committed items in the archive's log, not yet copied into
+// the archive file, and the log's index.
+void saveAndGetKilled(ArchiveFixture& archive, const std::vector<std::string>& names) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        auto session = archive.api().logonLocal();
+        auto target = session->GetArchive(ArchiveFixture::kArchive);
+        const auto items = target->AllItems();
+        for (const auto& name : names) {
+            auto item = items->NewItem(transfer::ItemKind::Address);
+            item->SetDisplayName(name);
+            item->Save();
+        }
+        target.reset(); // commits the group
+        ::_exit(0);     // never logs off
+    }
+    ::waitpid(pid, nullptr, 0);
+}
+
+// Deletes the first item and creates one, in a logon of its own, when the run first reports its range:
+// after the run has read the Subjects and before it fetches any item.
+class WriterMeanwhile : public transfer::TransferObserver {
+public:
+    explicit WriterMeanwhile(ArchiveFixture& archive) : m_archive(archive) {}
+    void progressRange(std::int64_t) override {
+        if (m_written) {
+            return;
+        }
+        m_written = true;
+        auto session = m_archive.api().logonLocal();
+        const auto items = session->GetArchive(ArchiveFixture::kArchive)->AllItems();
+        items->item(0)->Delete();
+        auto item = items->NewItem(transfer::ItemKind::Address);
+        item->SetDisplayName("Zeta");
+        item->Save();
+        session->Logoff();
+    }
+    bool written() const { return m_written; }
+
+private:
+    ArchiveFixture& m_archive;
+    bool m_written = false;
+};
+
+std::vector<std::string> actions(const Json& report) {
+    std::vector<std::string> found;
+    for (const Json& record : report["records"]) {
+        found.push_back(record["action"].get<std::string>() + " " + record["displayName"].get<std::string>());
+    }
+    return found;
+}
+
 Json readJson(const std::filesystem::path& path) {
     std::ifstream in(path);
     return Json::parse(in);
@@ -92,7 +169,8 @@ protected:
         m_definition.writeLog = true;
     }
 
-    int run(bool dryRun, const std::filesystem::path& report, std::function<int()> stopSignal = {}) {
+    int run(bool dryRun, const std::filesystem::path& report, std::function<int()> stopSignal = {},
+            transfer::TransferObserver* observer = nullptr) {
         const auto path = m_archive.root() / "kunden.def";
         core::saveDefinitionFile(path, m_definition);
         app::BatchOptions options;
@@ -103,7 +181,7 @@ protected:
         options.stopSignal = std::move(stopSignal);
         transfer::TransferObserver quiet;
         m_out.str({});
-        return app::runBatch(options, m_archive.api(), quiet, m_out, m_err);
+        return app::runBatch(options, m_archive.api(), observer ? *observer : quiet, m_out, m_err);
     }
 
     odbctest::OdbcSandbox m_odbc;
@@ -159,6 +237,44 @@ TEST_F(DryRunTest, DetailsNameTheFieldsAnUpdateWouldChange) {
         << out;
     EXPECT_NE(out.find("\nupdate\tMeier\tCity: \"Köln\" -> \"Hamburg\"\n"), std::string::npos) << out;
     EXPECT_NE(out.find("\ncreate\tMeier\n"), std::string::npos) << out;
+}
+
+TEST_F(DryRunTest, ADryRunCreatesAndChangesNoFile) {
+    m_definition.transferMode = core::TransferMode::UpdateKeep;
+    const auto report = m_archive.root().parent_path() / "dry.json";
+    m_archive.addItems({"Meier"});
+    for (const bool afterKilledRun : {false, true}) {
+        SCOPED_TRACE(afterKilledRun ? "after a killed run" : "in a root where no run wrote a log yet");
+        if (afterKilledRun) {
+            saveAndGetKilled(m_archive, {"Schulz"});
+        }
+        const auto before = filesUnder(m_archive.root());
+        ASSERT_EQ(run(true, report), 0) << m_err.str();
+        EXPECT_EQ(filesUnder(m_archive.root()), before);
+        EXPECT_EQ(actions(readJson(report)),
+                  (std::vector<std::string>{"update Meier", afterKilledRun ? "update Schulz" : "create Schulz",
+                                            "update Meier", "create Neu"}));
+    }
+}
+
+TEST_F(DryRunTest, APredictionReadsOneStateOfTheArchiveWhileAnotherRunWrites) {
+    m_definition.transferMode = core::TransferMode::UpdateKeep;
+    m_archive.addItems({"Meier", "Schulz"});
+    const auto report = m_archive.root().parent_path() / "dry.json";
+    for (const bool afterKilledRun : {false, true}) {
+        SCOPED_TRACE(afterKilledRun ? "with a log left by a killed run" : "with everything in the archive file");
+        if (afterKilledRun) {
+            m_archive.addItems({"Meier", "Schulz"}); // the writer deleted the first Meier
+            saveAndGetKilled(m_archive, {"Fremd"});
+        }
+        ASSERT_EQ(run(true, report), 0) << m_err.str();
+        const auto alone = actions(readJson(report));
+
+        WriterMeanwhile writer(m_archive);
+        ASSERT_EQ(run(true, report, {}, &writer), 0) << m_err.str();
+        ASSERT_TRUE(writer.written());
+        EXPECT_EQ(actions(readJson(report)), alone);
+    }
 }
 
 TEST_F(DryRunTest, TheReportTellsAFailedAndAStoppedRun) {

@@ -196,8 +196,9 @@ TEST_F(StoreInvalidFileTest, OpeningFailuresSayWhatTheSystemSaid) {
 
     EXPECT_NE(denied.find("Permission denied"), std::string::npos) << denied;
     EXPECT_EQ(denied.find("does not exist"), std::string::npos) << denied;
-    EXPECT_NE(readOnlyFolder.find("read-only"), std::string::npos) << readOnlyFolder;
-    EXPECT_EQ(readOnlyFolder.find("not a valid archive database"), std::string::npos) << readOnlyFolder;
+    // An account that may only read the archive reads it, without the index files it cannot make.
+    EXPECT_EQ(readOnlyFolder, "opened: 0");
+    EXPECT_EQ(std::distance(fs::directory_iterator(readOnly), fs::directory_iterator()), 1);
 }
 
 TEST_F(StoreInvalidFileTest, OpeningWaitsForAWriterThatHoldsTheWholeFile) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -305,23 +306,26 @@ struct DryState {
     ArchiveMemory special;
 };
 
+// A logon of the run. Every logon reads through the one reading session of the dry run, so the Subjects
+// read first and the items fetched by their indexes later come from the same state of the archive.
 class DrySession : public ArchiveSession {
 public:
-    DrySession(std::unique_ptr<ArchiveSession> real, DryState& state, PredictedChanges* changes)
-        : m_real(std::move(real)), m_state(state), m_changes(changes) {}
+    DrySession(ArchiveSession& reading, DryState& state, PredictedChanges* changes)
+        : m_reading(reading), m_state(state), m_changes(changes) {}
 
     std::unique_ptr<Archive> GetArchive(const std::string& path) override {
-        return std::make_unique<DryArchive>(m_real->GetArchive(path), m_state.archives[path], m_changes);
+        return std::make_unique<DryArchive>(m_reading.GetArchive(path), m_state.archives[path], m_changes);
     }
     std::unique_ptr<Archive> GetSpecialArchive(std::int32_t which) override {
-        return std::make_unique<DryArchive>(m_real->GetSpecialArchive(which), m_state.special, m_changes);
+        return std::make_unique<DryArchive>(m_reading.GetSpecialArchive(which), m_state.special, m_changes);
     }
-    std::string DavidRoot() const override { return m_real->DavidRoot(); }
-    std::string User() const override { return m_real->User(); }
-    void Logoff() override { m_real->Logoff(); }
+    std::string DavidRoot() const override { return m_reading.DavidRoot(); }
+    std::string User() const override { return m_reading.User(); }
+    // The reading session stays until the dry run ends: the run's next logon reads the same state.
+    void Logoff() override {}
 
 private:
-    std::unique_ptr<ArchiveSession> m_real;
+    ArchiveSession& m_reading;
     DryState& m_state;
     PredictedChanges* m_changes;
 };
@@ -329,19 +333,40 @@ private:
 class DryApi : public DavidApi {
 public:
     DryApi(DavidApi& real, PredictedChanges* changes) : m_real(real), m_changes(changes) {}
+    DryApi(const DryApi&) = delete;
+    DryApi& operator=(const DryApi&) = delete;
+    ~DryApi() override {
+        if (m_reading) {
+            try {
+                m_reading->Logoff();
+            } catch (const std::exception& error) {
+                // Only read: nothing is lost, and the run's own outcome has been reported by now.
+                std::cerr << "korvex: " << error.what() << '\n';
+            }
+        }
+    }
 
     void SetLoginOptions(std::int32_t options) override { m_real.SetLoginOptions(options); }
     std::unique_ptr<ArchiveSession> Logon(const std::string& server, const std::string& user,
                                           const std::string& password, const std::string& arg4, const std::string& arg5,
                                           const std::string& auth) override {
-        return std::make_unique<DrySession>(m_real.Logon(server, user, password, arg4, arg5, auth), m_state, m_changes);
+        return LogonToRead(server, user, password, arg4, arg5, auth);
     }
     std::string Description() const override { return m_real.Description(); }
+    std::unique_ptr<ArchiveSession> LogonToRead(const std::string& server, const std::string& user,
+                                                const std::string& password, const std::string& arg4,
+                                                const std::string& arg5, const std::string& auth) override {
+        if (!m_reading) {
+            m_reading = m_real.LogonToRead(server, user, password, arg4, arg5, auth);
+        }
+        return std::make_unique<DrySession>(*m_reading, m_state, m_changes);
+    }
 
 private:
     DavidApi& m_real;
     PredictedChanges* m_changes;
     DryState m_state;
+    std::unique_ptr<ArchiveSession> m_reading; // one for the whole dry run
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "transfer/store/GroupExpiry.h"
 #include "transfer/store/LogCopier.h"
+#include "transfer/store/ReadOnlyArchiveFile.h"
 #include "transfer/store/SqliteConnection.h"
 #include "transfer/store/SqliteFailure.h"
 #include "transfer/store/SqliteStatement.h"
@@ -9,6 +10,11 @@
 #include "transfer/store/WriterTurn.h"
 
 #include <sqlite3.h>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <iostream>
 #include <thread>
@@ -106,15 +112,25 @@ void ArchiveDatabase::open() {
         }
         throw notAnArchive(m_folder);
     }
-    validateArchiveFile(file, m_name, m_mode, m_options.busyTimeout);
-    const int flags =
-        (m_mode == OpenMode::ReadWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
-    if (m_mode == OpenMode::ReadWrite) {
-        m_turn = std::make_unique<WriterTurn>(file.string() + "-wait");
+    if (m_mode == OpenMode::ReadOnly) {
+        m_readOnlyFile = std::make_unique<ReadOnlyArchiveFile>(file, m_name);
+        validateArchiveFile(file, m_name, m_options.busyTimeout, m_readOnlyFile.get());
+        m_db = m_readOnlyFile->open();
+        sqlite3_busy_handler(m_db->handle(), &ArchiveDatabase::onBusy, this);
+        m_statements = std::make_unique<Statements>(m_db->handle());
+        return;
     }
-    m_db = std::make_unique<SqliteConnection>(file, flags);
+    validateArchiveFile(file, m_name, m_options.busyTimeout);
+    {
+        struct stat database {};
+        if (::stat(file.c_str(), &database) != 0) {
+            throw storeError("archive " + m_name + ": cannot read " + file.string() + ": " + std::strerror(errno));
+        }
+        m_turn = std::make_unique<WriterTurn>(file.string() + "-wait", database);
+    }
+    m_db = std::make_unique<SqliteConnection>(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
     sqlite3_busy_handler(m_db->handle(), &ArchiveDatabase::onBusy, this);
-    if (m_mode == OpenMode::ReadWrite) {
+    {
         // Both are settings of the connection; WAL is also kept in the file, which is made with it.
         m_db->exec("PRAGMA journal_mode = WAL");
         m_db->exec("PRAGMA synchronous = NORMAL");
@@ -251,6 +267,7 @@ void ArchiveDatabase::release() noexcept {
     m_logCopier.reset();
     m_statements.reset();
     m_db.reset();
+    m_readOnlyFile.reset();
     m_turn.reset();
     m_closed = true;
 }
@@ -285,6 +302,10 @@ void ArchiveDatabase::beginGroup() {
 }
 
 void ArchiveDatabase::read() {
+    if (m_mode == OpenMode::ReadOnly) {
+        holdView();
+        return;
+    }
     if (m_inGroup || m_options.groupAge.count() == 0) {
         return;
     }
@@ -312,6 +333,25 @@ void ArchiveDatabase::read() {
     m_reads = 0;
     m_readStart = std::chrono::steady_clock::now();
     watchGroup();
+}
+
+void ArchiveDatabase::holdView() {
+    if (m_reading) {
+        if (!m_db->inTransaction()) {
+            // SQLite ended it after a failure: reading on would mix two states of the archive.
+            throw storeError("archive " + m_name + ": the reading was broken off by an earlier failure; read it again");
+        }
+        return;
+    }
+    const StatementReset reset(m_statements->beginReading);
+    m_statements->beginReading.step();
+    m_reading = true;
+}
+
+void ArchiveDatabase::afterReading() const {
+    if (m_readOnlyFile) {
+        m_readOnlyFile->checkUnchanged();
+    }
 }
 
 void ArchiveDatabase::watchGroup() {
@@ -422,6 +462,7 @@ ArchiveDatabase::Snapshot ArchiveDatabase::snapshot() {
             m_ids = std::move(ids);
             m_idsVersion = version;
         }
+        afterReading();
         return Snapshot{m_ids, m_ids->size()};
     });
 }
@@ -435,10 +476,12 @@ std::optional<ItemRecord> ArchiveDatabase::fetch(std::int64_t id) {
         SqliteStatement& statement = m_statements->fetch;
         const StatementReset reset(statement);
         statement.bind(1, id);
-        if (!statement.step()) {
-            return std::nullopt;
+        std::optional<ItemRecord> record;
+        if (statement.step()) {
+            record = readRecord(statement, 1);
         }
-        return readRecord(statement, 1);
+        afterReading();
+        return record;
     });
 }
 
@@ -451,10 +494,12 @@ std::optional<ItemHeading> ArchiveDatabase::fetchHeading(std::int64_t id) {
         SqliteStatement& statement = m_statements->fetchHeading;
         const StatementReset reset(statement);
         statement.bind(1, id);
-        if (!statement.step()) {
-            return std::nullopt;
+        std::optional<ItemHeading> heading;
+        if (statement.step()) {
+            heading = readHeading(statement, 0);
         }
-        return readHeading(statement, 0);
+        afterReading();
+        return heading;
     });
 }
 
@@ -481,6 +526,7 @@ std::vector<std::string> ArchiveDatabase::subjects(const Snapshot& snapshot) {
                 subjects[i++] = statement.columnText(1);
             }
         }
+        afterReading();
         return subjects;
     });
 }
@@ -560,7 +606,9 @@ void ArchiveDatabase::commit() {
         if (m_inGroup) {
             commitGroup();
         }
-        endReading();
+        if (m_mode == OpenMode::ReadWrite) {
+            endReading(); // a reader keeps its view until it closes
+        }
     });
 }
 

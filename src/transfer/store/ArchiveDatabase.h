@@ -19,6 +19,7 @@ struct sqlite3;
 namespace korvex::transfer {
 
 class LogCopier;
+class ReadOnlyArchiveFile;
 class GroupExpiry;
 class SqliteConnection;
 class SqliteFailure;
@@ -37,7 +38,10 @@ class WriterTurn;
 // reads or once as old, at commit(), close() and the next change. Another program's commit shows once
 // it has ended.
 //
-// A group or read transaction that its owner leaves open longer than groupAge (it waits for its
+// Opened read-only, it reads in one read transaction from the first read to close(), and creates or
+// changes no file (see ReadOnlyArchiveFile).
+//
+// A group or shared read transaction that its owner leaves open longer than groupAge (it waits for its
 // source, or for a user) is committed or ended on a thread of GroupExpiry, so that it keeps neither
 // other writers out nor its changes uncommitted.
 //
@@ -101,6 +105,8 @@ private:
 
     void beginGroup();
     void read();
+    void holdView();
+    void afterReading() const;
     void endReading();
     void watchGroup();
     bool endGroupIfOld() noexcept;
@@ -121,7 +127,8 @@ private:
     OpenMode m_mode;
     StoreOptions m_options;
 
-    std::recursive_mutex m_connection; // taken by every call, and by GroupExpiry's thread
+    std::recursive_mutex m_connection;                   // taken by every call, and by GroupExpiry's thread
+    std::unique_ptr<ReadOnlyArchiveFile> m_readOnlyFile; // read-only only
     std::unique_ptr<WriterTurn> m_turn;
     std::unique_ptr<SqliteConnection> m_db;
     std::unique_ptr<LogCopier> m_logCopier; // read-write only

@@ -1,6 +1,9 @@
 #include "transfer/store/ArchiveFile.h"
 
 #include "core/AddressField.h"
+#include "core/FileDescriptor.h"
+#include "transfer/store/ReadOnlyArchiveFile.h"
+#include "transfer/store/SideFile.h"
 #include "transfer/store/SqliteConnection.h"
 #include "transfer/store/SqliteFailure.h"
 #include "transfer/store/SqliteStatement.h"
@@ -15,6 +18,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <system_error>
 #include <vector>
@@ -205,10 +209,14 @@ std::string failureText(const SqliteFailure& failure) {
     }
 }
 
-void checkSchema(const fs::path& file, const std::string& archiveName, std::chrono::milliseconds busyTimeout) {
+void checkSchema(const fs::path& file, const std::string& archiveName, std::chrono::milliseconds busyTimeout,
+                 const ReadOnlyArchiveFile* reading) {
     const std::string prefix = "archive " + archiveName + ": " + file.string();
     try {
-        SqliteConnection db(file, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+        const auto connection =
+            reading ? reading->open()
+                    : std::make_unique<SqliteConnection>(file, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+        SqliteConnection& db = *connection;
         // Opening a WAL database briefly needs its index, which a writer may hold: wait like every writer.
         sqlite3_busy_timeout(db.handle(), static_cast<int>(busyTimeout.count()));
         const std::int64_t applicationId = pragmaNumber(db, "PRAGMA application_id");
@@ -235,6 +243,24 @@ void checkSchema(const fs::path& file, const std::string& archiveName, std::chro
     }
 }
 
+// A database that root makes in a folder of another account belongs to that account, with the folder's
+// read and write permissions: else every later run of the folder's own account would be refused.
+void takeFolderOwner(const fs::path& file) {
+    if (::geteuid() != 0) {
+        return;
+    }
+    struct stat folder {};
+    if (::stat(file.parent_path().c_str(), &folder) != 0) {
+        throw std::system_error(errno, std::generic_category());
+    }
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        throw std::system_error(errno, std::generic_category());
+    }
+    const core::FileDescriptor closing(fd);
+    takeOwnerAndMode(fd, folder, folder.st_mode & (S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH));
+}
+
 bool createNewArchiveFile(const fs::path& file) {
     const TemporaryArchive temporary(temporaryName(file));
     {
@@ -250,6 +276,7 @@ bool createNewArchiveFile(const fs::path& file) {
         db.exec("COMMIT");
         db.exec("PRAGMA journal_mode = WAL");
     }
+    takeFolderOwner(temporary.path());
     // link() refuses to replace: an archive another process made meanwhile wins and is kept.
     if (::link(temporary.path().c_str(), file.c_str()) != 0) {
         if (errno == EEXIST) {
@@ -276,13 +303,13 @@ bool createArchiveFile(const fs::path& file) {
     }
 }
 
-void validateArchiveFile(const fs::path& file, const std::string& archiveName, OpenMode mode,
-                         std::chrono::milliseconds busyTimeout) {
+void validateArchiveFile(const fs::path& file, const std::string& archiveName, std::chrono::milliseconds busyTimeout,
+                         const ReadOnlyArchiveFile* reading) {
     checkFileShape(file, archiveName);
-    if (mode == OpenMode::ReadWrite) {
+    if (!reading) {
         checkWritable(file, archiveName);
     }
-    checkSchema(file, archiveName, busyTimeout);
+    checkSchema(file, archiveName, busyTimeout, reading);
 }
 
 } // namespace korvex::transfer

@@ -17,6 +17,8 @@ constexpr int kArchivePageSize = 16384;
 
 enum class OpenMode {
     ReadWrite,
+    // Nothing is created or written, and every read sees the archive as it stood at the first read
+    // until the archive is closed, whatever other programs commit meanwhile.
     ReadOnly,
 };
 
@@ -25,11 +27,13 @@ enum class OpenMode {
 // process is kept. Returns false when the file already existed.
 bool createArchiveFile(const std::filesystem::path& file);
 
-// Checks that `file` is an archive of this store that can be opened in `mode`, without writing to it:
-// throws core::Error naming `archiveName` and saying what is wrong (not a database, truncated, a
-// foreign schema, a newer format, read-only, or what the system said). Waits up to `busyTimeout` for a
-// writer that holds the file.
-void validateArchiveFile(const std::filesystem::path& file, const std::string& archiveName, OpenMode mode,
-                         std::chrono::milliseconds busyTimeout);
+class ReadOnlyArchiveFile;
+
+// Checks that `file` is an archive of this store that can be written, or read through `reading` when
+// given, without writing to it: throws core::Error naming `archiveName` and saying what is wrong (not a
+// database, truncated, a foreign schema, a newer format, read-only, or what the system said). Waits up
+// to `busyTimeout` for a writer that holds the file.
+void validateArchiveFile(const std::filesystem::path& file, const std::string& archiveName,
+                         std::chrono::milliseconds busyTimeout, const ReadOnlyArchiveFile* reading = nullptr);
 
 } // namespace korvex::transfer

@@ -3,6 +3,7 @@
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
 #include "transfer/store/ArchiveFile.h"
+#include "transfer/store/SideFile.h"
 #include "transfer/store/StoreError.h"
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 namespace korvex::transfer {
@@ -22,21 +24,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::chrono::milliseconds kPollInterval{100};
-
-// Read and write for each class of account that may write the database, nothing for the others.
-mode_t lockModeFor(mode_t databaseMode) {
-    mode_t mode = 0;
-    if (databaseMode & S_IWUSR) {
-        mode |= S_IRUSR | S_IWUSR;
-    }
-    if (databaseMode & S_IWGRP) {
-        mode |= S_IRGRP | S_IWGRP;
-    }
-    if (databaseMode & S_IWOTH) {
-        mode |= S_IROTH | S_IWOTH;
-    }
-    return mode;
-}
 
 core::Error lockError(const fs::path& file, const char* what, int error) {
     return storeError("cannot " + std::string(what) + " the run lock " + file.string() + ": " + std::strerror(error));
@@ -48,28 +35,13 @@ int openLockFile(const fs::path& folder) {
     if (::stat((folder / kArchiveFileName).c_str(), &database) != 0) {
         throw lockError(file, "open", errno);
     }
-    const mode_t mode = lockModeFor(database.st_mode);
-    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-    if (fd >= 0) {
-        // The umask must not take the group's share away when the database grants it.
-        ::fchmod(fd, mode);
-        return fd;
+    try {
+        return openSideFile(file, database, sideFileMode(database.st_mode));
+    } catch (const std::system_error& failure) {
+        throw lockError(file, "open", failure.code().value());
+    } catch (const NotARegularFile&) {
+        throw storeError("the run lock " + file.string() + " is not a regular file");
     }
-    if (errno != EEXIST) {
-        throw lockError(file, "create", errno);
-    }
-    fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-        throw lockError(file, "open", errno);
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        const int error = errno;
-        ::close(fd);
-        throw storeError("the run lock " + file.string() + " is not a regular file" +
-                         (error != 0 ? std::string(": ") + std::strerror(error) : std::string()));
-    }
-    return fd;
 }
 
 } // namespace

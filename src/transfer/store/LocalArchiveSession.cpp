@@ -12,8 +12,8 @@ namespace korvex::transfer {
 
 namespace fs = std::filesystem;
 
-LocalArchiveSession::LocalArchiveSession(fs::path root, std::string user, StoreOptions options)
-    : m_root(std::move(root)), m_user(std::move(user)), m_options(std::move(options)) {}
+LocalArchiveSession::LocalArchiveSession(fs::path root, std::string user, StoreOptions options, OpenMode access)
+    : m_root(std::move(root)), m_user(std::move(user)), m_options(std::move(options)), m_access(access) {}
 
 LocalArchiveSession::~LocalArchiveSession() {
     // Closing quietly keeps a failure in the database, which reports it to whoever still holds it.
@@ -38,7 +38,7 @@ std::unique_ptr<Archive> LocalArchiveSession::GetArchive(const std::string& path
         commitAll();
         throw;
     }
-    return std::make_unique<LocalArchive>(open(folder, OpenMode::ReadWrite));
+    return std::make_unique<LocalArchive>(open(folder, m_access));
 }
 
 // The run log and the server's own files are no place for address items.
@@ -61,7 +61,7 @@ std::unique_ptr<Archive> LocalArchiveSession::GetSpecialArchive(std::int32_t whi
         throw storeError("there is no special archive " + std::to_string(which) + "; the TIC is " +
                          std::to_string(kTicArchive));
     }
-    return openTic(OpenMode::ReadWrite);
+    return openTic(m_access);
 }
 
 std::unique_ptr<Archive> LocalArchiveSession::openArchive(std::string_view path, OpenMode mode) {

@@ -17,9 +17,12 @@ class ArchiveDatabase;
 
 // A logon to the local archive store. Archives opened twice share one connection. Logoff, or letting
 // go of the session, commits every archive; afterwards calls on its archives, collections and items fail.
+// GetArchive and GetSpecialArchive open archives in `access`: a session for reading only opens them
+// read-only and never makes the TIC's log archive.
 class LocalArchiveSession : public ArchiveSession {
 public:
-    LocalArchiveSession(std::filesystem::path root, std::string user, StoreOptions options);
+    LocalArchiveSession(std::filesystem::path root, std::string user, StoreOptions options,
+                        OpenMode access = OpenMode::ReadWrite);
     LocalArchiveSession(const LocalArchiveSession&) = delete;
     LocalArchiveSession& operator=(const LocalArchiveSession&) = delete;
     ~LocalArchiveSession() override;
@@ -48,6 +51,7 @@ private:
     std::filesystem::path m_root;
     std::string m_user;
     StoreOptions m_options;
+    OpenMode m_access;
     std::map<std::pair<std::string, OpenMode>, std::shared_ptr<ArchiveDatabase>> m_databases;
     bool m_loggedOff = false;
 };

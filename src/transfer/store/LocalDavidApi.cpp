@@ -18,9 +18,18 @@ std::unique_ptr<ArchiveSession> LocalDavidApi::Logon(const std::string&, const s
     return logonLocal();
 }
 
-std::unique_ptr<LocalArchiveSession> LocalDavidApi::logonLocal() {
-    auto root = openDavidRoot(locateDavidRoot(m_options));
-    return std::make_unique<LocalArchiveSession>(std::move(root), loginName(m_options.environment), m_options);
+std::unique_ptr<ArchiveSession> LocalDavidApi::LogonToRead(const std::string&, const std::string&, const std::string&,
+                                                           const std::string&, const std::string&, const std::string&) {
+    return logonLocal(OpenMode::ReadOnly);
+}
+
+std::unique_ptr<LocalArchiveSession> LocalDavidApi::logonLocal(OpenMode access) {
+    DavidRootLocation location = locateDavidRoot(m_options);
+    if (access == OpenMode::ReadOnly) {
+        location.named = true; // must exist: looking makes nothing
+    }
+    auto root = openDavidRoot(location);
+    return std::make_unique<LocalArchiveSession>(std::move(root), loginName(m_options.environment), m_options, access);
 }
 
 std::string LocalDavidApi::Description() const {

@@ -20,8 +20,12 @@ public:
                                           const std::string& password, const std::string& arg4, const std::string& arg5,
                                           const std::string& auth) override;
     std::string Description() const override;
+    // Also creates no David root: a default root that does not exist yet is reported as missing.
+    std::unique_ptr<ArchiveSession> LogonToRead(const std::string& server, const std::string& user,
+                                                const std::string& password, const std::string& arg4,
+                                                const std::string& arg5, const std::string& auth) override;
 
-    std::unique_ptr<LocalArchiveSession> logonLocal();
+    std::unique_ptr<LocalArchiveSession> logonLocal(OpenMode access = OpenMode::ReadWrite);
 
 private:
     StoreOptions m_options;

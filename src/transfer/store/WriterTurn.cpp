@@ -1,15 +1,38 @@
 #include "transfer/store/WriterTurn.h"
 
+#include "transfer/store/SideFile.h"
+#include "transfer/store/StoreError.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <system_error>
 #include <thread>
 
 namespace korvex::transfer {
 
-WriterTurn::WriterTurn(const std::filesystem::path& file) noexcept
-    : m_fd(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {}
+namespace {
+
+int openTurnFile(const std::filesystem::path& file, const struct stat& database) {
+    try {
+        return openSideFile(file, database, sideFileMode(database.st_mode));
+    } catch (const std::system_error& failure) {
+        if (failure.code().value() == ELOOP) {
+            throw storeError("the writers' turn file " + file.string() +
+                             " is a symbolic link; remove it, the store never follows one there");
+        }
+        return -1; // the archive is still written, only without taking turns
+    } catch (const NotARegularFile&) {
+        throw storeError("the writers' turn file " + file.string() + " is not a regular file");
+    }
+}
+
+} // namespace
+
+WriterTurn::WriterTurn(const std::filesystem::path& file, const struct stat& database)
+    : m_fd(openTurnFile(file, database)) {}
 
 WriterTurn::~WriterTurn() {
     if (m_fd >= 0) {

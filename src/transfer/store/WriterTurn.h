@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <filesystem>
 
@@ -12,8 +14,11 @@ namespace korvex::transfer {
 // it held pauses until the waiter has taken over.
 class WriterTurn {
 public:
-    // `file`: the marker file, created when missing. Without it (a read-only folder) nobody waits politely.
-    explicit WriterTurn(const std::filesystem::path& file) noexcept;
+    // `file`: the marker file beside the database whose status is `database`, created when missing with
+    // the database's write permissions (and, by root, its owner), so an account that may only read the
+    // archive cannot hold it. Without it (a folder it cannot be made in) nobody waits politely. A symbolic
+    // link or a file that is no regular file there throws core::Error: it is never followed or used.
+    WriterTurn(const std::filesystem::path& file, const struct stat& database);
     WriterTurn(const WriterTurn&) = delete;
     WriterTurn& operator=(const WriterTurn&) = delete;
     ~WriterTurn();
