@@ -13,11 +13,11 @@ constexpr std::array<std::string_view, kControlCount> kNames = {
 
 // What a complete connect unlocks and a disconnect locks again.
 constexpr Control kWorkingControls[] = {
-    Control::Label1,  Control::Label2,  Control::Label8,  Control::Label9,    Control::Label11,   Control::List1,
-    Control::List2,   Control::List3,   Control::List4,   Control::Combo1,   Control::Frame1,    Control::Option1,
-    Control::Option2, Control::Option3, Control::Text4,   Control::Text5,    Control::Label14,   Control::Command10,
-    Control::Command11, Control::Label15, Control::Label12, Control::Label13, Control::Label18, Control::Label19,
-    Control::Label20, Control::Command13,
+    Control::Label1,    Control::Label2,    Control::Label8,  Control::Label9,  Control::Label11, Control::List1,
+    Control::List2,     Control::List3,     Control::List4,   Control::Combo1,  Control::Frame1,  Control::Option1,
+    Control::Option2,   Control::Option3,   Control::Text4,   Control::Text5,   Control::Label14, Control::Command10,
+    Control::Command11, Control::Label15,   Control::Label12, Control::Label13, Control::Label18, Control::Label19,
+    Control::Label20,   Control::Command13,
 };
 
 constexpr Control kLoginControls[] = {Control::Combo2, Control::Text2, Control::Text3};
@@ -123,6 +123,8 @@ void WindowState::unlinked(std::size_t linksLeft) {
 }
 
 void WindowState::combined() {
+    // The entry the buttons were for is gone; nothing is selected any more.
+    set(Control::Command4, false);
     set(Control::Command14, false);
 }
 

@@ -117,18 +117,17 @@ TEST_P(WindowStateClickTest, ClicksEnableTheLinkButtonsBySelection) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, WindowStateClickTest,
-    ::testing::Values(ClickCase{"ColumnAlone", &WindowState::columnClicked, {true, false, false}, {"Command13"}},
-                      ClickCase{"ColumnAndField", &WindowState::columnClicked, {true, true, false}, {"Command3"}},
-                      ClickCase{"ColumnFieldLink", &WindowState::columnClicked, {true, true, true},
-                                {"Command3", "Command14"}},
-                      ClickCase{"ColumnNothing", &WindowState::columnClicked, {false, true, true}, {}},
-                      ClickCase{"FieldAlone", &WindowState::fieldClicked, {false, true, false}, {}},
-                      ClickCase{"FieldAndColumn", &WindowState::fieldClicked, {true, true, false}, {"Command3"}},
-                      ClickCase{"FieldAll", &WindowState::fieldClicked, {true, true, true},
-                                {"Command3", "Command14"}},
-                      ClickCase{"LinkAlone", &WindowState::linkClicked, {false, false, true}, {"Command4"}},
-                      ClickCase{"LinkAll", &WindowState::linkClicked, {true, true, true}, {"Command4", "Command14"}},
-                      ClickCase{"LinkNothing", &WindowState::linkClicked, {true, true, false}, {}}),
+    ::testing::Values(
+        ClickCase{"ColumnAlone", &WindowState::columnClicked, {true, false, false}, {"Command13"}},
+        ClickCase{"ColumnAndField", &WindowState::columnClicked, {true, true, false}, {"Command3"}},
+        ClickCase{"ColumnFieldLink", &WindowState::columnClicked, {true, true, true}, {"Command3", "Command14"}},
+        ClickCase{"ColumnNothing", &WindowState::columnClicked, {false, true, true}, {}},
+        ClickCase{"FieldAlone", &WindowState::fieldClicked, {false, true, false}, {}},
+        ClickCase{"FieldAndColumn", &WindowState::fieldClicked, {true, true, false}, {"Command3"}},
+        ClickCase{"FieldAll", &WindowState::fieldClicked, {true, true, true}, {"Command3", "Command14"}},
+        ClickCase{"LinkAlone", &WindowState::linkClicked, {false, false, true}, {"Command4"}},
+        ClickCase{"LinkAll", &WindowState::linkClicked, {true, true, true}, {"Command4", "Command14"}},
+        ClickCase{"LinkNothing", &WindowState::linkClicked, {true, true, false}, {}}),
     [](const ::testing::TestParamInfo<ClickCase>& row) { return std::string(row.param.name); });
 
 TEST(WindowStateTest, ClicksNeverDisableAButton) {
@@ -162,10 +161,11 @@ INSTANTIATE_TEST_SUITE_P(Rules, WindowStateUnlinkTest,
                          ::testing::Values(UnlinkCase{"LastEntry", 0, false}, UnlinkCase{"OneOfTwo", 1, true}),
                          [](const ::testing::TestParamInfo<UnlinkCase>& row) { return std::string(row.param.name); });
 
-TEST(WindowStateTest, CombiningLocksOnlyTheCombinationButton) {
+// The combined or edited entry is replaced, so no entry is selected and nothing is left to unlink.
+TEST(WindowStateTest, CombiningLocksBothEntryButtons) {
     WindowState state = connected();
     state.linkClicked({true, true, true});
     state.combined();
     EXPECT_FALSE(state.isEnabled(Control::Command14));
-    EXPECT_TRUE(state.isEnabled(Control::Command4));
+    EXPECT_FALSE(state.isEnabled(Control::Command4));
 }
