@@ -287,6 +287,8 @@ void MainWindow::disconnectSource() {
     c.combo1->setEditText(QStringLiteral("Fax"));
     m_state.disconnected();
     c.combo2->clear();
+    // A typed name matches no entry and would outlive the entries, shown beside a disabled Connect.
+    c.combo2->clearEditText();
     c.text2->clear();
     c.text3->clear();
     applyState();

@@ -651,7 +651,10 @@ void MainWindowTest::dataSourcesAreListedOnceAndConnectFollowsTheBox() {
     window.findChild<QAction*>("mnudefnew")->trigger();
     QCOMPARE(entries(combo2), listed);
 
+    // Closing the definition leaves no name beside a disabled Connect.
     window.findChild<QAction*>("mbuschl")->trigger();
+    QCOMPARE(combo2->currentText(), QString());
+    QVERIFY(!child<QWidget>(window, "Command1")->isEnabled());
     window.findChild<QAction*>("mnudefnew")->trigger();
     QCOMPARE(entries(combo2), listed);
     QCOMPARE(child<QWidget>(window, "Command1")->isEnabled(), !combo2->currentText().isEmpty());
