@@ -123,6 +123,8 @@ void WindowState::unlinked(std::size_t linksLeft) {
 }
 
 void WindowState::combined() {
+    // The entry the buttons were for is gone; nothing is selected any more.
+    set(Control::Command4, false);
     set(Control::Command14, false);
 }
 

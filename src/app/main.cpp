@@ -92,12 +92,12 @@ int run(int argc, char** argv);
 
 // The window, interactive or running a definition file as BatchMode with the display switch. Qt gets
 // the program name only: the command line is Korvex's own.
-int runWindow(char** argv, const std::string& batchDefinitionPath) {
+int runWindow(char** argv, const korvex::ui::WindowBatch& batch) {
     const auto api = korvex::transfer::createDavidApi();
     korvex::ui::WindowContext context{programLanguage(), api.get(),
                                       korvex::core::Settings::forProgram(korvex::core::runningProgramFolder()),
                                       [] { return static_cast<int>(stopRequested); }};
-    return korvex::ui::runWindow(1, argv, std::move(context), batchDefinitionPath);
+    return korvex::ui::runWindow(1, argv, std::move(context), batch);
 }
 
 } // namespace
@@ -159,7 +159,8 @@ int run(int argc, char** argv) {
         if (korvex::ui::missingDisplay(korvex::core::processEnvironment)) {
             std::cerr << "korvex: no display server answers (DISPLAY, WAYLAND_DISPLAY); running without the window\n";
         } else {
-            return runWindow(argv, startup.path);
+            // The window honours the run's options as the run without it does.
+            return runWindow(argv, {startup.path, flags.report, flags.details, flags.verbose});
         }
     }
 

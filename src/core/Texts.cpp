@@ -56,6 +56,8 @@ constexpr Entry kTexts[] = {
     {TextKey::MenuLanguage, "Sprache", "Language"},
     {TextKey::MenuTestRun, "Probelauf", "Test run"},
     {TextKey::MenuLastReport, "Bericht des letzten Laufs", "Report of the last run"},
+    {TextKey::DefinitionWarningsLead, "Die Definitionsdatei enthält Werte, die übergangen werden:",
+     "The definition file holds values that are ignored:"},
     {TextKey::OpenDefinitionTitle, "Öffnen ODBC-Definition", "Open ODBC-Definition"},
     {TextKey::SaveDefinitionTitle, "Speichern ODBC-Definition", "Save ODBC-Definition"},
     {TextKey::DefinitionFilter, "*.def (Korvex-Definitionsdateien)|*.def", "*.def (Korvex-Definitionsfiles)|*.def"},

@@ -54,6 +54,8 @@ enum class TextKey {
     MenuLanguage,
     MenuTestRun,    // beyond the designed menu: a run that writes nothing
     MenuLastReport, // the report of the last run
+    // Before the values the definition reader ignored, shown without stopping the run.
+    DefinitionWarningsLead,
     // Definition file dialogs.
     OpenDefinitionTitle,
     SaveDefinitionTitle,

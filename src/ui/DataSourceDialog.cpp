@@ -1,6 +1,8 @@
 #include "ui/DataSourceDialog.h"
 
+#include "core/CaseFold.h"
 #include "core/Error.h"
+#include "core/ErrorNumbers.h"
 #include "core/ReportError.h"
 #include "source/Connection.h"
 #include "ui/DataSourceEditor.h"
@@ -31,6 +33,17 @@ QLineEdit* lineEdit(const char* name, QWidget* parent) {
     auto* created = new QLineEdit(parent);
     created->setObjectName(QString::fromLatin1(name));
     return created;
+}
+
+// unixODBC connects every data-source name it does not know to the source called "Default": with
+// one, a mistyped name would reach the wrong database instead of failing as unknown.
+void refuseDefaultName(const std::string& name) {
+    if (core::foldCase(name) == "default") {
+        throw core::Error(core::errors::InvalidProcedureCall,
+                          "data source name \"" + name +
+                              "\": the driver manager sends every unknown data-source name to the source of "
+                              "this name, so a mistyped name would connect to it instead of being reported");
+    }
 }
 
 } // namespace
@@ -171,6 +184,7 @@ bool DataSourceDialog::apply(const std::optional<source::SourceDefinition>& exis
         if (existing) {
             source::editDataSource(existing->name, scope, source::changesBetween(*existing, edited));
         } else {
+            refuseDefaultName(edited.name);
             source::addUserDataSource(edited);
         }
     } catch (const core::Error& error) {

@@ -19,11 +19,7 @@ QString qtFilter(const QString& filter) {
 
 QMessageBox::StandardButton Dialogs::show(QWidget* parent, const Message& message,
                                           QMessageBox::StandardButtons buttons) {
-    // Only the last few matter to a reader; a long session must not collect every box it showed.
-    if (m_shown.size() >= 100) {
-        m_shown.erase(m_shown.begin());
-    }
-    m_shown.push_back(message);
+    record(message);
     if (!m_answers.empty()) {
         const QMessageBox::StandardButton answer = m_answers.front();
         m_answers.pop_front();
@@ -37,6 +33,26 @@ QMessageBox::StandardButton Dialogs::show(QWidget* parent, const Message& messag
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
+void Dialogs::notify(QWidget* parent, const Message& message) {
+    record(message);
+    if (m_answerOnly) {
+        return; // nothing waits on it, so no answer is missing
+    }
+    auto* box = new QMessageBox(message.icon, message.title, message.text, QMessageBox::Ok, parent);
+    box->setDetailedText(message.detail);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
+void Dialogs::record(const Message& message) {
+    // Only the last few matter to a reader; a long session must not collect every box it showed.
+    if (m_shown.size() >= 100) {
+        m_shown.erase(m_shown.begin());
+    }
+    m_shown.push_back(message);
+}
+
 QString Dialogs::openFileName(QWidget* parent, const QString& title, const QString& filter, const QString& folder) {
     if (!m_fileNames.empty()) {
         return takeFileName();
@@ -47,14 +63,21 @@ QString Dialogs::openFileName(QWidget* parent, const QString& title, const QStri
     return QFileDialog::getOpenFileName(parent, title, folder, qtFilter(filter));
 }
 
-QString Dialogs::saveFileName(QWidget* parent, const QString& title, const QString& filter, const QString& folder) {
+QString Dialogs::saveFileName(QWidget* parent, const QString& title, const QString& filter, const QString& folder,
+                              const QString& defaultSuffix) {
     if (!m_fileNames.empty()) {
         return takeFileName();
     }
     if (unattended()) {
         return {};
     }
-    return QFileDialog::getSaveFileName(parent, title, folder, qtFilter(filter));
+    QFileDialog dialog(parent, title, folder, qtFilter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return {};
+    }
+    return dialog.selectedFiles().constFirst();
 }
 
 void Dialogs::setNextAnswer(QMessageBox::StandardButton answer) {

@@ -21,15 +21,18 @@ public:
     };
 
     QMessageBox::StandardButton show(QWidget* parent, const Message& message,
-                                            QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+                                     QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+
+    // Shows `message` in a box that does not wait for an answer: what follows goes on at once.
+    void notify(QWidget* parent, const Message& message);
 
     // The chosen file, or an empty text when the dialog was cancelled. `filter` is in the
     // "description|pattern" form of the definition file dialogs.
-    QString openFileName(QWidget* parent, const QString& title, const QString& filter,
-                                const QString& folder = {});
-    // Asks before an existing file is overwritten.
-    QString saveFileName(QWidget* parent, const QString& title, const QString& filter,
-                                const QString& folder = {});
+    QString openFileName(QWidget* parent, const QString& title, const QString& filter, const QString& folder = {});
+    // Asks before an existing file is overwritten. A name typed without a suffix gets `defaultSuffix`
+    // (without its dot), before that question is asked.
+    QString saveFileName(QWidget* parent, const QString& title, const QString& filter, const QString& folder = {},
+                         const QString& defaultSuffix = {});
 
     // The answer of the next message box, which is then not shown. Answers queue up in order.
     void setNextAnswer(QMessageBox::StandardButton answer);
@@ -49,6 +52,7 @@ public:
 private:
     QString takeFileName();
     bool unattended();
+    void record(const Message& message);
 
     std::deque<QMessageBox::StandardButton> m_answers;
     std::deque<QString> m_fileNames;

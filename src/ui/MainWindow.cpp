@@ -9,6 +9,7 @@
 #include "linking/LinkEntry.h"
 #include "source/ColumnCatalogue.h"
 #include "source/DataSources.h"
+#include "source/RecordSet.h"
 #include "ui/ArchiveChooser.h"
 #include "ui/Captions.h"
 #include "ui/CategoryEditor.h"
@@ -73,6 +74,9 @@ MainWindow::MainWindow(WindowContext context, QWidget* parent) : QMainWindow(par
 }
 
 MainWindow::~MainWindow() {
+    // Closing moves the focus, and a data-source box left with a typed text reports it as chosen:
+    // not to a window half destroyed.
+    m_controls->combo2->disconnect(this);
     // The preview's records use the connection, which goes before the dialogs (children) do.
     if (m_preview) {
         m_preview->release();
@@ -115,7 +119,8 @@ void MainWindow::connectOptionsMenu() {
     connect(m_menu->mnuodbc, &QAction::triggered, this,
             [this] { openOdbcAdministration(this, m_dialogs, language(), [this] { listDataSourcesAnew(); }); });
     for (PictureBox* logo : {m_controls->picture1, m_controls->picture2}) {
-        logo->setToolTip(QString::fromStdString(m_context.homePage));
+        logo->setToolTip(m_context.homePage.empty() ? aboutTitle(language())
+                                                    : QString::fromStdString(m_context.homePage));
         connect(logo, &PictureBox::clicked, this, &MainWindow::openHomePage);
     }
 }
@@ -176,18 +181,26 @@ void MainWindow::setUpTabOrder() {
 }
 
 void MainWindow::definitionNew() {
-    appendKeepingText(m_controls->combo2, toQStringList(source::ListDataSources()));
+    listDataSourcesAnew();
     m_state.hideStartPanel();
     applyState();
 }
 
-// After the data sources were administered: the list shows them as they are now.
+// The data sources as they are now, each once, whenever the list is filled; the text shown stays,
+// and Connect follows it as if it had been chosen.
 void MainWindow::listDataSourcesAnew() {
     QComboBox* combo2 = m_controls->combo2;
     const QString text = combo2->currentText();
     combo2->clear();
-    appendKeepingText(combo2, toQStringList(source::ListDataSources()));
+    combo2->addItems(toQStringList(source::ListDataSources()));
+    // The item of the text, if listed: a text that matches no item would be taken as newly chosen
+    // when the box loses the focus.
+    combo2->setCurrentIndex(combo2->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
     combo2->setEditText(text);
+    if (!m_state.connectionOpen()) {
+        m_state.chooseDataSource(toStd(text));
+    }
+    applyState();
 }
 
 void MainWindow::chooseDataSource() {
@@ -274,21 +287,40 @@ void MainWindow::disconnectSource() {
     c.combo1->setEditText(QStringLiteral("Fax"));
     m_state.disconnected();
     c.combo2->clear();
+    // A typed name matches no entry and would outlive the entries, shown beside a disabled Connect.
+    c.combo2->clearEditText();
     c.text2->clear();
     c.text3->clear();
     applyState();
 }
 
-void MainWindow::chooseTable() {
+bool MainWindow::chooseTable() {
     m_controls->list2->clear();
+    const std::string table = toStd(selectedText(m_controls->list1));
     try {
-        const auto columns = source::ListColumns(m_connection, m_catalogue, toStd(selectedText(m_controls->list1)));
+        const auto columns = source::ListColumns(m_connection, m_catalogue, table);
+        requireTableOpens(table);
         for (const std::string& column : columns) {
             m_controls->list2->addItem(QString::fromStdString(column));
         }
+        return true;
     } catch (const core::Error& error) {
         reportError(error);
     }
+    return false;
+}
+
+// A driver may describe a table from the schema it read when it connected (SQLite does): a table
+// dropped since would still list its columns. Opening it for no rows asks the database itself.
+void MainWindow::requireTableOpens(const std::string& table) {
+    const source::RuleRow& row =
+        source::identifyDbms(m_connection.dbmsName(), m_connection.dbmsVersion(), m_connection.dsn());
+    if (table.empty() || row.columnRule == source::ColumnRule::DedazudCatalogue) {
+        return; // nothing to open, or the columns came from the catalogue by the table's id
+    }
+    // Read, not only prepared: a driver may prepare from its old schema until a statement runs.
+    const source::RecordSet none =
+        m_connection.execute(source::columnStatement(row, table, m_connection.identifiers()) + " where 1=0");
 }
 
 void MainWindow::link() {
@@ -303,7 +335,7 @@ void MainWindow::unlink() {
     QListWidget* list4 = m_controls->list4;
     const auto selected = list4->selectedItems();
     if (!selected.isEmpty()) {
-        delete list4->takeItem(list4->row(selected.first()));
+        removeLink(selected.first());
     }
     m_state.unlinked(static_cast<std::size_t>(list4->count()));
     applyState();
@@ -326,10 +358,18 @@ void MainWindow::combine() {
                               {}});
         return;
     }
-    delete list4->takeItem(list4->row(selected.first()));
+    removeLink(selected.first());
     list4->addItem(QString::fromStdString(*combined));
     m_state.combined();
     applyState();
+}
+
+// Qt would select the next line by itself, and the next Unlink would remove a link nobody chose.
+void MainWindow::removeLink(QListWidgetItem* item) {
+    QListWidget* list4 = m_controls->list4;
+    delete list4->takeItem(list4->row(item));
+    list4->clearSelection();
+    list4->setCurrentItem(nullptr);
 }
 
 void MainWindow::showSqlMenu(const QPoint& position) {
@@ -395,6 +435,7 @@ void MainWindow::setRunning(bool running) {
 }
 
 void MainWindow::reportError(const core::Error& error) {
+    m_lastError = error;
     const core::ErrorMessage message = core::ReportError(error.number(), m_context.language);
     m_dialogs.show(this, {QMessageBox::Critical, QString::fromStdString(message.caption),
                           QString::fromStdString(message.text), QString::fromStdString(error.detail())});

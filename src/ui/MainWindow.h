@@ -2,6 +2,7 @@
 
 #include "app/WindowState.h"
 #include "core/Definition.h"
+#include "core/Error.h"
 #include "core/ProgramSettings.h"
 #include "source/Connection.h"
 #include "source/TableCatalogue.h"
@@ -12,14 +13,13 @@
 #include <QPointer>
 
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace korvex::core {
-class Error;
-}
+class QListWidgetItem;
 
 namespace korvex::transfer {
 class DavidApi;
@@ -36,15 +36,29 @@ struct WindowMenu;
 class PreviewDialog;
 class TableScanProgress;
 
-inline constexpr std::string_view kDefaultHomePage = "https://korvex.example.org/";
+// The web page the logos open, as the build was configured with KORVEX_HOMEPAGE; empty when the
+// project has none, and the logos then open the About box.
+std::string configuredHomePage();
+
+// The title of the About box, which also names the logos when there is no web page.
+QString aboutTitle(const std::string& language);
+
+// A definition file run as BatchMode with the window, and what the command line asks of the run.
+struct WindowBatch {
+    std::string definitionPath{};
+    std::string reportPath{}; // where the run's JSON report goes, also when it fails; empty: none
+    bool details = false;     // the report with one line per record
+    bool verbose = false;     // the end message also on the program's output
+};
 
 // What the window works with besides its controls.
 struct WindowContext {
-    std::string language;                                 // the value of the settings file
-    transfer::DavidApi* api = nullptr;                    // the David server the runs write to
-    core::Settings settings;                              // where the language dialog stores the language
-    std::function<int()> stopSignal = {};                 // a signal that asked the program to stop, or 0
-    std::string homePage = std::string(kDefaultHomePage); // what the logos open
+    std::string language;                        // the value of the settings file
+    transfer::DavidApi* api = nullptr;           // the David server the runs write to
+    core::Settings settings;                     // where the language dialog stores the language
+    std::function<int()> stopSignal = {};        // a signal that asked the program to stop, or 0
+    std::string homePage = configuredHomePage(); // what the logos open; empty: the About box
+    std::ostream* out = &std::cout;              // the program's output, for --verbose
 };
 
 // The program's one main window: it shows the definition in its controls and forwards each user
@@ -64,8 +78,9 @@ public:
 
     // BatchMode with the display switch: loads the definition file, connects, selects its table,
     // runs the transfer and closes the window when the run completes. An error is shown and leaves
-    // the window open for interactive use.
-    void runBatch(const std::string& definitionPath);
+    // the window open for interactive use. The report and the end message go where `batch` says,
+    // as they do without the window.
+    void runBatch(const WindowBatch& batch);
     // The program's exit status: 0 unless BatchMode ended without a completed run.
     int exitStatus() const { return m_exitStatus; }
     // A signal asked the program to stop: a run stops between records, then the window closes.
@@ -90,6 +105,7 @@ private:
     void definitionLoad();
     void definitionSave();
     void definitionLoaded(const core::Definition& definition);
+    void reportNotADefinition(const QString& fileName);
     core::Definition definitionFromWindow() const;
     void showDefinition(const core::Definition& definition);
     bool connectAndSelect(const std::string& table);
@@ -110,6 +126,7 @@ private:
     void openArchiveChooser();
     void openSystemInfo();
     void openHomePage();
+    void showAbout();
     // The root folder the David server reports at a logon; nullopt when the logon failed (reported).
     std::optional<std::string> davidRoot();
     bool replaceSelectedLink(const QString& entry);
@@ -120,10 +137,12 @@ private:
     void fillAddressFields();
     void fillPreferredAddresses();
     void disconnectSource();
-    void chooseTable();
+    bool chooseTable(); // false when the columns cannot be listed (reported)
+    void requireTableOpens(const std::string& table);
     void link();
     void unlink();
     void combine();
+    void removeLink(QListWidgetItem* item);
     void showSqlMenu(const QPoint& position);
     void appendToStatement(const QString& text);
 
@@ -132,6 +151,8 @@ private:
     void applyState();
     void reportError(const core::Error& error);
     void reportWarnings(const std::vector<std::string>& warnings);
+    bool prepareBatch(); // loaded, connected, table chosen; false after an error (reported)
+    void finishBatchRun(app::RunReport report, std::optional<std::int64_t> transferred);
 
     WindowContext m_context;
     QtOwnTexts m_qtTexts{m_context.language};
@@ -147,6 +168,8 @@ private:
     core::CategoryRules m_categoryRules{};
     std::string m_definitionPath; // the file last chosen in a definition dialog: named in the log, offered again
     bool m_batchMode = false;
+    WindowBatch m_batch;
+    std::optional<core::Error> m_lastError; // the last one reported, for the report of a BatchMode run
     bool m_cancelRequested = false;
     bool m_closeAfterRun = false;
     int m_exitStatus = 0;

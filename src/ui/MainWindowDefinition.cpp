@@ -4,9 +4,10 @@
 #include "core/Definition.h"
 #include "core/DefinitionFile.h"
 #include "core/Error.h"
+#include "core/ReadFile.h"
 #include "core/Texts.h"
 #include "linking/IsInListe.h"
-#include "source/DataSources.h"
+#include "ui/DefinitionFileCheck.h"
 #include "ui/PreviewDialog.h"
 #include "ui/WidgetText.h"
 #include "ui/WindowControls.h"
@@ -103,7 +104,12 @@ void MainWindow::definitionLoad() {
     core::clearForLoad(definition);
     std::vector<std::string> warnings;
     try {
-        warnings = core::loadDefinitionFile(toPath(fileName), definition);
+        const std::string bytes = core::readWholeFile(toPath(fileName));
+        if (!namesADefinitionKey(bytes)) {
+            reportNotADefinition(fileName);
+            return;
+        }
+        warnings = core::applyDefinition(bytes, definition);
     } catch (const core::Error& error) {
         reportError(error);
         return;
@@ -128,10 +134,19 @@ void MainWindow::definitionLoad() {
     definitionLoaded(definition);
 }
 
+void MainWindow::reportNotADefinition(const QString& fileName) {
+    const bool english = language() == core::kEnglish;
+    const QString text = english ? QStringLiteral("\"%1\" is not a definition file: not one of its lines names a "
+                                                  "key of a definition. The window stays as it is.")
+                                 : QStringLiteral("\"%1\" ist keine Definitionsdatei: keine ihrer Zeilen nennt "
+                                                  "einen Schlüssel einer Definition. Das Fenster bleibt, wie es ist.");
+    m_dialogs.show(this, {QMessageBox::Warning, windowTitle(), text.arg(fileName), {}});
+}
+
 // Connects and selects as a user would by hand: the data sources, connect, the stored table, its
 // columns, or those of the definition's own statement.
 void MainWindow::definitionLoaded(const core::Definition& definition) {
-    appendKeepingText(m_controls->combo2, toQStringList(source::ListDataSources()));
+    listDataSourcesAnew();
     m_state.chooseDataSource(definition.dsn);
     applyState();
     if (!connectAndSelect(definition.table)) {
@@ -180,7 +195,7 @@ void MainWindow::definitionSave() {
     const bool english = language() == core::kEnglish;
     const QString fileName = m_dialogs.saveFileName(
         this, english ? QStringLiteral("Save ODBC-Definition") : QStringLiteral("Speichern ODBC-Definition"),
-        definitionFilter(english), QString::fromStdString(m_definitionPath));
+        definitionFilter(english), QString::fromStdString(m_definitionPath), QStringLiteral("def"));
     if (fileName.isEmpty()) {
         return;
     }

@@ -71,7 +71,7 @@ bool MainWindow::replaceSelectedLink(const QString& entry) {
     const auto selected = list4->selectedItems();
     // Without a selected line the edited entry is appended.
     if (!selected.isEmpty()) {
-        delete list4->takeItem(list4->row(selected.first()));
+        removeLink(selected.first());
     }
     list4->addItem(entry);
     m_state.combined();
@@ -83,11 +83,12 @@ void MainWindow::reportWarnings(const std::vector<std::string>& warnings) {
     if (warnings.empty()) {
         return;
     }
-    QString text;
+    QString text = fromUtf8(core::text(core::TextKey::DefinitionWarningsLead, language()));
     for (const std::string& warning : warnings) {
-        text += QString::fromStdString(warning) + QLatin1Char('\n');
+        text += QLatin1Char('\n') + QString::fromStdString(warning);
     }
-    m_dialogs.show(this, {QMessageBox::Warning, windowTitle(), text.trimmed(), {}});
+    // Not modal: BatchMode goes on with its run, and a loaded definition stays usable meanwhile.
+    m_dialogs.notify(this, {QMessageBox::Warning, windowTitle(), text, {}});
 }
 
 std::optional<std::string> MainWindow::davidRoot() {
@@ -139,16 +140,21 @@ void MainWindow::openCategoryEditor() {
     editor->show();
 }
 
+// A catalogue that cannot be read is reported once and opens no dialog: rows that are missing for
+// that reason only would make every stored rule report a category that does not exist.
 void MainWindow::openCategoryRules() {
+    const auto root = davidRoot();
+    if (!root) {
+        return;
+    }
     std::vector<std::string> names;
-    if (const auto root = davidRoot()) {
-        try {
-            const categories::CategoryCatalogue catalogue =
-                categories::readCategoryCatalogue(categories::catalogueFilePath(*root));
-            names.assign(catalogue.names.begin(), catalogue.names.begin() + catalogue.count);
-        } catch (const core::Error& error) {
-            reportError(error);
-        }
+    try {
+        const categories::CategoryCatalogue catalogue =
+            categories::readCategoryCatalogue(categories::catalogueFilePath(*root));
+        names.assign(catalogue.names.begin(), catalogue.names.begin() + catalogue.count);
+    } catch (const core::Error& error) {
+        reportError(error);
+        return;
     }
     std::vector<std::string> columns;
     for (int i = 0; i < m_controls->list2->count(); ++i) {
@@ -192,11 +198,33 @@ void MainWindow::openSystemInfo() {
     dialog->show();
 }
 
+std::string configuredHomePage() {
+    return KORVEX_HOMEPAGE;
+}
+
 void MainWindow::openHomePage() {
+    if (m_context.homePage.empty()) {
+        showAbout();
+        return;
+    }
     // A failure is not reported: the browser is the desktop's business.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     QDesktopServices::openUrl(QUrl(QString::fromStdString(m_context.homePage)));
     QGuiApplication::restoreOverrideCursor();
+}
+
+QString aboutTitle(const std::string& language) {
+    return language == core::kEnglish ? QStringLiteral("About Korvex") : QStringLiteral("Über Korvex");
+}
+
+void MainWindow::showAbout() {
+    const bool english = language() == core::kEnglish;
+    const QString text =
+        QStringLiteral("Korvex 1.07\n\n") +
+        (english ? QStringLiteral("Copies address records from ODBC data sources into an address archive.")
+                 : QStringLiteral("Überträgt Adressdatensätze aus ODBC-Datenquellen in ein Adressarchiv.")) +
+        QStringLiteral("\n\nMIT License\nCopyright (c) 2026 the Korvex authors");
+    m_dialogs.show(this, {QMessageBox::Information, aboutTitle(language()), text, {}});
 }
 
 } // namespace korvex::ui

@@ -1,6 +1,7 @@
 // The main window's transfer run, BatchMode with the window, and ending during a run.
 #include "ui/MainWindow.h"
 
+#include "app/RunReport.h"
 #include "core/Definition.h"
 #include "core/DefinitionFile.h"
 #include "core/Error.h"
@@ -18,6 +19,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
+
+#include <cstring>
 
 namespace korvex::ui {
 
@@ -76,15 +79,16 @@ void MainWindow::startRun(bool dryRun) {
     app::ReportingObserver reporting(progress, report, dryRun ? &predicted : nullptr);
     m_cancelRequested = false;
     setRunning(true);
-    bool completed = false;
+    std::optional<std::int64_t> transferred;
     try {
         transfer::TransferRun run;
-        run.run(m_connection, nothingWritten ? *nothingWritten : *m_context.api, request, reporting);
-        completed = true;
+        transferred =
+            run.run(m_connection, nothingWritten ? *nothingWritten : *m_context.api, request, reporting).transferred;
     } catch (const core::Error& error) {
         // A cancel the user asked for needs no error box: the window is closing.
         if (m_cancelRequested && error.number() == core::errors::Interrupted) {
-            app::recordStop(report, "cancel");
+            app::recordStop(report, m_exitStatus > 128 ? "SIG" + std::string(sigabbrev_np(m_exitStatus - 128))
+                                                       : std::string("cancel"));
         } else {
             app::recordFailure(report, error, language());
             reportError(error);
@@ -95,18 +99,18 @@ void MainWindow::startRun(bool dryRun) {
         reportError(error);
     }
     report.ended = std::chrono::system_clock::now();
+    const bool completed = transferred.has_value();
     if (completed) {
         progress.ended();
+    }
+    if (m_batchMode && !dryRun) {
+        finishBatchRun(report, transferred);
     }
     m_lastReport = std::make_unique<app::RunReport>(std::move(report));
     m_menu->mnubericht->setEnabled(true);
     setRunning(false);
     if (completed && dryRun) {
         showLastReport();
-    }
-    if (completed && m_batchMode && !dryRun) {
-        m_exitStatus = 0;
-        m_closeAfterRun = true;
     }
     if (m_closeAfterRun) {
         close();
@@ -120,32 +124,76 @@ void MainWindow::showLastReport() {
     }
 }
 
-void MainWindow::runBatch(const std::string& definitionPath) {
+void MainWindow::runBatch(const WindowBatch& batch) {
     m_batchMode = true;
+    m_batch = batch;
+    m_lastError.reset();
     m_exitStatus = 1;
-    m_definitionPath = definitionPath;
-    core::Definition definition = definitionFromWindow();
-    try {
-        reportWarnings(core::loadDefinitionFile(definitionPath, definition));
-    } catch (const core::Error& error) {
-        reportError(error);
+    m_definitionPath = batch.definitionPath;
+    const auto started = std::chrono::system_clock::now();
+    if (prepareBatch()) {
+        runTransfer();
         return;
     }
-    showDefinition(definition);
+    // The run never started; its report says why, as it does without the window.
+    app::RunReport report = reportFor(definitionFromWindow(), false);
+    report.started = started;
+    if (m_lastError) {
+        app::recordFailure(report, *m_lastError, language());
+    }
+    report.ended = std::chrono::system_clock::now();
+    finishBatchRun(std::move(report), std::nullopt);
+}
+
+// Stops at the first error, as the run without the window does: one message, not a cascade.
+bool MainWindow::prepareBatch() {
+    core::Definition definition = definitionFromWindow();
+    try {
+        const std::vector<std::string> warnings = core::loadDefinitionFile(m_batch.definitionPath, definition);
+        showDefinition(definition);
+        reportWarnings(warnings);
+    } catch (const core::Error& error) {
+        reportError(error);
+        return false;
+    }
     m_state.hideStartPanel();
     applyState();
-    // Stops at the first error, as the run without the window does: one message, not a cascade.
     if (!connectAndSelect(definition.table)) {
-        return;
+        return false;
     }
     if (m_controls->list1->currentRow() < 0 && definition.sql.empty()) {
         reportError(core::Error(core::errors::SyntaxError, "the table \"" + definition.table +
                                                                "\" is not among the tables of the data source \"" +
                                                                definition.dsn + "\""));
+        return false;
+    }
+    return chooseTable();
+}
+
+// The end of a BatchMode run: the report and the end message as the command line asked, and the
+// window closes after a complete run.
+void MainWindow::finishBatchRun(app::RunReport report, std::optional<std::int64_t> transferred) {
+    if (transferred) {
+        m_exitStatus = 0;
+        m_closeAfterRun = true;
+        if (m_batch.verbose) {
+            *m_context.out << core::endMessage(*transferred, language()) << '\n' << std::flush;
+        }
+    }
+    if (m_batch.reportPath.empty()) {
         return;
     }
-    chooseTable();
-    runTransfer();
+    report.definitionPath = m_batch.definitionPath;
+    report.details = m_batch.details;
+    if (!report.details) {
+        report.records.clear();
+    }
+    try {
+        app::writeReport(m_batch.reportPath, report);
+    } catch (const core::Error& error) {
+        reportError(error);
+        m_exitStatus = m_exitStatus == 0 ? 1 : m_exitStatus;
+    }
 }
 
 void MainWindow::stopBySignal(int signal) {

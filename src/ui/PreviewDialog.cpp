@@ -9,7 +9,9 @@
 #include "ui/RecordTableModel.h"
 
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -34,6 +36,7 @@ PreviewDialog::PreviewDialog(const QString& statement, const std::string& langua
     m_grid->setModel(m_model);
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 4);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->installEventFilter(this);
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("Command1"));
@@ -88,6 +91,22 @@ void PreviewDialog::run(const std::string& statement) {
     auto records = std::make_unique<source::RecordSet>(m_window.connection()->execute(statement));
     m_window.showColumns(records->columnNames());
     m_model->show(std::move(records));
+}
+
+// Ctrl+End goes to the last row of the result, not of the rows read so far: the rest is read first,
+// under the busy cursor, as Qt's own views do for their models.
+bool PreviewDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_grid && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_End && key->modifiers().testFlag(Qt::ControlModifier) && m_model->canFetchMore({})) {
+            QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+            while (m_model->canFetchMore({})) {
+                m_model->fetchMore({});
+            }
+            QGuiApplication::restoreOverrideCursor();
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void PreviewDialog::release() {

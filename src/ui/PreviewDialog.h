@@ -46,6 +46,9 @@ public:
     // The connection is needed elsewhere (a run, a disconnect): the grid stops reading.
     void release();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void rerun();
     void run(const std::string& statement);

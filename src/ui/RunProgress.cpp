@@ -61,6 +61,9 @@ void RunProgress::waitingForArchive(const std::string& archive) {
 }
 
 void RunProgress::finished(const std::string& endMessage) {
+    // The run is complete: the bar stands full while the end message is read, not one record short.
+    m_value = m_maximum;
+    m_dirty = true;
     update();
     m_showEnd(fromUtf8(endMessage));
 }

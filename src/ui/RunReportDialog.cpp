@@ -90,21 +90,31 @@ QString endText(const app::RunReport& report, bool english) {
 } // namespace
 
 QString RunReportDialog::summary(const app::RunReport& report, bool english) {
+    // "würde" or "würden": a test run's German verbs agree with their count.
+    const auto done = [&report](std::int64_t count, const QString& participle) {
+        if (!report.dryRun) {
+            return participle;
+        }
+        return (count == 1 ? QStringLiteral("würde ") : QStringLiteral("würden ")) + participle;
+    };
     const QString counts =
-        english ? QStringLiteral("%1 source records: %2 %3, %4 %5, %6 left alone without a display name")
-                      .arg(report.sourceRecords)
-                      .arg(report.created)
-                      .arg(report.dryRun ? QStringLiteral("would be created") : QStringLiteral("created"))
-                      .arg(report.updated)
-                      .arg(report.dryRun ? QStringLiteral("would be updated") : QStringLiteral("updated"))
-                      .arg(report.skippedWithoutDisplayName)
-                : QStringLiteral("%1 Datensätze: %2 %3, %4 %5, %6 ohne angezeigten Namen übergangen")
-                      .arg(report.sourceRecords)
-                      .arg(report.created)
-                      .arg(report.dryRun ? QStringLiteral("würden angelegt") : QStringLiteral("angelegt"))
-                      .arg(report.updated)
-                      .arg(report.dryRun ? QStringLiteral("würden aktualisiert") : QStringLiteral("aktualisiert"))
-                      .arg(report.skippedWithoutDisplayName);
+        english
+            ? QStringLiteral("%1 %2: %3 %4, %5 %6, %7 left alone without a display name")
+                  .arg(report.sourceRecords)
+                  .arg(report.sourceRecords == 1 ? QStringLiteral("source record") : QStringLiteral("source records"))
+                  .arg(report.created)
+                  .arg(report.dryRun ? QStringLiteral("would be created") : QStringLiteral("created"))
+                  .arg(report.updated)
+                  .arg(report.dryRun ? QStringLiteral("would be updated") : QStringLiteral("updated"))
+                  .arg(report.skippedWithoutDisplayName)
+            : QStringLiteral("%1 %2: %3 %4, %5 %6, %7 ohne angezeigten Namen übergangen")
+                  .arg(report.sourceRecords)
+                  .arg(report.sourceRecords == 1 ? QStringLiteral("Datensatz") : QStringLiteral("Datensätze"))
+                  .arg(report.created)
+                  .arg(done(report.created, QStringLiteral("angelegt")))
+                  .arg(report.updated)
+                  .arg(done(report.updated, QStringLiteral("aktualisiert")))
+                  .arg(report.skippedWithoutDisplayName);
     QString deleted;
     if (report.deleted > 0) {
         deleted = english ? QStringLiteral(", %1 %2")
@@ -112,7 +122,7 @@ QString RunReportDialog::summary(const app::RunReport& report, bool english) {
                                 .arg(report.dryRun ? "would be deleted first" : "deleted first")
                           : QStringLiteral(", %1 %2")
                                 .arg(report.deleted)
-                                .arg(report.dryRun ? "würden zuvor gelöscht" : "zuvor gelöscht");
+                                .arg(done(report.deleted, QStringLiteral("zuvor gelöscht")));
     }
     const QString nothing = report.dryRun ? (english ? QStringLiteral(" Nothing was written.")
                                                      : QStringLiteral(" Es wurde nichts geschrieben."))

@@ -1,5 +1,6 @@
 #include "ui/TableScanProgress.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
 
@@ -24,6 +25,9 @@ TableScanProgress::TableScanProgress(QWidget* parent)
 void TableScanProgress::showTable(const QString& name, qint64 count) {
     m_table->setText(name);
     m_count->setText(QString::number(count));
+    // The scan runs on the window's thread: without this the texts would only paint after the last
+    // table. Input waits, as a connect half done must not be disturbed.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 } // namespace korvex::ui

@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 
@@ -54,6 +55,37 @@ QWidget* makeCombo(QWidget* parent) {
     return combo;
 }
 
+// Rows with room below the baseline: a row only as high as the font cut the underscore of
+// "Angezeigter_Name".
+class RowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(std::max(size.height(), option.fontMetrics.height() + 3));
+        return size;
+    }
+};
+
+QWidget* makeList(QWidget* parent) {
+    auto* list = new QListWidget(parent);
+    list->setItemDelegate(new RowDelegate(list));
+    return list;
+}
+
+// The frame's line runs through the middle of its title, as the layout was designed for, and so
+// stays clear of the first option button; Fusion would draw it below the title, across that button.
+QWidget* makeGroupBox(const QString& title, QWidget* parent) {
+    auto* box = new QGroupBox(title, parent);
+    const int half = box->fontMetrics().height() / 2;
+    box->setStyleSheet(QStringLiteral("QGroupBox { margin-top: %1px; border: 1px solid palette(mid); "
+                                      "border-radius: 2px; }"
+                                      "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 2px; }")
+                           .arg(half));
+    return box;
+}
+
 QWidget* makeProgressBar(QWidget* parent) {
     auto* bar = new QProgressBar(parent);
     bar->setTextVisible(false);
@@ -69,7 +101,7 @@ QWidget* makeControl(const Placement& placement, QWidget* parent) {
     case ControlKind::Button:
         return new QPushButton(text, parent);
     case ControlKind::List:
-        return new QListWidget(parent);
+        return makeList(parent);
     case ControlKind::LineEdit:
         return new QLineEdit(parent);
     case ControlKind::Password:
@@ -83,7 +115,7 @@ QWidget* makeControl(const Placement& placement, QWidget* parent) {
     case ControlKind::ProgressBar:
         return makeProgressBar(parent);
     case ControlKind::GroupBox:
-        return new QGroupBox(text, parent);
+        return makeGroupBox(text, parent);
     case ControlKind::Panel:
         return makePanel(parent);
     case ControlKind::HorizontalLine:
@@ -96,10 +128,9 @@ QWidget* makeControl(const Placement& placement, QWidget* parent) {
 
 void createAll(QWidget& client) {
     for (const Placement& placement : mainWindowLayout()) {
-        QWidget* parent = placement.parent.empty()
-                              ? &client
-                              : client.findChild<QWidget*>(QString::fromLatin1(placement.parent.data(),
-                                                                               qsizetype(placement.parent.size())));
+        QWidget* parent = placement.parent.empty() ? &client
+                                                   : client.findChild<QWidget*>(QString::fromLatin1(
+                                                         placement.parent.data(), qsizetype(placement.parent.size())));
         QWidget* control = makeControl(placement, parent);
         control->setObjectName(QString::fromLatin1(placement.name.data(), qsizetype(placement.name.size())));
         control->setGeometry(toPixels(placement));
@@ -171,8 +202,8 @@ WindowControls::WindowControls(QWidget& clientArea) : client(&clientArea) {
 QList<QWidget*> WindowControls::tabOrder() const {
     QList<QWidget*> controls;
     for (const Placement& placement : mainWindowLayout()) {
-        auto* control = client->findChild<QWidget*>(
-            QString::fromLatin1(placement.name.data(), qsizetype(placement.name.size())));
+        auto* control =
+            client->findChild<QWidget*>(QString::fromLatin1(placement.name.data(), qsizetype(placement.name.size())));
         if (control->focusPolicy() & Qt::TabFocus) {
             controls.append(control);
         }

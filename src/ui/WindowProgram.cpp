@@ -37,9 +37,12 @@ std::optional<std::string> missingDisplay(const core::EnvironmentLookup& environ
 
 void prepareApplicationStyle() {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // Menus and dialogs are windows of their own and do not take the main window's font: one font
+    // for the whole program.
+    QApplication::setFont(MainWindow::captionFont());
 }
 
-int runWindow(int argc, char** argv, WindowContext context, const std::string& batchDefinitionPath) {
+int runWindow(int argc, char** argv, WindowContext context, const WindowBatch& batch) {
     QApplication application(argc, argv);
     prepareApplicationStyle();
     const std::function<int()> stopSignal = context.stopSignal;
@@ -56,8 +59,8 @@ int runWindow(int argc, char** argv, WindowContext context, const std::string& b
         });
         signalWatch.start(200);
     }
-    if (!batchDefinitionPath.empty()) {
-        QTimer::singleShot(0, &window, [&window, &batchDefinitionPath] { window.runBatch(batchDefinitionPath); });
+    if (!batch.definitionPath.empty()) {
+        QTimer::singleShot(0, &window, [&window, &batch] { window.runBatch(batch); });
     }
     const int status = QApplication::exec();
     return window.exitStatus() != 0 ? window.exitStatus() : status;

@@ -17,8 +17,8 @@ std::optional<std::string> missingDisplay(const core::EnvironmentLookup& environ
 // The look the window is laid out and measured with, whatever the desktop's theme.
 void prepareApplicationStyle();
 
-// Opens the main window and runs until it is closed; the exit status. With a definition file the
-// window runs it as BatchMode with the display switch does.
-int runWindow(int argc, char** argv, WindowContext context, const std::string& batchDefinitionPath = {});
+// Opens the main window and runs until it is closed; the exit status. With a definition file in
+// `batch` the window runs it as BatchMode with the display switch does.
+int runWindow(int argc, char** argv, WindowContext context, const WindowBatch& batch = {});
 
 } // namespace korvex::ui

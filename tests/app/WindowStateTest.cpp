@@ -161,10 +161,11 @@ INSTANTIATE_TEST_SUITE_P(Rules, WindowStateUnlinkTest,
                          ::testing::Values(UnlinkCase{"LastEntry", 0, false}, UnlinkCase{"OneOfTwo", 1, true}),
                          [](const ::testing::TestParamInfo<UnlinkCase>& row) { return std::string(row.param.name); });
 
-TEST(WindowStateTest, CombiningLocksOnlyTheCombinationButton) {
+// The combined or edited entry is replaced, so no entry is selected and nothing is left to unlink.
+TEST(WindowStateTest, CombiningLocksBothEntryButtons) {
     WindowState state = connected();
     state.linkClicked({true, true, true});
     state.combined();
     EXPECT_FALSE(state.isEnabled(Control::Command14));
-    EXPECT_TRUE(state.isEnabled(Control::Command4));
+    EXPECT_FALSE(state.isEnabled(Control::Command4));
 }

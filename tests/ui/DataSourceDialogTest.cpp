@@ -145,6 +145,8 @@ private slots:
     void listsUserAndSystemSourcesWithTheirDrivers();
     void anAddedSourceIsListedAndConnects();
     void aRefusedNameKeepsTheEditorOpenAndWritesNothing();
+    void theNameDefaultIsRefusedWithTheReason_data();
+    void theNameDefaultIsRefusedWithTheReason();
     void anEditWritesOnlyWhatChanged();
     void removingAsksAndTheRemovedSourceIsGone();
     void testReportsSuccessOrTheDriversWords();
@@ -271,6 +273,32 @@ void DataSourceDialogTest::aRefusedNameKeepsTheEditorOpenAndWritesNothing() {
     QVERIFY(editor->isVisible());
     QVERIFY(!listed("Dialog]Evil"));
     QVERIFY(!listed("Dialog"));
+    click(editor, "CancelButton");
+    QTRY_VERIFY(!dialog.findChild<DataSourceEditor*>());
+}
+
+void DataSourceDialogTest::theNameDefaultIsRefusedWithTheReason_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addRow("Default") << "Default";
+    QTest::addRow("DEFAULT") << "DEFAULT";
+}
+
+// The driver manager sends every unknown name to "Default": a mistyped name would connect there.
+void DataSourceDialogTest::theNameDefaultIsRefusedWithTheReason() {
+    QFETCH(QString, name);
+    const DataSourceDialog& dialog = openDialog("ENGLISH");
+    click(&dialog, "AddButton");
+    DataSourceEditor* editor = openEditor(&dialog);
+    QTest::keyClicks(child<QLineEdit>(editor, "NameEdit"), name);
+    addKey(editor, "Database", "/nonexistent/default.db");
+    m_dialogs->setNextAnswer(QMessageBox::Ok);
+    click(editor, "OkButton");
+
+    QCOMPARE(m_dialogs->messages().size(), std::size_t{1});
+    const QString detail = m_dialogs->messages().front().detail;
+    QVERIFY2(detail.contains(QStringLiteral("every unknown data-source name")), qPrintable(detail));
+    QVERIFY(editor->isVisible());
+    QVERIFY(!listed(name.toStdString()));
     click(editor, "CancelButton");
     QTRY_VERIFY(!dialog.findChild<DataSourceEditor*>());
 }

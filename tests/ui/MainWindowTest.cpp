@@ -1,18 +1,20 @@
 // The main window driven as a user drives it, against SQLite data sources of an ODBC sandbox.
 #include "OdbcFixture.h"
+#include "WindowDriver.h"
 #include "core/ProgramSettings.h"
 #include "transfer/e2e/TransferFixture.h"
-#include "WindowDriver.h"
 
+#include "source/DataSourceAdministration.h"
 #include "ui/Dialogs.h"
 #include "ui/Layout.h"
 #include "ui/MainWindow.h"
-#include "source/DataSourceAdministration.h"
 #include "ui/OdbcAdministration.h"
+#include "ui/TableScanProgress.h"
 #include "ui/WindowProgram.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -34,20 +36,20 @@ using namespace korvex::uitest;
 
 namespace {
 
-const QStringList kMenuNames = {"mnudatei",      "mnudefnew",     "mnudefload", "mnudefsave",   "mbuschl",
-                                "mnuende",       "mnuoptions",    "mnucategories", "mnuodbc",   "mnuprotokoll",
-                                "mnulanguage",   "mnuinfo",       "mnusysteminfo", "mnusql",    "mnudbname",
-                                "mnuselect",     "mnuselectext",  "mnuwhere"};
+const QStringList kMenuNames = {"mnudatei",    "mnudefnew",    "mnudefload",    "mnudefsave", "mbuschl",
+                                "mnuende",     "mnuoptions",   "mnucategories", "mnuodbc",    "mnuprotokoll",
+                                "mnulanguage", "mnuinfo",      "mnusysteminfo", "mnusql",     "mnudbname",
+                                "mnuselect",   "mnuselectext", "mnuwhere"};
 
 // Disabled at start besides Command1, which waits for a data source.
 const QStringList kDisabledAtStart = {
-    "Command1", "Command2", "Command3", "Command4", "Command5", "Command10", "Command11", "Command13", "Command14",
-    "List1",    "List2",    "List3",    "List4",    "Text4",   "Text5",     "Combo1",    "Frame1",    "Option1",
-    "Option2",  "Option3",  "Label1",   "Label2",   "Label8",  "Label9",    "Label11",   "Label12",   "Label13",
-    "Label14",  "Label15",  "Label18",  "Label19",  "Label20"};
+    "Command1",  "Command2", "Command3", "Command4", "Command5", "Command10", "Command11", "Command13",
+    "Command14", "List1",    "List2",    "List3",    "List4",    "Text4",     "Text5",     "Combo1",
+    "Frame1",    "Option1",  "Option2",  "Option3",  "Label1",   "Label2",    "Label8",    "Label9",
+    "Label11",   "Label12",  "Label13",  "Label14",  "Label15",  "Label18",   "Label19",   "Label20"};
 
-const QStringList kEnabledAtStart = {"Combo2", "Text2",   "Text3",   "Picture5", "Picture3", "Picture4",
-                                     "Label3", "Label4",  "Label5",  "Label6",   "Label7",   "Label16",
+const QStringList kEnabledAtStart = {"Combo2",  "Text2",   "Text3",   "Picture5", "Picture3", "Picture4",
+                                     "Label3",  "Label4",  "Label5",  "Label6",   "Label7",   "Label16",
                                      "Label21", "Label22", "Label23", "Picture1"};
 
 // Unlocked by a complete connect.
@@ -58,7 +60,6 @@ const QStringList kEnabledWhenConnected = {
 
 const QColor kRed(255, 0, 0);
 const QColor kGreen(0, 128, 0);
-
 
 QString captionOf(const QObject* object) {
     if (const auto* label = qobject_cast<const QLabel*>(object)) {
@@ -99,11 +100,6 @@ int captionRoom(QWidget* control) {
     return control->contentsRect().width();
 }
 
-
-
-
-
-
 } // namespace
 
 class MainWindowTest : public QObject {
@@ -135,6 +131,11 @@ private slots:
     void linkingAColumnAndUnlinkingItSetTheButtons();
     void sqlMenuAppendsAtTheEndOfTheStatement();
     void odbcAdministrationListsTheDataSourcesAnewWhenItCloses();
+    void tableScanProgressPaintsEachTableAsItIsRead();
+    void dataSourcesAreListedOnceAndConnectFollowsTheBox();
+    void menusAndDialogsUseTheWindowsFont();
+    void theOptionsFrameLineRunsAboveTheFirstOption();
+    void listRowsHoldTheDescendersOfTheirTexts();
 
 private:
     MainWindow& openWindow(const char* language);
@@ -146,13 +147,27 @@ private:
     std::unique_ptr<MainWindow> m_window;
 };
 
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++count;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 void MainWindowTest::initTestCase() {
     korvex::odbctest::useUtf8Locale();
     korvex::ui::prepareApplicationStyle();
     m_sandbox = std::make_unique<korvex::odbctest::OdbcSandbox>();
 
-    m_sandbox->addSqliteSource("Kunden", {"create table ADRESSEN(FIRMA text, ORT text)",
-                                          "create table KONTAKTE(NAME text)"});
+    m_sandbox->addSqliteSource("Kunden",
+                               {"create table ADRESSEN(FIRMA text, ORT text)", "create table KONTAKTE(NAME text)"});
     // Without a systable the catalogue query of this data source name fails once connected.
     m_sandbox->addSqliteSource("DEDAZUD", {"create table FK_Kunde(NAME text)"});
     m_sandbox->addUserSource("Kaputt", {{"Driver", "/nonexistent/libkaputt.so"}});
@@ -255,7 +270,8 @@ void MainWindowTest::captionsFollowTheLanguageAtStart_data() {
         {"Frame1", "Optionen", "Options"},
         {"Option2", "Adressen aktualisieren(nicht verknüpfte Felder erhalten)",
          "Address update(not linked Fields receive)"},
-        {"Option3", "Adressen aktualisieren(nicht verknüpfte Felder löschen)", "Adress update(not linked Fields delete)"},
+        {"Option3", "Adressen aktualisieren(nicht verknüpfte Felder löschen)",
+         "Adress update(not linked Fields delete)"},
         {"Option1", "vorhandene Adressen löschen", "existing Addresses delete"},
         {"mnudefnew", "Definition neu", "Defination new"},
         {"mnudefsave", "Definition speichern", "Defination save"},
@@ -288,8 +304,12 @@ void MainWindowTest::captionsFollowTheLanguageAtStart_data() {
         QTest::addRow("ENGLISH %s", row.name) << "ENGLISH" << row.name << QString::fromUtf8(row.english);
     }
     // A hand-edited value keeps the German design captions.
-    QTest::addRow("FRANCAIS Command1") << "FRANCAIS" << "Command1" << "Verbindung herstellen";
-    QTest::addRow("FRANCAIS mnudefnew") << "FRANCAIS" << "mnudefnew" << "Definition neu";
+    QTest::addRow("FRANCAIS Command1") << "FRANCAIS"
+                                       << "Command1"
+                                       << "Verbindung herstellen";
+    QTest::addRow("FRANCAIS mnudefnew") << "FRANCAIS"
+                                        << "mnudefnew"
+                                        << "Definition neu";
 }
 
 void MainWindowTest::captionsFollowTheLanguageAtStart() {
@@ -321,11 +341,10 @@ void MainWindowTest::everyCaptionFitsItsControl() {
             continue;
         }
         const int width = control->fontMetrics().horizontalAdvance(caption);
-        QVERIFY2(width <= captionRoom(control),
-                 qPrintable(QStringLiteral("%1 \"%2\": %3 px in %4 px")
-                                .arg(control->objectName(), caption)
-                                .arg(width)
-                                .arg(captionRoom(control))));
+        QVERIFY2(width <= captionRoom(control), qPrintable(QStringLiteral("%1 \"%2\": %3 px in %4 px")
+                                                               .arg(control->objectName(), caption)
+                                                               .arg(width)
+                                                               .arg(captionRoom(control))));
         ++measured;
     }
     QCOMPARE(measured, 33); // 20 labels, 9 buttons, 3 option buttons and the frame
@@ -375,10 +394,10 @@ void MainWindowTest::toolbarLinesFollowTheWindowWidth() {
 
 void MainWindowTest::tabOrderReadsTopToBottomLeftToRight() {
     MainWindow& window = openWindow("DEUTSCH");
-    const QStringList expected = {"Combo2",   "Text2",     "Text3",    "Command1", "Command2", "List1",
-                                  "List2",    "List3",     "List4",    "Command3", "Command14", "Command4",
-                                  "Command11", "Text4",     "Command13", "Text5",    "Command10", "Combo1",
-                                  "Option2",  "Option3",   "Option1",  "Command5"};
+    const QStringList expected = {"Combo2",    "Text2",   "Text3",     "Command1", "Command2",  "List1",
+                                  "List2",     "List3",   "List4",     "Command3", "Command14", "Command4",
+                                  "Command11", "Text4",   "Command13", "Text5",    "Command10", "Combo1",
+                                  "Option2",   "Option3", "Option1",   "Command5"};
     QStringList chain;
     QWidget* widget = child<QWidget>(window, "Combo2");
     for (int i = 0; i < expected.size(); ++i) {
@@ -413,9 +432,9 @@ void MainWindowTest::definitionNewListsTheDataSourcesAndChoosingOneArmsConnect()
     QTest::keyClick(combo2, Qt::Key_Down);
     QTRY_VERIFY(command1->isEnabled());
 
-    // A second "Definition neu" lists the sources again.
+    // A second "Definition neu" lists the sources anew, each once.
     window.findChild<QAction*>("mnudefnew")->trigger();
-    QCOMPARE(combo2->count(), 6);
+    QCOMPARE(entries(combo2), (QStringList{"Kunden", "DEDAZUD", "Kaputt"}));
 }
 
 void MainWindowTest::connectFillsTheListsAndUnlocksTheWindow_data() {
@@ -423,8 +442,14 @@ void MainWindowTest::connectFillsTheListsAndUnlocksTheWindow_data() {
     QTest::addColumn<QString>("status");
     QTest::addColumn<QString>("firstField");
     QTest::addColumn<QString>("displayName");
-    QTest::addRow("DEUTSCH") << "DEUTSCH" << "Datenbank verbunden" << "Vorname" << "Angezeigter_Name";
-    QTest::addRow("ENGLISH") << "ENGLISH" << "Database connected" << "Firstname" << "Display_Name";
+    QTest::addRow("DEUTSCH") << "DEUTSCH"
+                             << "Datenbank verbunden"
+                             << "Vorname"
+                             << "Angezeigter_Name";
+    QTest::addRow("ENGLISH") << "ENGLISH"
+                             << "Database connected"
+                             << "Firstname"
+                             << "Display_Name";
 }
 
 void MainWindowTest::connectFillsTheListsAndUnlocksTheWindow() {
@@ -605,6 +630,106 @@ void MainWindowTest::odbcAdministrationListsTheDataSourcesAnewWhenItCloses() {
     dialog->close();
     QTRY_VERIFY(entries(combo2).contains(QStringLiteral("Neu")));
     QCOMPARE(entries(combo2).size(), before.size() + 1);
+}
+
+// The list is filled anew after the administration and at each "Definition neu", never appended to;
+// Connect is usable exactly when the box shows a data source.
+void MainWindowTest::dataSourcesAreListedOnceAndConnectFollowsTheBox() {
+    if (!korvex::ui::findOdbcAdministrator(qEnvironmentVariable("PATH")).isEmpty()) {
+        QSKIP("a graphical ODBC administrator is installed here; it is started instead of the dialog");
+    }
+    MainWindow& window = openWindow("DEUTSCH");
+    connectTo("Kunden");
+    auto* combo2 = child<QComboBox>(window, "Combo2");
+    const QStringList listed = entries(combo2);
+    QCOMPARE(listed.count(QStringLiteral("Kunden")), 1);
+    window.findChild<QAction*>("mnuodbc")->trigger();
+    window.findChild<QDialog*>("DataSourceDialog")->close();
+    QTRY_VERIFY(!window.findChild<QDialog*>("DataSourceDialog"));
+    QCOMPARE(entries(combo2), listed);
+    QVERIFY2(!child<QWidget>(window, "Command1")->isEnabled(), "connected");
+    window.findChild<QAction*>("mnudefnew")->trigger();
+    QCOMPARE(entries(combo2), listed);
+
+    // Closing the definition leaves no name beside a disabled Connect.
+    window.findChild<QAction*>("mbuschl")->trigger();
+    QCOMPARE(combo2->currentText(), QString());
+    QVERIFY(!child<QWidget>(window, "Command1")->isEnabled());
+    window.findChild<QAction*>("mnudefnew")->trigger();
+    QCOMPARE(entries(combo2), listed);
+    QCOMPARE(child<QWidget>(window, "Command1")->isEnabled(), !combo2->currentText().isEmpty());
+}
+
+void MainWindowTest::menusAndDialogsUseTheWindowsFont() {
+    MainWindow& window = openWindow("DEUTSCH");
+    const QFontInfo expected(window.font());
+    const auto sameFont = [&expected](const QWidget* widget) {
+        const QFontInfo font(widget->font());
+        return font.family() == expected.family() && font.pixelSize() == expected.pixelSize();
+    };
+    for (const char* name : {"mnudatei", "mnuoptions", "mnuinfo"}) {
+        const auto* menu = window.findChild<QMenu*>(QString::fromLatin1(name));
+        QVERIFY2(menu && sameFont(menu), name);
+    }
+    window.findChild<QAction*>("mnulanguage")->trigger();
+    const auto* dialog = window.findChild<QDialog*>("LanguageDialog");
+    QVERIFY(dialog && sameFont(dialog));
+}
+
+// The frame's line, looked for in the middle of the frame, away from its title.
+void MainWindowTest::theOptionsFrameLineRunsAboveTheFirstOption() {
+    MainWindow& window = openWindow("DEUTSCH");
+    window.findChild<QAction*>("mnudefnew")->trigger();
+    auto* frame = child<QGroupBox>(window, "Frame1");
+    const QImage image = frame->grab().toImage();
+    const int x = image.width() / 2;
+    const QRgb background = image.pixel(x, 0); // the window's, above the frame
+    int line = 0;
+    while (line < image.height() && image.pixel(x, line) == background) {
+        ++line;
+    }
+    auto* option2 = child<QRadioButton>(window, "Option2");
+    QStyleOptionButton button;
+    button.initFrom(option2);
+    const int indicatorTop =
+        option2->y() + option2->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &button, option2).top();
+    QVERIFY2(line + 2 <= indicatorTop, qPrintable(QStringLiteral("line %1, circle %2").arg(line).arg(indicatorTop)));
+}
+
+// "Angezeigter_Name" and "Telefon_Privat": the underscore below the baseline must lie within the row.
+void MainWindowTest::listRowsHoldTheDescendersOfTheirTexts() {
+    MainWindow& window = openWindow("DEUTSCH");
+    connectTo("Kunden");
+    auto* list3 = child<QListWidget>(window, "List3");
+    const QFontMetrics metrics(list3->font());
+    for (const QString& text : {QStringLiteral("Angezeigter_Name"), QStringLiteral("Telefon_Privat")}) {
+        const auto found = list3->findItems(text, Qt::MatchExactly);
+        QVERIFY2(!found.isEmpty(), qPrintable(text));
+        const int height = list3->visualItemRect(found.first()).height();
+        // The text is centred in its row; the ink must end above the row's last pixel.
+        const int baseline = (height - metrics.height()) / 2 + metrics.ascent();
+        QVERIFY2(baseline + metrics.boundingRect(text).bottom() < height - 1,
+                 qPrintable(QStringLiteral("%1: row %2, ink to %3")
+                                .arg(text)
+                                .arg(height)
+                                .arg(baseline + metrics.boundingRect(text).bottom())));
+    }
+}
+
+// The scan runs on the window's thread; each table's name must paint before the next is read, not
+// only when the scan returns to the event loop.
+void MainWindowTest::tableScanProgressPaintsEachTableAsItIsRead() {
+    korvex::ui::TableScanProgress progress(nullptr);
+    progress.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&progress));
+    auto* name = progress.findChild<QLabel*>("tableName");
+    PaintCounter painted;
+    name->installEventFilter(&painted);
+    for (const char* table : {"ADRESSEN", "KONTAKTE"}) {
+        const int before = painted.count;
+        progress.showTable(QString::fromLatin1(table), 2);
+        QVERIFY2(painted.count > before, table);
+    }
 }
 
 QTEST_MAIN(MainWindowTest)

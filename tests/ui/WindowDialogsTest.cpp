@@ -10,6 +10,7 @@
 #include "transfer/e2e/TransferFixture.h"
 #include "transfer/store/LocalDavidApi.h"
 #include "ui/ArchiveChooser.h"
+#include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
 #include "ui/RecordTableModel.h"
 #include "ui/WindowProgram.h"
@@ -18,11 +19,13 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QUrl>
 #include <QtTest>
 
@@ -79,12 +82,16 @@ private slots:
 
     void previewShowsTheRowsReadAsScrolledAndRefillsTheColumns();
     void previewRerunsTakesOverAndReportsAFailingStatement();
+    void previewCtrlEndReadsToTheLastRow();
+    void saveDialogGivesANameWithoutSuffixTheDefinitionSuffix();
     void categoryEditorReadsWritesWholeAndCancelLeavesTheFile();
     void categoryRulesDialogRestoresEditsAndStoresTheRules();
     void categoryRulesDialogReportsMoreRulesThanCategories();
+    void categoryRulesDialogStaysClosedWhenTheCatalogueCannotBeRead_data();
+    void categoryRulesDialogStaysClosedWhenTheCatalogueCannotBeRead();
     void archiveChooserPutsTheServersRootBeforeTheArchiveTail();
     void systemInformationShowsTheServerOrItsError();
-    void logosOpenTheHomePage();
+    void logosOpenTheAboutBoxOrTheConfiguredPage();
 
 private:
     MainWindow& openWindow(const char* language, korvex::transfer::DavidApi* api = nullptr);
@@ -104,11 +111,14 @@ void WindowDialogsTest::initTestCase() {
     korvex::ui::prepareApplicationStyle();
     m_sandbox = std::make_unique<korvex::odbctest::OdbcSandbox>();
     m_sandbox->addSqliteSource(
-        "Kunden", {"create table ADRESSEN(FIRMA text, ORT text, PLZ integer)",
-                   "insert into ADRESSEN values ('Alpha GmbH', 'Berlin', 10115), ('Beta AG', null, 53111), ('', 'Leer', null)",
-                   "create table GROSS(NAME text)",
-                   "insert into GROSS with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
-                       std::to_string(kBigTable) + ") select 'Firma ' || i from n"});
+        "Kunden",
+        {"create table ADRESSEN(FIRMA text, ORT text, PLZ integer)",
+         "insert into ADRESSEN values ('Alpha GmbH', 'Berlin', 10115), ('Beta AG', null, 53111), ('', 'Leer', null)",
+         "create table GROSS(NAME text)", "create table MITTEL(NAME text)",
+         "insert into MITTEL with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000) "
+         "select 'Firma ' || i from n",
+         "insert into GROSS with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
+             std::to_string(kBigTable) + ") select 'Firma ' || i from n"});
     m_sandbox->addSqliteSource("Leer", {"create table NICHTS(A text)"});
 }
 
@@ -234,6 +244,48 @@ void WindowDialogsTest::previewRerunsTakesOverAndReportsAFailingStatement() {
     QCOMPARE(text4->text(), QStringLiteral("select * from ADRESSEN where ORT = 'Bonn'"));
 }
 
+// The view alone would stop at the rows read so far.
+void WindowDialogsTest::previewCtrlEndReadsToTheLastRow() {
+    MainWindow& window = openWindow("DEUTSCH");
+    connectAndChoose(QStringLiteral("MITTEL"));
+    QTest::mouseClick(child<QPushButton>(window, "Command13"), Qt::LeftButton);
+    auto* grid = dialog("PreviewDialog")->findChild<QTableView*>("DataGrid1");
+    QTRY_VERIFY(grid->model()->rowCount() > 0);
+    QVERIFY(grid->model()->rowCount() < 1000);
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(grid->model()->rowCount(), 1000);
+    QCOMPARE(grid->currentIndex().row(), 999);
+    QCOMPARE(grid->currentIndex().data().toString(), QStringLiteral("Firma 1000"));
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// "kunden" typed into the save dialog is saved as "kunden.def", asked about as such if it exists.
+void WindowDialogsTest::saveDialogGivesANameWithoutSuffixTheDefinitionSuffix() {
+    korvex::ui::Dialogs dialogs;
+    QString typedInto;
+    QTimer typing;
+    QObject::connect(&typing, &QTimer::timeout, &typing, [&] {
+        auto* fileDialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!fileDialog) {
+            return;
+        }
+        typing.stop();
+        auto* name = fileDialog->findChild<QLineEdit*>("fileNameEdit");
+        typedInto = fileDialog->windowTitle();
+        name->setText(QStringLiteral("kunden"));
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    typing.start(20);
+    const QString folder = QString::fromStdString(m_folder->path().string());
+    const QString chosen =
+        dialogs.saveFileName(nullptr, QStringLiteral("Speichern ODBC-Definition"),
+                             QStringLiteral("*.def (Korvex-Definitionsdateien)|*.def"), folder, QStringLiteral("def"));
+    QCOMPARE(typedInto, QStringLiteral("Speichern ODBC-Definition"));
+    QCOMPARE(chosen, folder + QStringLiteral("/kunden.def"));
+}
+
 void WindowDialogsTest::categoryEditorReadsWritesWholeAndCancelLeavesTheFile() {
     MainWindow& window = openWindow("ENGLISH");
     window.findChild<QAction*>("mnucategories")->trigger();
@@ -269,7 +321,8 @@ void WindowDialogsTest::categoryRulesDialogRestoresEditsAndStoresTheRules() {
     const fs::path file = m_folder->path() / "regeln.def";
     {
         std::ofstream out(file, std::ios::binary);
-        out << "DSN=Kunden\r\nTABELLE=ADRESSEN\r\nCATEGORIE1=1\r\nCATEGORIE1FIELDNAME=ORT\r\nCATEGORIE1FIELDTYP=String\r\n"
+        out << "DSN=Kunden\r\nTABELLE=ADRESSEN\r\nCATEGORIE1=1\r\nCATEGORIE1FIELDNAME=ORT\r\nCATEGORIE1FIELDTYP="
+               "String\r\n"
                "CATEGORIE1FIELDDATA=Berlin\r\nCATEGORIE1PARTSTRING=1\r\n";
     }
     MainWindow& window = openWindow("DEUTSCH");
@@ -362,6 +415,38 @@ void WindowDialogsTest::categoryRulesDialogReportsMoreRulesThanCategories() {
     rules->close();
 }
 
+void WindowDialogsTest::categoryRulesDialogStaysClosedWhenTheCatalogueCannotBeRead_data() {
+    QTest::addColumn<bool>("logonFails");
+    QTest::addRow("the logon fails") << true;
+    QTest::addRow("the catalogue is unreadable") << false;
+}
+
+void WindowDialogsTest::categoryRulesDialogStaysClosedWhenTheCatalogueCannotBeRead() {
+    QFETCH(bool, logonFails);
+    fs::create_directories(catalogue()); // a folder where the file belongs
+    korvex::transfer::StoreOptions options;
+    options.root = m_folder->path() / "no-such-root";
+    korvex::transfer::LocalDavidApi unreachable(options);
+    const fs::path file = m_folder->path() / "regel.def";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "DSN=Kunden\r\nTABELLE=ADRESSEN\r\nCATEGORIE1=1\r\nCATEGORIE1FIELDNAME=ORT\r\n"
+               "CATEGORIE1FIELDTYP=String\r\nCATEGORIE1FIELDDATA=Berlin\r\nCATEGORIE1PARTSTRING=\r\n";
+    }
+    MainWindow& window = openWindow("DEUTSCH", logonFails ? &unreachable : nullptr);
+    window.dialogs().setNextFileName(QString::fromStdString(file.string()));
+    window.findChild<QAction*>("mnudefload")->trigger();
+    QVERIFY(child<QWidget>(window, "Command11")->isEnabled());
+    window.dialogs().clearMessages();
+    window.dialogs().setNextAnswer(QMessageBox::Ok);
+    QTest::mouseClick(child<QPushButton>(window, "Command11"), Qt::LeftButton);
+    QCOMPARE(window.dialogs().messages().size(), std::size_t{1});
+    QCOMPARE(window.dialogs().messages().front().icon, QMessageBox::Critical);
+    QVERIFY(window.dialogs().messages().front().text != QStringLiteral("Kategorie nicht vorhanden."));
+    QVERIFY(!dialog("CategoryRulesDialog"));
+    m_window.reset();
+}
+
 void WindowDialogsTest::archiveChooserPutsTheServersRootBeforeTheArchiveTail() {
     MainWindow& window = openWindow("ENGLISH");
     connectAndChoose(QStringLiteral("ADRESSEN"));
@@ -419,20 +504,35 @@ void WindowDialogsTest::systemInformationShowsTheServerOrItsError() {
     m_window.reset();
 }
 
-void WindowDialogsTest::logosOpenTheHomePage() {
+// Without a web page of the project the logos open the About box; a configured page opens in the browser.
+void WindowDialogsTest::logosOpenTheAboutBoxOrTheConfiguredPage() {
+    MainWindow& window = openWindow("DEUTSCH");
+    QCOMPARE(child<QWidget>(window, "Picture2")->toolTip(), QStringLiteral("Über Korvex"));
+    window.dialogs().setNextAnswer(QMessageBox::Ok);
+    QTest::mouseClick(child<QWidget>(window, "Picture2"), Qt::LeftButton); // on the start panel
+    QCOMPARE(window.dialogs().messages().size(), std::size_t{1});
+    const auto& about = window.dialogs().messages().front();
+    QCOMPARE(about.title, QStringLiteral("Über Korvex"));
+    QVERIFY2(about.text.startsWith(QStringLiteral("Korvex 1.07\n")), qPrintable(about.text));
+    QVERIFY2(about.text.contains(QStringLiteral("MIT License\nCopyright (c) 2026 the Korvex authors")),
+             qPrintable(about.text));
+
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
-    MainWindow& window = openWindow("DEUTSCH");
-    const QString home = QString::fromUtf8(korvex::ui::kDefaultHomePage.data(),
-                                           static_cast<qsizetype>(korvex::ui::kDefaultHomePage.size()));
-    QCOMPARE(child<QWidget>(window, "Picture1")->toolTip(), home);
-    QCOMPARE(child<QWidget>(window, "Picture2")->toolTip(), home);
-    QTest::mouseClick(child<QWidget>(window, "Picture2"), Qt::LeftButton); // on the start panel
-    window.findChild<QAction*>("mnudefnew")->trigger();
-    QTest::mouseClick(child<QWidget>(window, "Picture1"), Qt::LeftButton);
+    const QString home = QStringLiteral("https://example.com/korvex/");
+    m_window.reset();
+    m_window = std::make_unique<MainWindow>(korvex::ui::WindowContext{
+        "DEUTSCH", &m_archive->api(), korvex::core::Settings(m_folder->path()), {}, home.toStdString()});
+    m_window->dialogs().answerOnly();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QCOMPARE(child<QWidget>(*m_window, "Picture1")->toolTip(), home);
+    m_window->findChild<QAction*>("mnudefnew")->trigger();
+    QTest::mouseClick(child<QWidget>(*m_window, "Picture1"), Qt::LeftButton);
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    QCOMPARE(catcher.opened, QList<QUrl>({QUrl(home), QUrl(home)}));
+    QCOMPARE(catcher.opened, QList<QUrl>({QUrl(home)}));
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    QVERIFY(m_window->dialogs().messages().empty());
 }
 
 QTEST_MAIN(WindowDialogsTest)

@@ -3,11 +3,14 @@
 #include "OdbcFixture.h"
 #include "WindowDriver.h"
 
+#include "app/RunReport.h"
 #include "core/ProgramSettings.h"
 #include "core/TempFolder.h"
+#include "source/Connection.h"
 #include "transfer/DavidServer.h"
 #include "transfer/e2e/TransferFixture.h"
 #include "ui/MainWindow.h"
+#include "ui/RunReportDialog.h"
 #include "ui/WindowProgram.h"
 
 #include <QComboBox>
@@ -29,6 +32,8 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <random>
+#include <sstream>
 
 using korvex::ui::MainWindow;
 using namespace korvex::uitest;
@@ -88,21 +93,34 @@ private slots:
     void definitionSavedAndLoadedBackGivesTheSameWindow();
     void loadingADefinitionWithAStatementListsTheStatementsColumns();
     void cancellingTheOpenDialogKeepsTheConnectionAndTheLinks();
+    void aFileThatIsNoDefinitionIsReportedAndTheWindowStays_data();
+    void aFileThatIsNoDefinitionIsReportedAndTheWindowStays();
     void linkEditDialogReplacesTheSelectedEntry();
+    void removingALinkLeavesNoEntrySelected();
     void runShowsItsProgressAndEndMessageAndLocksTheWindowMeanwhile();
     void runErrorShowsTheBoxWithTheSystemsWords();
+    void theProgressBarStandsFullWhenTheRunCompletes();
     void closingDuringARunAsksAndCancelsBetweenRecords();
     void aRunWaitsForAnotherRunIntoItsArchiveAndSaysSo();
     void testRunShowsWhatARunWouldDoAndWritesNothing();
+    void reportSummaryCountsInSingularAndPlural_data();
+    void reportSummaryCountsInSingularAndPlural();
     void batchModeWithTheWindowRunsAndCloses();
     void batchModeErrorLeavesTheWindowOpenAndFailsTheExit();
+    void batchModeStopsAtAColumnListError();
+    void batchModeWritesTheReportAndTheEndMessageAsAsked_data();
+    void batchModeWritesTheReportAndTheEndMessageAsAsked();
+    void batchModeShowsTheReadersWarningsWithoutWaiting_data();
+    void batchModeShowsTheReadersWarningsWithoutWaiting();
+    void aTableDroppedAfterConnectingIsReportedAtTheFirstChoice();
 
 private:
     MainWindow& openWindow(const char* language, std::optional<fs::path> settingsFolder = std::nullopt);
     // Connected to "Kunden" with ADRESSEN chosen and FIRMA linked to the display name.
     void prepareLinkedDefinition();
     fs::path definitionFile(const std::string& name) const { return m_folder->path() / name; }
-    void writeDefinition(const fs::path& file, const std::string& table, const std::string& archive);
+    void writeDefinition(const fs::path& file, const std::string& table, const std::string& archive,
+                         const std::string& option = "2");
 
     std::unique_ptr<korvex::odbctest::OdbcSandbox> m_sandbox;
     std::unique_ptr<korvex::transfer::testing::ArchiveFixture> m_archive;
@@ -118,7 +136,9 @@ void WindowFlowsTest::initTestCase() {
         "Kunden", {"create table ADRESSEN(FIRMA text, ORT text)",
                    "insert into ADRESSEN values ('Alpha GmbH', 'Berlin'), ('Beta AG', 'Bonn'), ('', 'Leer'), ('Gamma "
                    "KG', 'Gera')",
-                   "create table KONTAKTE(NAME text)", "create table VIELE(NAME text)",
+                   "create table KONTAKTE(NAME text)", "create table VIELE(NAME text)", "create table WEG(NAME text)",
+                   // A view whose table is gone: listed, but its columns cannot be read.
+                   "create table ALT(NAME text)", "create view KAPUTT as select NAME from ALT", "drop table ALT",
                    "insert into VIELE with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
                        std::to_string(kManyRecords) + ") select 'Firma ' || i from n"});
     // A second source, so that choosing from the list by keyboard always moves.
@@ -161,10 +181,11 @@ void WindowFlowsTest::prepareLinkedDefinition() {
                      QString::fromLatin1(korvex::transfer::testing::ArchiveFixture::kArchive));
 }
 
-void WindowFlowsTest::writeDefinition(const fs::path& file, const std::string& table, const std::string& archive) {
+void WindowFlowsTest::writeDefinition(const fs::path& file, const std::string& table, const std::string& archive,
+                                      const std::string& option) {
     std::ofstream out(file, std::ios::binary);
     out << "DSN=Kunden\r\nUSER=\r\nPASSWORT=\r\nTABELLE=" << table << "\r\nTABVERKN=(FIRMA)>(Angezeigter_Name)\r\n"
-        << "TABVERKN=(ORT)>(Ort)\r\nSQL=\r\nTAS=" << archive << "\r\nOPTION=2\r\nPROTOKOLL=1\r\n";
+        << "TABVERKN=(ORT)>(Ort)\r\nSQL=\r\nTAS=" << archive << "\r\nOPTION=" << option << "\r\nPROTOKOLL=1\r\n";
 }
 
 void WindowFlowsTest::languageDialogSwitchesCaptionsAndStoresTheChoice() {
@@ -306,6 +327,40 @@ void WindowFlowsTest::cancellingTheOpenDialogKeepsTheConnectionAndTheLinks() {
     QCOMPARE(entries(child<QListWidget>(window, "List4")), links);
 }
 
+void WindowFlowsTest::aFileThatIsNoDefinitionIsReportedAndTheWindowStays_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    std::mt19937 random(17);
+    QByteArray noise;
+    for (int i = 0; i < 3000; ++i) {
+        noise.append(static_cast<char>(random() & 0xFF));
+    }
+    QTest::addRow("3000 random bytes") << noise;
+    QTest::addRow("lines without a known key") << QByteArray("dsn=Kunden\r\nTabelle=X\r\n[ODBC]\r\n");
+    QTest::addRow("empty") << QByteArray();
+}
+
+void WindowFlowsTest::aFileThatIsNoDefinitionIsReportedAndTheWindowStays() {
+    QFETCH(QByteArray, bytes);
+    const fs::path file = definitionFile("zufall.def");
+    std::ofstream(file, std::ios::binary).write(bytes.constData(), bytes.size());
+    MainWindow& window = openWindow("ENGLISH");
+    prepareLinkedDefinition();
+    auto* list4 = child<QListWidget>(window, "List4");
+    const QStringList links = entries(list4);
+    window.dialogs().setNextFileName(QString::fromStdString(file.string()));
+    window.dialogs().setNextAnswer(QMessageBox::Ok);
+    window.findChild<QAction*>("mnudefload")->trigger();
+    QCOMPARE(window.dialogs().messages().size(), std::size_t{1});
+    QCOMPARE(window.dialogs().messages().front().text,
+             QStringLiteral("\"%1\" is not a definition file: not one of its lines names a key of a definition. "
+                            "The window stays as it is.")
+                 .arg(QString::fromStdString(file.string())));
+    QCOMPARE(entries(list4), links);
+    QCOMPARE(selected(child<QListWidget>(window, "List1")), QStringLiteral("ADRESSEN"));
+    QCOMPARE(child<QLabel>(window, "Label7")->text(), QStringLiteral("Database connected"));
+    QVERIFY(child<QWidget>(window, "Command5")->isEnabled());
+}
+
 void WindowFlowsTest::linkEditDialogReplacesTheSelectedEntry() {
     MainWindow& window = openWindow("ENGLISH");
     prepareLinkedDefinition();
@@ -334,6 +389,50 @@ void WindowFlowsTest::linkEditDialogReplacesTheSelectedEntry() {
     QTRY_VERIFY(!window.findChild<QDialog*>("LinkEditDialog"));
     QCOMPARE(entries(list4), QStringList({"(ORT)>(City)", "(FIRMA) - (ORT)>(Display_Name)"}));
     QVERIFY(!child<QWidget>(window, "Command14")->isEnabled());
+}
+
+// Unlink, Kombifeld and the link editor each take the selected entry away; Qt would select the next
+// line by itself, and a following Unlink would remove a link nobody chose.
+void WindowFlowsTest::removingALinkLeavesNoEntrySelected() {
+    MainWindow& window = openWindow("DEUTSCH");
+    prepareLinkedDefinition();
+    auto* list2 = child<QListWidget>(window, "List2");
+    auto* list3 = child<QListWidget>(window, "List3");
+    auto* list4 = child<QListWidget>(window, "List4");
+    auto* command4 = child<QPushButton>(window, "Command4");
+    const auto linkOrt = [&] {
+        clickItem(list2, 1);
+        clickItem(list3, rowOf(list3, QStringLiteral("Ort")));
+        QTest::mouseClick(child<QPushButton>(window, "Command3"), Qt::LeftButton);
+    };
+    const auto nothingLeftToUnlink = [&](const QStringList& expected) {
+        QCOMPARE(entries(list4), expected);
+        QVERIFY(list4->selectedItems().isEmpty());
+        QVERIFY(!command4->isEnabled());
+        QTest::mouseClick(command4, Qt::LeftButton);
+        QCOMPARE(entries(list4), expected);
+    };
+    linkOrt();
+    QCOMPARE(entries(list4), QStringList({"(FIRMA)>(Angezeigter_Name)", "(ORT)>(Ort)"}));
+
+    clickItem(list4, 0);
+    QTest::mouseClick(command4, Qt::LeftButton);
+    nothingLeftToUnlink({"(ORT)>(Ort)"});
+
+    clickItem(list2, 0);
+    clickItem(list3, rowOf(list3, QStringLiteral("Angezeigter_Name")));
+    QTest::mouseClick(child<QPushButton>(window, "Command3"), Qt::LeftButton);
+    clickItem(list2, 0);
+    clickItem(list4, 0);
+    QTest::mouseClick(child<QPushButton>(window, "Command14"), Qt::LeftButton);
+    nothingLeftToUnlink({"(FIRMA)>(Angezeigter_Name)", "(ORT)(FIRMA)>(Ort)"});
+
+    doubleClickItem(list4, 0);
+    auto* dialog = window.findChild<QDialog*>("LinkEditDialog");
+    QVERIFY(dialog);
+    QTest::mouseClick(dialog->findChild<QPushButton*>("Command1"), Qt::LeftButton);
+    QTRY_VERIFY(!window.findChild<QDialog*>("LinkEditDialog"));
+    nothingLeftToUnlink({"(ORT)(FIRMA)>(Ort)", "(FIRMA)>(Angezeigter_Name)"});
 }
 
 void WindowFlowsTest::runShowsItsProgressAndEndMessageAndLocksTheWindowMeanwhile() {
@@ -387,6 +486,20 @@ void WindowFlowsTest::runShowsItsProgressAndEndMessageAndLocksTheWindowMeanwhile
     QVERIFY2(countDuringRun.toInt() > 0, qPrintable(countDuringRun));
     QCOMPARE(window.dialogs().messages().back().text,
              QStringLiteral("Datenübertragung beendet. %1 Datensätze übertragen.").arg(kManyRecords));
+}
+
+void WindowFlowsTest::theProgressBarStandsFullWhenTheRunCompletes() {
+    MainWindow& window = openWindow("DEUTSCH");
+    prepareLinkedDefinition();
+    auto* bar = child<QProgressBar>(window, "ProgressBar1");
+    bool full = false;
+    QObject::connect(bar, &QProgressBar::valueChanged, bar,
+                     [bar, &full](int value) { full = full || (value > 0 && value == bar->maximum()); });
+    window.dialogs().setNextAnswer(QMessageBox::Ok);
+    QTest::mouseClick(child<QPushButton>(window, "Command5"), Qt::LeftButton);
+    QCOMPARE(window.dialogs().messages().size(), std::size_t{1});
+    QVERIFY2(full, "the bar stood one record short of the end");
+    QCOMPARE(bar->value(), 0);
 }
 
 void WindowFlowsTest::runErrorShowsTheBoxWithTheSystemsWords() {
@@ -458,7 +571,7 @@ void WindowFlowsTest::testRunShowsWhatARunWouldDoAndWritesNothing() {
     QVERIFY(report);
     QCOMPARE(report->windowTitle(), QStringLiteral("Probelauf"));
     const QString summary = report->findChild<QLabel*>("Summary")->text();
-    QVERIFY2(summary.startsWith(QStringLiteral("4 Datensätze: 2 würden angelegt, 1 würden aktualisiert, 1 ohne")),
+    QVERIFY2(summary.startsWith(QStringLiteral("4 Datensätze: 2 würden angelegt, 1 würde aktualisiert, 1 ohne")),
              qPrintable(summary));
     QVERIFY(summary.contains(QStringLiteral("Es wurde nichts geschrieben.")));
     auto* records = report->findChild<QTableView*>("Records");
@@ -481,6 +594,35 @@ void WindowFlowsTest::testRunShowsWhatARunWouldDoAndWritesNothing() {
                  QStringLiteral("4 Datensätze: 2 angelegt, 1 aktualisiert")),
              qPrintable(report->findChild<QLabel*>("Summary")->text()));
     report->close();
+}
+
+void WindowFlowsTest::reportSummaryCountsInSingularAndPlural_data() {
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("summary");
+    QTest::addRow("German, one") << false << 1
+                                 << "1 Datensatz: 1 würde angelegt, 1 würde aktualisiert, 1 ohne angezeigten Namen "
+                                    "übergangen, 1 würde zuvor gelöscht.";
+    QTest::addRow("German, two") << false << 2
+                                 << "2 Datensätze: 2 würden angelegt, 2 würden aktualisiert, 2 ohne angezeigten "
+                                    "Namen übergangen, 2 würden zuvor gelöscht.";
+    QTest::addRow("English, one") << true << 1
+                                  << "1 source record: 1 would be created, 1 would be updated, 1 left alone without "
+                                     "a display name, 1 would be deleted first.";
+    QTest::addRow("English, two") << true << 2
+                                  << "2 source records: 2 would be created, 2 would be updated, 2 left alone without "
+                                     "a display name, 2 would be deleted first.";
+}
+
+void WindowFlowsTest::reportSummaryCountsInSingularAndPlural() {
+    QFETCH(bool, english);
+    QFETCH(int, count);
+    QFETCH(QString, summary);
+    korvex::app::RunReport report;
+    report.dryRun = true;
+    report.sourceRecords = report.created = report.updated = report.skippedWithoutDisplayName = report.deleted = count;
+    QVERIFY2(korvex::ui::RunReportDialog::summary(report, english).startsWith(summary),
+             qPrintable(korvex::ui::RunReportDialog::summary(report, english)));
 }
 
 void WindowFlowsTest::aRunWaitsForAnotherRunIntoItsArchiveAndSaysSo() {
@@ -513,7 +655,7 @@ void WindowFlowsTest::batchModeWithTheWindowRunsAndCloses() {
     const fs::path file = definitionFile("batch.def");
     writeDefinition(file, "adressen", korvex::transfer::testing::ArchiveFixture::kArchive);
     MainWindow& window = openWindow("DEUTSCH");
-    window.runBatch(file.string());
+    window.runBatch({file.string()});
     QVERIFY(!window.isVisible());
     QCOMPARE(window.exitStatus(), 0);
     QVERIFY2(window.dialogs().messages().empty(), "no message box announces the end");
@@ -528,13 +670,132 @@ void WindowFlowsTest::batchModeErrorLeavesTheWindowOpenAndFailsTheExit() {
     writeDefinition(file, "ADRESSEN", "ARCHIVE/USER/nowhere");
     MainWindow& window = openWindow("DEUTSCH");
     window.dialogs().setNextAnswer(QMessageBox::Ok);
-    window.runBatch(file.string());
+    window.runBatch({file.string()});
     QVERIFY(window.isVisible());
     QCOMPARE(window.dialogs().messages().size(), std::size_t{1});
     QCOMPARE(window.dialogs().messages().front().icon, QMessageBox::Critical);
     QVERIFY2(child<QWidget>(window, "Command5")->isEnabled(), "the user may finish the run by hand");
     window.close();
     QCOMPARE(window.exitStatus(), 1);
+}
+
+void WindowFlowsTest::batchModeWritesTheReportAndTheEndMessageAsAsked_data() {
+    QTest::addColumn<QString>("archive");
+    QTest::addColumn<bool>("details");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("printed");
+    const QString archive = QString::fromLatin1(korvex::transfer::testing::ArchiveFixture::kArchive);
+    QTest::addRow("complete") << archive << false << "complete"
+                              << "Datenübertragung beendet. 3 Datensätze übertragen.\n";
+    QTest::addRow("complete, with details") << archive << true << "complete"
+                                            << "Datenübertragung beendet. 3 Datensätze übertragen.\n";
+    QTest::addRow("failed") << "ARCHIVE/USER/nowhere" << false << "failed"
+                            << "";
+}
+
+// --report and --verbose work with the window as they do without it: yesterday's report is replaced
+// by today's, also after a failure, and a complete run prints its end message.
+void WindowFlowsTest::batchModeWritesTheReportAndTheEndMessageAsAsked() {
+    QFETCH(QString, archive);
+    QFETCH(bool, details);
+    QFETCH(QString, state);
+    QFETCH(QString, printed);
+    const fs::path file = definitionFile("bericht.def");
+    writeDefinition(file, "ADRESSEN", archive.toStdString());
+    const fs::path report = definitionFile("bericht.json");
+    std::ofstream(report) << "yesterday";
+    std::ostringstream out;
+    korvex::ui::WindowContext context{"DEUTSCH", &m_archive->api(),
+                                      korvex::core::Settings(m_folder->path())};
+    context.out = &out;
+    m_window = std::make_unique<MainWindow>(std::move(context));
+    MainWindow& window = *m_window;
+    window.dialogs().answerOnly();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (state == QStringLiteral("failed")) {
+        window.dialogs().setNextAnswer(QMessageBox::Ok);
+    }
+    window.runBatch({file.string(), report.string(), details, true});
+
+    const QString written = QString::fromStdString(readAll(report));
+    QVERIFY2(written.contains(QStringLiteral("\"state\": \"%1\"").arg(state)), qPrintable(written));
+    QVERIFY2(written.contains(QStringLiteral("\"definition\": \"%1\"").arg(QString::fromStdString(file.string()))),
+             qPrintable(written));
+    QCOMPARE(written.contains(QStringLiteral("\"records\"")), details);
+    QVERIFY2(written.contains(QStringLiteral("\"created\": %1").arg(state == QStringLiteral("complete") ? 3 : 0)),
+             qPrintable(written));
+    QCOMPARE(QString::fromStdString(out.str()), printed);
+    QCOMPARE(window.exitStatus(), state == QStringLiteral("complete") ? 0 : 1);
+    window.close();
+}
+
+// One message, as for every other step: the run that would fail on the same table never starts.
+void WindowFlowsTest::batchModeStopsAtAColumnListError() {
+    const fs::path file = definitionFile("kaputt.def");
+    writeDefinition(file, "KAPUTT", korvex::transfer::testing::ArchiveFixture::kArchive);
+    MainWindow& window = openWindow("DEUTSCH");
+    window.dialogs().setNextAnswer(QMessageBox::Ok);
+    window.runBatch({file.string()});
+    QVERIFY(window.isVisible());
+    QCOMPARE(window.dialogs().messages().size(), std::size_t{1});
+    QCOMPARE(window.dialogs().messages().front().icon, QMessageBox::Critical);
+    QVERIFY2(window.dialogs().messages().front().detail.contains(QStringLiteral("ALT")),
+             qPrintable(window.dialogs().messages().front().detail));
+    QVERIFY(child<QListWidget>(window, "List2")->count() == 0);
+    QVERIFY(m_archive->ticTexts().empty());
+    window.close();
+    QCOMPARE(window.exitStatus(), 1);
+}
+
+void WindowFlowsTest::batchModeShowsTheReadersWarningsWithoutWaiting_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("lead");
+    QTest::addRow("German") << "DEUTSCH"
+                            << "Die Definitionsdatei enthält Werte, die übergangen werden:";
+    QTest::addRow("English") << "ENGLISH"
+                             << "The definition file holds values that are ignored:";
+}
+
+// Nobody may have to click for an unattended run to go on; the warnings stay readable on screen.
+void WindowFlowsTest::batchModeShowsTheReadersWarningsWithoutWaiting() {
+    QFETCH(QString, language);
+    QFETCH(QString, lead);
+    const fs::path file = definitionFile("warnung.def");
+    writeDefinition(file, "ADRESSEN", korvex::transfer::testing::ArchiveFixture::kArchive, "2 ");
+    MainWindow& window = openWindow(language.toLatin1().constData());
+    window.runBatch({file.string()});
+    QCOMPARE(window.exitStatus(), 0);
+    QVERIFY(!window.isVisible());
+    QCOMPARE(m_archive->items().size(), std::size_t{3});
+    QCOMPARE(window.dialogs().messages().size(), std::size_t{1});
+    const auto& warning = window.dialogs().messages().front();
+    QCOMPARE(warning.icon, QMessageBox::Warning);
+    QVERIFY2(warning.text.startsWith(lead), qPrintable(warning.text));
+    QVERIFY2(warning.text.contains(QStringLiteral("OPTION")), qPrintable(warning.text));
+}
+
+// A driver that describes the table from the schema it read at connect must not list a table that
+// is gone: the first double click reports the driver's error and lists no columns.
+void WindowFlowsTest::aTableDroppedAfterConnectingIsReportedAtTheFirstChoice() {
+    MainWindow& window = openWindow("DEUTSCH");
+    connectTo(window, QStringLiteral("Kunden"));
+    auto* list1 = child<QListWidget>(window, "List1");
+    const int row = rowOf(list1, QStringLiteral("WEG"));
+    QVERIFY(row >= 0);
+    {
+        korvex::source::Connection other;
+        other.Connect("Kunden", "", "");
+        other.executeDirect("drop table WEG");
+    }
+
+    window.dialogs().setNextAnswer(QMessageBox::Ok);
+    doubleClickItem(list1, row);
+    QCOMPARE(window.dialogs().messages().size(), std::size_t{1});
+    QCOMPARE(window.dialogs().messages().front().icon, QMessageBox::Critical);
+    QVERIFY2(window.dialogs().messages().front().detail.contains(QStringLiteral("WEG")),
+             qPrintable(window.dialogs().messages().front().detail));
+    QCOMPARE(child<QListWidget>(window, "List2")->count(), 0);
 }
 
 QTEST_MAIN(WindowFlowsTest)
