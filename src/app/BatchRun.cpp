@@ -70,6 +70,7 @@ public:
         m_inner.waitingForArchive(archive);
     }
     void finished(const std::string& endMessage) override { m_inner.finished(endMessage); }
+    void committed() override { m_inner.committed(); }
     void ended() override { m_inner.ended(); }
     bool yield() override {
         if (m_options.stopSignal) {

@@ -11,7 +11,9 @@
 
 #include <cstdio>
 #include <ctime>
+#include <iterator>
 #include <sstream>
+#include <utility>
 
 namespace korvex::app {
 
@@ -116,21 +118,31 @@ void ReportingObserver::recordSkipped() {
 }
 
 void ReportingObserver::itemSaved(const std::string& displayName, bool created) {
-    ++(created ? m_report.created : m_report.updated);
+    ++(created ? m_created : m_updated);
     std::vector<transfer::FieldChange> changes =
         m_predicted != nullptr ? m_predicted->take() : std::vector<transfer::FieldChange>{};
     if (m_report.details) {
-        m_report.records.push_back({displayName, created ? "create" : "update", std::move(changes)});
+        m_records.push_back({displayName, created ? "create" : "update", std::move(changes)});
     }
     m_inner.itemSaved(displayName, created);
 }
 
 void ReportingObserver::itemDeleted(const std::string& displayName) {
-    ++m_report.deleted;
+    ++m_deleted;
     if (m_report.details) {
-        m_report.records.push_back({displayName, "delete", {}});
+        m_records.push_back({displayName, "delete", {}});
     }
     m_inner.itemDeleted(displayName);
+}
+
+void ReportingObserver::committed() {
+    m_report.created += std::exchange(m_created, 0);
+    m_report.updated += std::exchange(m_updated, 0);
+    m_report.deleted += std::exchange(m_deleted, 0);
+    m_report.records.insert(m_report.records.end(), std::make_move_iterator(m_records.begin()),
+                            std::make_move_iterator(m_records.end()));
+    m_records.clear();
+    m_inner.committed();
 }
 
 std::string reportJson(const RunReport& report) {

@@ -65,8 +65,10 @@ void recordFailure(RunReport& report, const core::Error& error, const std::strin
 // A run stopped between records by `by` ("SIGTERM" and the like, or "cancel").
 void recordStop(RunReport& report, std::string by);
 
-// Passes a run's observer calls on and counts what became of the records into `report`; a dry run's
-// predicted changes are taken from `predicted` as each item is reported saved.
+// Passes a run's observer calls on and counts what became of the records into `report`: the items
+// saved and deleted count once the run's commit point has made them durable, so that after a failed
+// write the report says what the archive holds. A dry run's predicted changes are taken from
+// `predicted` as each item is reported saved.
 class ReportingObserver : public transfer::TransferObserver {
 public:
     ReportingObserver(transfer::TransferObserver& inner, RunReport& report,
@@ -82,6 +84,7 @@ public:
     void itemDeleted(const std::string& displayName) override;
     void waitingForArchive(const std::string& archive) override { m_inner.waitingForArchive(archive); }
     void finished(const std::string& endMessage) override { m_inner.finished(endMessage); }
+    void committed() override;
     void ended() override { m_inner.ended(); }
     bool yield() override { return m_inner.yield(); }
 
@@ -90,6 +93,11 @@ private:
     RunReport& m_report;
     transfer::PredictedChanges* m_predicted;
     bool m_counted = false;
+    // Saved or deleted since the run's last commit point: the report counts them once they are durable.
+    std::int64_t m_created = 0;
+    std::int64_t m_updated = 0;
+    std::int64_t m_deleted = 0;
+    std::vector<RecordLine> m_records;
 };
 
 // The report as one JSON document (the format the README documents).

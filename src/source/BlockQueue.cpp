@@ -77,4 +77,9 @@ void BlockQueue::stop() {
     m_changed.notify_all();
 }
 
+bool BlockQueue::ready() const {
+    const std::lock_guard lock(m_mutex);
+    return !m_full.empty() || m_finished;
+}
+
 } // namespace korvex::source::detail

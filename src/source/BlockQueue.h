@@ -40,6 +40,8 @@ public:
     std::optional<RowBlock> pop();
     void recycle(RowBlock block);
     std::exception_ptr failure() const;
+    // Whether pop() would return at once: a block waits, or the reading has finished.
+    bool ready() const;
     // Wakes and ends the reading side: its next push returns false.
     void stop();
 

@@ -42,6 +42,8 @@ public:
 
     // As RecordSet::next and RecordSet::value.
     bool next();
+    // Whether next() would wait for the reader: a good moment for the caller to finish work of its own.
+    bool nextWaits() const { return !(m_block && m_row + 1 < m_block->count) && !m_queue.ready(); }
     // Inline: the run reads every value of every record through here.
     const core::Value& value(std::size_t index) const {
         if (index >= m_names.size() || !m_onRow) {

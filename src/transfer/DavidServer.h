@@ -103,6 +103,9 @@ public:
     virtual std::unique_ptr<Archive> GetSpecialArchive(std::int32_t which) = 0;
     virtual std::string DavidRoot() const = 0;
     virtual std::string User() const = 0;
+    // The commit point: makes every change saved so far durable and reports a failure now, so that a
+    // caller knows what the archive holds. A server that saves at once has nothing to do here.
+    virtual void Commit() = 0;
     // Makes every change durable and ends the session; further calls fail.
     virtual void Logoff() = 0;
 };

@@ -180,11 +180,19 @@ TEST_F(ProgramTest, StopSignalsEndTheRunWithTheirStatusAndSayHowFarItGot) {
     EXPECT_TRUE(m_archive.items().empty());
 }
 
-TEST_F(ProgramTest, AFileSizeLimitIsReportedAsAFailedWrite) {
-    Program program({m_path}, rlim_t{256 * 1024});
+TEST_F(ProgramTest, AFileSizeLimitIsReportedAsAFailedWriteAndTheReportCountsWhatTheArchiveHolds) {
+    const korvex::testing::TempFolder folder;
+    const auto report = folder / "r.json";
+    Program program({"--report", report.string(), m_path}, rlim_t{256 * 1024});
     EXPECT_EQ(program.wait(), 1) << program.errors();
     EXPECT_NE(program.errors().find("Fehler -2147352567"), std::string::npos) << program.errors();
     EXPECT_NE(program.errors().find("could not be read or written"), std::string::npos) << program.errors();
+    std::ifstream in(report);
+    const auto json = nlohmann::json::parse(in);
+    EXPECT_EQ(json["end"]["state"], "failed");
+    const std::size_t held = m_archive.items().size();
+    EXPECT_GT(held, 0u) << "the groups before the failing one are kept";
+    EXPECT_EQ(json["counts"]["created"].get<std::size_t>(), held);
 }
 
 TEST_F(ProgramTest, CommandLineOptionsOfADryRunAndAReport) {

@@ -1,10 +1,16 @@
 #include "StoreTestRoot.h"
 
+#include "transfer/store/ArchiveFile.h"
 #include "transfer/store/ArchiveTool.h"
+#include "transfer/store/SqliteConnection.h"
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <functional>
 #include <sstream>
+#include <streambuf>
 
 namespace korvex::transfer::test {
 namespace {
@@ -255,6 +261,62 @@ TEST_F(ArchiveToolTest, CategoryNamesKeepToOneLine) {
     for (std::size_t k = 0; k < std::size(cases); ++k) {
         EXPECT_EQ(printed[k], std::to_string(k + 1) + "\t" + cases[k].printed);
     }
+}
+
+// Output that waits as `dump | less` does. While it waits, another program writes the archive, and the
+// log of that write must be copied into the archive file in full: a reader that held its view of the
+// archive meanwhile would keep the log growing.
+class WaitingOutput : public std::streambuf {
+public:
+    explicit WaitingOutput(std::function<void()> whileWaiting) : m_whileWaiting(std::move(whileWaiting)) {}
+
+protected:
+    int overflow(int c) override {
+        waitOnce();
+        return c;
+    }
+    std::streamsize xsputn(const char*, std::streamsize count) override {
+        waitOnce();
+        return count;
+    }
+
+private:
+    void waitOnce() {
+        if (!m_waited) {
+            m_waited = true;
+            m_whileWaiting();
+        }
+    }
+    std::function<void()> m_whileWaiting;
+    bool m_waited = false;
+};
+
+TEST_F(ArchiveToolTest, ADumpWhoseOutputWaitsHoldsNoViewOfTheArchive) {
+    const fs::path folder = m_root.makeArchive("ARCHIVE/a");
+    const auto save = [this](int count) {
+        auto session = m_root.logon();
+        const auto items = session->GetArchive("ARCHIVE/a")->AllItems();
+        for (int i = 0; i < count; ++i) {
+            auto item = items->NewItem(ItemKind::Address);
+            item->SetDisplayName("Name " + std::to_string(i));
+            item->Save();
+        }
+        session->Logoff();
+    };
+    save(3);
+    int logged = -1;
+    int copied = -2;
+    WaitingOutput waiting([&] {
+        save(20);
+        SqliteConnection other(folder / kArchiveFileName, SQLITE_OPEN_READWRITE);
+        other.exec("SELECT count(*) FROM items"); // opens the log
+        ASSERT_EQ(sqlite3_wal_checkpoint_v2(other.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied),
+                  SQLITE_OK);
+    });
+    std::ostream out(&waiting);
+    std::ostringstream err;
+    EXPECT_EQ(runArchiveTool({"dump", "ARCHIVE/a"}, out, err, m_root.options()), 0) << err.str();
+    EXPECT_EQ(copied, logged) << "the dump still held what it read first"; // 0 of 0: the writer copied it all
 }
 
 } // namespace

@@ -101,21 +101,21 @@ protected:
 TEST_F(StoreDurabilityTest, OthersSeeWholeGroupsAndEverythingAfterLogoff) {
     struct Case {
         std::size_t groupChanges;
-        std::chrono::milliseconds groupAge;
+        int commitEvery; // the caller's commit point after as many saves; 0: never
         int saves;
         std::int64_t visibleBeforeLogoff;
         int commitsBeforeLogoff;
     };
     const Case cases[] = {
-        {10, std::chrono::hours(1), 25, 20, 2},        // closed by size
-        {1000, std::chrono::milliseconds(0), 5, 5, 5}, // closed by age at every change
+        {10, 0, 25, 20, 2}, // closed by size
+        {1000, 1, 5, 5, 5}, // closed by the caller at every change
+        {1000, 3, 7, 6, 2}, // and after every third
     };
     std::int64_t total = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.groupChanges);
+        SCOPED_TRACE(c.commitEvery);
         StoreOptions options = m_root.options();
         options.groupChanges = c.groupChanges;
-        options.groupAge = c.groupAge;
         int commits = 0;
         options.afterCommit = [&](const fs::path& folder) {
             EXPECT_EQ(folder, m_folder);
@@ -128,6 +128,9 @@ TEST_F(StoreDurabilityTest, OthersSeeWholeGroupsAndEverythingAfterLogoff) {
             auto item = items->NewItem(ItemKind::Address);
             fillItem(*item, i);
             item->Save();
+            if (c.commitEvery > 0 && (i + 1) % c.commitEvery == 0) {
+                session->Commit();
+            }
         }
         EXPECT_EQ(countSeenByAnotherConnection(m_folder), total + c.visibleBeforeLogoff);
         EXPECT_EQ(commits, c.commitsBeforeLogoff);
@@ -149,7 +152,6 @@ TEST_F(StoreDurabilityTest, ReadersSeeOtherProgramsCommitsOnceTheirReadsEnd) {
     };
     StoreOptions options = m_root.options();
     options.groupChanges = 4;
-    options.groupAge = std::chrono::hours(1);
     auto reader = TestRoot::logon(options);
     const auto archive = reader->GetArchive("ARCHIVE/a");
     EXPECT_EQ(archive->AllItems()->Count(), 0);
@@ -171,54 +173,16 @@ TEST_F(StoreDurabilityTest, ReadersSeeOtherProgramsCommitsOnceTheirReadsEnd) {
     reader->Logoff();
 }
 
-// A reader that stops reading (its source is slow, nobody reads its output) does not keep its read
-// transaction: what other programs commit meanwhile can be copied out of the log once it is old.
-TEST_F(StoreDurabilityTest, AReaderThatStopsReadingDoesNotHoldTheLog) {
-    StoreOptions options = m_root.options();
-    options.groupAge = std::chrono::milliseconds(20);
-    auto reader = TestRoot::logon(options);
-    const auto archive = reader->GetArchive("ARCHIVE/a"); // kept: letting go of it ends the reading
-    EXPECT_EQ(archive->AllItems()->Count(), 0);
-
+// A writer that stops between changes (its source is slow, or at the end of a run its user reads the
+// end message) makes its changes safe at its commit point, and other writers get in.
+TEST_F(StoreDurabilityTest, AWritersCommitPointMakesItsChangesSafeAndLetsOthersIn) {
     auto writer = m_root.logon();
-    const auto items = writer->GetArchive("ARCHIVE/a")->AllItems();
-    for (int i = 0; i < 20; ++i) {
-        auto item = items->NewItem(ItemKind::Address);
-        fillItem(*item, i);
-        item->Save();
-    }
-    writer->Logoff();
-
-    SqliteConnection other(m_folder / kArchiveFileName, SQLITE_OPEN_READWRITE);
-    other.exec("SELECT count(*) FROM items"); // opens the log
-    int logged = 0;
-    int copied = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    do {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ASSERT_EQ(sqlite3_wal_checkpoint_v2(other.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied),
-                  SQLITE_OK);
-    } while (copied < logged && std::chrono::steady_clock::now() < deadline);
-    EXPECT_GT(logged, 0);
-    EXPECT_EQ(copied, logged) << "the reader still holds what it read first";
-    reader->Logoff();
-}
-
-// A writer that stops between changes (at the end of a run its user reads the end message) commits
-// its group once it is old: its changes are safe and other writers get in.
-TEST_F(StoreDurabilityTest, AWriterThatStopsCommitsItsGroupOnceItIsOld) {
-    StoreOptions options = m_root.options();
-    options.groupAge = std::chrono::milliseconds(20);
-    auto writer = TestRoot::logon(options);
     const auto archive = writer->GetArchive("ARCHIVE/a");
     auto item = archive->AllItems()->NewItem(ItemKind::Address);
     fillItem(*item, 1);
     item->Save();
-
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (countSeenByAnotherConnection(m_folder) == 0 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    EXPECT_EQ(countSeenByAnotherConnection(m_folder), 0) << "a group waits for its commit point";
+    writer->Commit();
     EXPECT_EQ(countSeenByAnotherConnection(m_folder), 1);
     auto other = m_root.logon();
     auto theirs = other->GetArchive("ARCHIVE/a")->AllItems()->NewItem(ItemKind::Address);
@@ -232,23 +196,19 @@ TEST_F(StoreDurabilityTest, AWriterThatStopsCommitsItsGroupOnceItIsOld) {
     EXPECT_EQ(wholeItems(m_root, "ARCHIVE/a").size(), 2u);
 }
 
-// The group committed while its owner waits fails (the disk is full): the owner's next call, Logoff
-// included, reports it.
-TEST_F(StoreDurabilityTest, AGroupLostWhileItsWriterWaitsIsReportedByLogoff) {
+// A group that the commit point cannot store (the disk is full) is reported there, naming what was lost.
+TEST_F(StoreDurabilityTest, AGroupLostAtTheCommitPointIsReportedThere) {
     const pid_t child = forkChild([this] {
         ::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{512 * 1024, 512 * 1024};
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        StoreOptions options = m_root.options();
-        options.groupAge = std::chrono::milliseconds(200); // the save itself does not reach it
-        auto session = TestRoot::logon(options);
+        auto session = m_root.logon();
         auto item = session->GetArchive("ARCHIVE/a")->AllItems()->NewItem(ItemKind::Address);
         item->SetDisplayName("big");
         item->SetPlainText(std::string(900 * 1024, 'x'));
         item->Save();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         try {
-            session->Logoff();
+            session->Commit();
         } catch (const core::Error& error) {
             return error.detail().find("were not stored") != std::string::npos ? 0 : 5;
         }
@@ -261,7 +221,6 @@ TEST_F(StoreDurabilityTest, AGroupLostWhileItsWriterWaitsIsReportedByLogoff) {
 TEST_F(StoreDurabilityTest, CommittedPagesReachTheArchiveFileWhileTheLogStaysBounded) {
     StoreOptions options = m_root.options();
     options.groupChanges = 20;
-    options.groupAge = std::chrono::hours(1);
     options.logCopyPages = 4;
     options.logWaitPages = 16;
     const fs::path file = m_folder / kArchiveFileName;
@@ -291,7 +250,6 @@ TEST_F(StoreDurabilityTest, CommittedPagesReachTheArchiveFileWhileTheLogStaysBou
 
 TEST_F(StoreDurabilityTest, LettingGoOrFailingCommitsTheOpenGroup) {
     StoreOptions options = m_root.options();
-    options.groupAge = std::chrono::hours(1);
     using Session = std::unique_ptr<LocalArchiveSession>;
     using ArchivePtr = std::unique_ptr<Archive>;
     struct Case {
@@ -479,7 +437,6 @@ TEST_F(StoreDurabilityTest, AFullDiskKeepsOnlyWholeGroups) {
             std::int64_t saved = 0;
             StoreOptions options = m_root.options();
             options.groupChanges = 50;
-            options.groupAge = std::chrono::hours(1);
             options.logCopyPages = 2;
             options.logWaitPages = c.logWaitPages;
             options.afterCommit = [&](const fs::path&) { committed = current + 1; };

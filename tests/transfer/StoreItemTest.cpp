@@ -232,7 +232,7 @@ TEST_F(StoreItemTest, PartlyChangedItemsKeepEverythingNotSet) {
 TEST_F(StoreItemTest, ItemsDeletedAfterTheyWereHandedOutAreReported) {
     saveItems({"A", "B"});
     StoreOptions options = m_root.options();
-    options.groupAge = std::chrono::milliseconds(0); // reads share no transaction: the deletions show at once
+    options.groupChanges = 1; // reads share no transaction: the deletions show at once
     auto session = TestRoot::logon(options);
     const auto items = archive(*session)->AllItems();
     auto unread = items->item(0);

@@ -321,6 +321,8 @@ public:
     }
     std::string DavidRoot() const override { return m_reading.DavidRoot(); }
     std::string User() const override { return m_reading.User(); }
+    // Nothing is written, so nothing waits to be made durable.
+    void Commit() override {}
     // The reading session stays until the dry run ends: the run's next logon reads the same state.
     void Logoff() override {}
 

@@ -31,6 +31,9 @@ public:
     // The end message of an interactive run, shown before the log is written: the records are in
     // the archive even if writing the log then fails.
     virtual void finished(const std::string& /*endMessage*/) {}
+    // Every item saved and deleted so far is durable in the archive: reported at the run's commit
+    // points. What was reported after the last one is not in the archive when the run fails.
+    virtual void committed() {}
     // The run is over, complete or not: what it drew for itself goes before the caller's last words.
     virtual void ended() {}
     // Called after each record and each deleted item. Returning false cancels the run there; what was

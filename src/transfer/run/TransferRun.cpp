@@ -52,6 +52,42 @@ void yieldOrCancel(TransferObserver& observer) {
     }
 }
 
+// Where the run makes its changes durable: every kChanges changes, whenever the source keeps it
+// waiting, at the end and after a failure. The observer hears of each, so that what it counts as done is
+// what the archive holds.
+class CommitPoints {
+public:
+    static constexpr std::int64_t kChanges = 1000;
+
+    CommitPoints(ArchiveSession& session, TransferObserver& observer) : m_session(session), m_observer(observer) {}
+
+    void changed() {
+        if (++m_pending >= kChanges) {
+            commit();
+        }
+    }
+    void commitIfPending() {
+        if (m_pending > 0) {
+            commit();
+        }
+    }
+    void commit() {
+        m_failed = true;
+        m_session.Commit();
+        m_failed = false;
+        m_pending = 0;
+        m_observer.committed();
+    }
+    // Whether the last commit failed; its error says what was lost.
+    bool failed() const { return m_failed; }
+
+private:
+    ArchiveSession& m_session;
+    TransferObserver& m_observer;
+    std::int64_t m_pending = 0;
+    bool m_failed = false;
+};
+
 // The destination as the loop needs it: held against other runs, its Subjects indexed.
 struct ReadyArchive {
     std::unique_ptr<RunLease> lease;
@@ -69,7 +105,11 @@ public:
 private:
     std::optional<ReadyArchive> readyArchive(core::TransferMode mode, bool waitForOthers);
     std::function<bool()> waitingForArchive();
-    void deleteExistingItems(ItemCollection& items);
+    std::int64_t transferRecords(source::PrefetchedRecords& records, Archive& archive, SubjectIndex& subjects,
+                                 const ItemComposer& composer, const CategoryMask& categories, core::TransferMode mode,
+                                 CommitPoints& commits);
+    core::Error afterFailure(CommitPoints& commits, const core::Error& error);
+    void deleteExistingItems(ItemCollection& items, CommitPoints& commits);
     void writeLog(ArchiveSession& session, std::int64_t count);
     void setPreferredType(Item& item) const;
 
@@ -79,6 +119,7 @@ private:
     const core::Definition& m_definition;
     TransferObserver& m_observer;
     std::int64_t m_recordCount = 0;
+    bool m_storeCallFailed = false; // set while a save or deletion is under way
 };
 
 TransferResult Run::execute() {
@@ -124,24 +165,60 @@ TransferResult Run::execute() {
 
     auto session = logon(m_api);
     auto archive = session->GetArchive(m_definition.archive);
+    CommitPoints commits(*session, m_observer);
+    std::int64_t count = 0;
+    try {
+        count = transferRecords(records, *archive, subjects, composer, categories, mode, commits);
+        commits.commit(); // before the end message, so that what it counts is in the archive
+    } catch (const core::Error& error) {
+        throw afterFailure(commits, error);
+    }
+
+    m_observer.status(std::string(), StatusColour::Green);
+    TransferResult result;
+    result.transferred = count;
+    if (!m_request.batchMode) {
+        result.endMessage = core::endMessage(count, m_request.language);
+        if (!result.endMessage.empty()) {
+            m_observer.finished(result.endMessage);
+        }
+        m_observer.progressValue(0);
+    }
+    if (m_definition.writeLog) {
+        writeLog(*session, count);
+    }
+    session->Logoff();
+    return result;
+}
+
+std::int64_t Run::transferRecords(source::PrefetchedRecords& records, Archive& archive, SubjectIndex& subjects,
+                                  const ItemComposer& composer, const CategoryMask& categories, core::TransferMode mode,
+                                  CommitPoints& commits) {
     const RecordRow row(records);
     const std::string written(core::text(core::TextKey::TransferWritten, m_request.language));
     bool deletionPending = true;
     std::int64_t count = 0;
     std::string statusText; // one buffer for every record's status line
-    while (records.next()) {
+    for (;;) {
+        // The source keeps the run waiting: what was saved meanwhile is made durable now.
+        if (records.nextWaits()) {
+            commits.commitIfPending();
+        }
+        if (!records.next()) {
+            break;
+        }
         // Asked before the record's change, not after: a stop never lets one more change through.
         yieldOrCancel(m_observer);
         if (!composer.hasDisplayName(row)) {
             m_observer.recordSkipped();
             continue;
         }
-        auto items = archive->AllItems();
+        auto items = archive.AllItems();
         const std::string displayName = composer.ComposeDisplayName(row);
         std::unique_ptr<Item> item;
         if (mode == core::TransferMode::DeleteExisting) {
             if (deletionPending) {
-                deleteExistingItems(*items);
+                deleteExistingItems(*items, commits);
                 deletionPending = false;
             }
         } else {
@@ -164,8 +241,11 @@ TransferResult Run::execute() {
         item->SetCategory(categories.evaluate(row));
         statusText.assign(displayName).append(written);
         m_observer.status(statusText, StatusColour::Green);
+        m_storeCallFailed = true;
         item->Save();
+        m_storeCallFailed = false;
         m_observer.itemSaved(displayName, isNew);
+        commits.changed();
         if (isNew && mode != core::TransferMode::DeleteExisting) {
             subjects.append(displayName);
         }
@@ -173,22 +253,24 @@ TransferResult Run::execute() {
         ++count;
         m_observer.transferred(count);
     }
+    return count;
+}
 
-    m_observer.status(std::string(), StatusColour::Green);
-    TransferResult result;
-    result.transferred = count;
-    if (!m_request.batchMode) {
-        result.endMessage = core::endMessage(count, m_request.language);
-        if (!result.endMessage.empty()) {
-            m_observer.finished(result.endMessage);
+// After a failure, what was saved until then is made durable as far as the archive can. A save or
+// deletion that failed has settled its changes itself, and its error says what was lost.
+core::Error Run::afterFailure(CommitPoints& commits, const core::Error& error) {
+    if (commits.failed()) {
+        return error;
+    }
+    try {
+        commits.commit();
+        return error;
+    } catch (const core::Error& commitFailure) {
+        if (m_storeCallFailed) {
+            return error;
         }
-        m_observer.progressValue(0);
+        return core::Error(error.number(), error.detail() + "; " + commitFailure.detail());
     }
-    if (m_definition.writeLog) {
-        writeLog(*session, count);
-    }
-    session->Logoff();
-    return result;
 }
 
 // Without `waitForOthers`, an archive that another run holds gives nothing at once.
@@ -234,7 +316,7 @@ std::function<bool()> Run::waitingForArchive() {
     };
 }
 
-void Run::deleteExistingItems(ItemCollection& items) {
+void Run::deleteExistingItems(ItemCollection& items, CommitPoints& commits) {
     const std::int64_t count = items.Count();
     if (count == 0) {
         return;
@@ -246,8 +328,11 @@ void Run::deleteExistingItems(ItemCollection& items) {
         auto item = items.item(i);
         m_observer.progressValue(i);
         const std::string name = item->DisplayName();
+        m_storeCallFailed = true;
         item->Delete();
+        m_storeCallFailed = false;
         m_observer.itemDeleted(name);
+        commits.changed();
         m_observer.status(name + deleting, StatusColour::Red);
     }
     m_observer.progressRange(m_recordCount);

@@ -1,6 +1,5 @@
 #include "transfer/store/ArchiveDatabase.h"
 
-#include "transfer/store/GroupExpiry.h"
 #include "transfer/store/LogCopier.h"
 #include "transfer/store/ReadOnlyArchiveFile.h"
 #include "transfer/store/SqliteConnection.h"
@@ -165,7 +164,6 @@ int ArchiveDatabase::onLogCommit(void* self, sqlite3* /*db*/, const char* /*name
 
 template <typename Function>
 auto ArchiveDatabase::guarded(const char* action, Function&& function) -> decltype(function()) {
-    const std::lock_guard lock(m_connection);
     checkUsable();
     struct StopWaiting {
         WriterTurn* turn;
@@ -262,7 +260,6 @@ void ArchiveDatabase::rollbackQuietly() noexcept {
 }
 
 void ArchiveDatabase::release() noexcept {
-    m_expiry.reset(); // its thread never waits for the connection, so this ends even while it is held
     rollbackQuietly();
     m_logCopier.reset();
     m_statements.reset();
@@ -297,8 +294,6 @@ void ArchiveDatabase::beginGroup() {
         m_storedNextId = m_nextId;
     }
     m_groupChanges = 0;
-    m_groupStart = std::chrono::steady_clock::now();
-    watchGroup();
 }
 
 void ArchiveDatabase::read() {
@@ -306,12 +301,12 @@ void ArchiveDatabase::read() {
         holdView();
         return;
     }
-    if (m_inGroup || m_options.groupAge.count() == 0) {
+    if (m_inGroup) {
         return;
     }
     if (m_reading) {
         // A failed read may have ended the transaction under us.
-        if (++m_reads < m_options.groupChanges && m_db->inTransaction() && !groupAged(m_readStart)) {
+        if (++m_reads < m_options.groupChanges && m_db->inTransaction()) {
             return;
         }
         endReading();
@@ -331,8 +326,6 @@ void ArchiveDatabase::read() {
     }
     m_reading = true;
     m_reads = 0;
-    m_readStart = std::chrono::steady_clock::now();
-    watchGroup();
 }
 
 void ArchiveDatabase::holdView() {
@@ -354,16 +347,6 @@ void ArchiveDatabase::afterReading() const {
     }
 }
 
-void ArchiveDatabase::watchGroup() {
-    if (m_options.groupAge.count() == 0) {
-        return; // every call ends its group
-    }
-    if (!m_expiry) {
-        m_expiry = std::make_unique<GroupExpiry>([this] { return endGroupIfOld(); }, m_options.groupAge);
-    }
-    m_expiry->started();
-}
-
 void ArchiveDatabase::endReading() {
     if (!m_reading) {
         return;
@@ -381,32 +364,13 @@ void ArchiveDatabase::endReading() {
     }
 }
 
-bool ArchiveDatabase::endGroupIfOld() noexcept {
-    const std::unique_lock lock(m_connection, std::try_to_lock);
-    if (!lock.owns_lock()) {
-        return true; // in use: looked at again later
-    }
-    if (m_closed || !(m_inGroup || m_reading)) {
-        return false;
-    }
-    if (!groupAged(m_inGroup ? m_groupStart : m_readStart)) {
-        return true;
-    }
-    commitQuietly(); // a failure is kept for the owner's next call
-    return false;
-}
-
-bool ArchiveDatabase::groupAged(std::chrono::steady_clock::time_point start) const {
-    return std::chrono::steady_clock::now() - start >= m_options.groupAge;
-}
-
 void ArchiveDatabase::changed() {
     ++m_groupChanges;
     commitGroupIfDue();
 }
 
 void ArchiveDatabase::commitGroupIfDue() {
-    if (m_inGroup && (m_groupChanges >= m_options.groupChanges || groupAged(m_groupStart))) {
+    if (m_inGroup && m_groupChanges >= m_options.groupChanges) {
         commitGroup();
     }
 }
@@ -594,7 +558,6 @@ bool ArchiveDatabase::remove(std::int64_t id) {
 }
 
 void ArchiveDatabase::fail(const core::Error& error) {
-    const std::lock_guard lock(m_connection);
     if (m_closed) {
         throw error;
     }
@@ -613,7 +576,6 @@ void ArchiveDatabase::commit() {
 }
 
 void ArchiveDatabase::commitQuietly() noexcept {
-    const std::lock_guard lock(m_connection);
     if (m_closed || !(m_inGroup || m_reading) || m_lostChanges) {
         return;
     }
@@ -627,13 +589,11 @@ void ArchiveDatabase::commitQuietly() noexcept {
 }
 
 void ArchiveDatabase::close() {
-    const std::lock_guard lock(m_connection);
     if (m_closed) {
         checkUsable(); // a failure kept from a quiet close is reported once
         return;
     }
-    // A failure kept from a quiet commit (the owner's or GroupExpiry's) is the owner's to hear, also
-    // when nothing is left to commit.
+    // A failure kept from a quiet commit is the owner's to hear, also when nothing is left to commit.
     std::optional<core::Error> failure = std::exchange(m_pendingError, std::nullopt);
     try {
         if (!failure && !m_lostChanges) {
@@ -662,7 +622,6 @@ void ArchiveDatabase::stopCopying(std::optional<core::Error>& failure) noexcept 
 }
 
 void ArchiveDatabase::closeQuietly() noexcept {
-    const std::lock_guard lock(m_connection);
     if (m_closed) {
         return;
     }

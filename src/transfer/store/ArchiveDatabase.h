@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,7 +19,6 @@ namespace korvex::transfer {
 
 class LogCopier;
 class ReadOnlyArchiveFile;
-class GroupExpiry;
 class SqliteConnection;
 class SqliteFailure;
 class WriterTurn;
@@ -29,24 +27,18 @@ class WriterTurn;
 // group commit and the list of item ids that AllItems hands out.
 //
 // Changes are committed in groups: a group begins with the first change (BEGIN IMMEDIATE) and is
-// committed once it holds StoreOptions::groupChanges changes or is StoreOptions::groupAge old, checked
-// at each change and each AllItems; it is also committed by commit(), close() and before a failing call
-// reports its error. A crash loses at most the open group, never part of one.
+// committed by commit() (the caller's commit point), once it holds StoreOptions::groupChanges changes,
+// by close(), and before a failing call reports its error. A crash loses at most the open group, never
+// part of one.
 //
 // Reads outside a group share a read transaction in the same way: a read of its own locks and checks
 // the file anew, which costs more than the read. The transaction ends at the first read after as many
-// reads or once as old, at commit(), close() and the next change. Another program's commit shows once
-// it has ended.
+// reads, at commit(), close() and the next change. Another program's commit shows once it has ended.
 //
 // Opened read-only, it reads in one read transaction from the first read to close(), and creates or
 // changes no file (see ReadOnlyArchiveFile).
 //
-// A group or shared read transaction that its owner leaves open longer than groupAge (it waits for its
-// source, or for a user) is committed or ended on a thread of GroupExpiry, so that it keeps neither
-// other writers out nor its changes uncommitted.
-//
-// Every failure throws core::Error naming the archive. Not for use from several threads (its own
-// GroupExpiry thread takes turns with the owner).
+// Every failure throws core::Error naming the archive. Not for use from several threads.
 class ArchiveDatabase {
 public:
     // The ids of the archive's items in creation order; `count` of them belong to the snapshot. The
@@ -108,9 +100,6 @@ private:
     void holdView();
     void afterReading() const;
     void endReading();
-    void watchGroup();
-    bool endGroupIfOld() noexcept;
-    bool groupAged(std::chrono::steady_clock::time_point start) const;
     void changed();
     void commitGroupIfDue();
     void commitGroup();
@@ -127,12 +116,10 @@ private:
     OpenMode m_mode;
     StoreOptions m_options;
 
-    std::recursive_mutex m_connection;                   // taken by every call, and by GroupExpiry's thread
     std::unique_ptr<ReadOnlyArchiveFile> m_readOnlyFile; // read-only only
     std::unique_ptr<WriterTurn> m_turn;
     std::unique_ptr<SqliteConnection> m_db;
     std::unique_ptr<LogCopier> m_logCopier; // read-write only
-    std::unique_ptr<GroupExpiry> m_expiry;
     std::unique_ptr<Statements> m_statements;
     bool m_closed = false;
     std::optional<core::Error> m_pendingError; // from a quiet commit, thrown by the next call
@@ -140,14 +127,12 @@ private:
 
     bool m_inGroup = false;
     std::size_t m_groupChanges = 0;
-    std::chrono::steady_clock::time_point m_groupStart;
     std::chrono::steady_clock::time_point m_waitStart;
     std::int64_t m_nextId = 0; // the id the next insert of the open group takes
     std::int64_t m_storedNextId = 0;
 
     bool m_reading = false; // in a read transaction, outside a group
     std::size_t m_reads = 0;
-    std::chrono::steady_clock::time_point m_readStart;
 
     std::shared_ptr<std::vector<std::int64_t>> m_ids; // empty: to be read again
     std::int64_t m_idsVersion = 0;

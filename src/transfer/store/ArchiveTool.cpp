@@ -154,17 +154,39 @@ void archives(const std::vector<std::string>&, Context& context) {
     }
 }
 
+// Items are read in bounded batches, each in a logon of its own, and printed between them: a reader
+// whose output waits (`dump | less`) then holds no view of the archive, which would keep the log of a
+// writer meanwhile from being copied into the archive file.
+constexpr std::size_t kDumpBatch = 1000;
+
 void dump(const std::vector<std::string>& operands, Context& context) {
-    auto session = logonToLook(context);
-    const auto database = operands[0] == "--tic" ? session->ticDatabase(OpenMode::ReadOnly)
-                                                 : session->database(operands[0], OpenMode::ReadOnly);
-    const auto snapshot = database->snapshot();
-    for (std::size_t i = 0; i < snapshot.count; ++i) {
-        if (const auto record = database->fetch((*snapshot.ids)[i])) {
-            context.out << itemJson(static_cast<std::int64_t>(i), *record) << '\n';
-        }
+    const auto open = [&operands](LocalArchiveSession& session) {
+        return operands[0] == "--tic" ? session.ticDatabase(OpenMode::ReadOnly)
+                                      : session.database(operands[0], OpenMode::ReadOnly);
+    };
+    std::vector<std::int64_t> ids;
+    {
+        auto session = logonToLook(context);
+        const auto snapshot = open(*session)->snapshot();
+        ids.assign(snapshot.ids->begin(), snapshot.ids->begin() + static_cast<std::ptrdiff_t>(snapshot.count));
+        session->Logoff();
     }
-    session->Logoff();
+    for (std::size_t start = 0; start < ids.size(); start += kDumpBatch) {
+        std::string batch;
+        {
+            auto session = logonToLook(context);
+            const auto database = open(*session);
+            for (std::size_t i = start; i < std::min(ids.size(), start + kDumpBatch); ++i) {
+                // An item deleted since the list was read is left out.
+                if (const auto record = database->fetch(ids[i])) {
+                    batch += itemJson(static_cast<std::int64_t>(i), *record);
+                    batch += '\n';
+                }
+            }
+            session->Logoff();
+        }
+        context.out << batch << std::flush;
+    }
 }
 
 void categories(const std::vector<std::string>&, Context& context) {

@@ -133,6 +133,13 @@ std::string LocalArchiveSession::User() const {
     return m_user;
 }
 
+void LocalArchiveSession::Commit() {
+    checkLoggedOn();
+    for (auto& [key, database] : m_databases) {
+        database->commit();
+    }
+}
+
 void LocalArchiveSession::Logoff() {
     checkLoggedOn();
     m_loggedOff = true;

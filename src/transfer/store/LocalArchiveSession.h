@@ -31,6 +31,7 @@ public:
     std::unique_ptr<Archive> GetSpecialArchive(std::int32_t which) override;
     std::string DavidRoot() const override;
     std::string User() const override;
+    void Commit() override;
     void Logoff() override;
 
     // For tools that only look: a read-only archive opens, and nothing is created or written.

@@ -22,10 +22,9 @@ struct StoreOptions {
 
     // How long a writer waits for another process that holds the archive before giving up.
     std::chrono::milliseconds busyTimeout{5000};
-    // A group of changes is committed when it holds this many changes or is this old, whichever
-    // comes first (checked at each change), and always at logoff.
+    // A group of changes is committed at the caller's commit point, when it holds this many changes,
+    // and always at logoff; reads outside a group share a transaction for as many reads.
     std::size_t groupChanges = 1000;
-    std::chrono::milliseconds groupAge{100};
     // Committed pages are copied from the log into the archive file in the background once the log
     // holds `logCopyPages`; a writer whose log holds `logWaitPages` waits for a copy to end, which
     // keeps the log (pages of 16 KiB) bounded.
