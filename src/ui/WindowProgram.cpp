@@ -3,8 +3,14 @@
 #include "ui/MainWindow.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QStyleFactory>
 #include <QTimer>
+
+// The icon is among the static library's resources, which may not be loaded before the first window.
+static void initProgramIcon() {
+    Q_INIT_RESOURCE(icons);
+}
 
 namespace korvex::ui {
 
@@ -28,6 +34,10 @@ std::optional<std::string> missingDisplay(const core::EnvironmentLookup& environ
 
 void prepareApplicationStyle() {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    initProgramIcon();
+    // The desktop's installed icon where it has one, so that the window matches the menu entry.
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("korvex"), QIcon(QStringLiteral(":/icons/korvex.png"))));
 }
 
 int runWindow(int argc, char** argv, WindowContext context, const std::string& batchDefinitionPath) {
