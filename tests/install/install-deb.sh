@@ -3,9 +3,10 @@
 # and, unpacked into a scratch root, gives the same tree and a working program.
 set -euo pipefail
 build=$1
+cpack=${2:-cpack}
 scratch=$(mktemp -d /tmp/korvex-deb.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
-cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/package" >/dev/null
+"$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/package" >/dev/null
 packages=("$scratch"/package/korvex_*.deb)
 [[ ${#packages[@]} -eq 1 && -f ${packages[0]} ]] || { echo "FAIL: no single korvex .deb built" >&2; exit 1; }
 package=${packages[0]}
