@@ -4,8 +4,14 @@
 #include "ui/MainWindow.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QStyleFactory>
 #include <QTimer>
+
+// The icon is among the static library's resources, which may not be loaded before the first window.
+static void initProgramIcon() {
+    Q_INIT_RESOURCE(icons);
+}
 
 namespace korvex::ui {
 
@@ -40,6 +46,10 @@ void prepareApplicationStyle() {
     // Menus and dialogs are windows of their own and do not take the main window's font: one font
     // for the whole program.
     QApplication::setFont(MainWindow::captionFont());
+    initProgramIcon();
+    // The desktop's installed icon where it has one, so that the window matches the menu entry.
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("korvex"), QIcon(QStringLiteral(":/icons/korvex.png"))));
 }
 
 int runWindow(int argc, char** argv, WindowContext context, const WindowBatch& batch) {

@@ -14,7 +14,7 @@ namespace korvex::ui {
 // abort without a display.
 std::optional<std::string> missingDisplay(const core::EnvironmentLookup& environment);
 
-// The look the window is laid out and measured with, whatever the desktop's theme.
+// The look the window is laid out and measured with, whatever the desktop's theme, and the program's icon.
 void prepareApplicationStyle();
 
 // Opens the main window and runs until it is closed; the exit status. With a definition file in
