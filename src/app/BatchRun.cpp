@@ -178,11 +178,12 @@ int runBatch(const BatchOptions& options, transfer::DavidApi& api, transfer::Tra
     report.definitionPath = options.definitionPath;
     report.dryRun = options.dryRun;
     report.details = options.details;
+    report.allDetails = options.allDetails;
     report.started = std::chrono::system_clock::now();
     transfer::PredictedChanges predicted;
     const std::unique_ptr<transfer::DavidApi> nothingWritten =
-        options.dryRun ? transfer::writingNothing(api, options.details ? &predicted : nullptr) : nullptr;
-    ReportingObserver reporting(observer, report, options.dryRun && options.details ? &predicted : nullptr);
+        options.dryRun ? transfer::writingNothing(api, &predicted) : nullptr;
+    ReportingObserver reporting(observer, report, options.dryRun ? &predicted : nullptr);
     BatchObserver batchObserver(reporting, options, err);
 
     // What the run ended with is said only once its progress line is gone.

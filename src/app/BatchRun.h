@@ -20,6 +20,8 @@ struct BatchOptions {
     bool dryRun = false;
     // One line per record in the dry run's summary and in the report.
     bool details = false;
+    // With details: the summary lists also the updates that would change nothing.
+    bool allDetails = false;
     // Where the run's report goes (JSON), written also when the run fails or is stopped; empty: none.
     std::string reportPath;
 };

@@ -21,8 +21,9 @@ bool takeOption(std::string_view argument, std::span<const char* const>& rest, P
         options.verbose = true;
     } else if (argument == "--dry-run") {
         options.dryRun = true;
-    } else if (argument == "--details") {
+    } else if (argument == "--details" || argument == "--details=all") {
         options.details = true;
+        options.allDetails = argument == "--details=all";
     } else if (argument == "--progress") {
         options.progress = true;
     } else if (argument == "--help" || argument == "-h") {

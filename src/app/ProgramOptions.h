@@ -17,6 +17,7 @@ struct ProgramOptions {
     bool verbose = false;
     bool dryRun = false;
     bool details = false;
+    bool allDetails = false; // --details=all
     bool progress = false;
     std::string report;
     std::string usageError; // for UsageError: what is wrong, in one sentence

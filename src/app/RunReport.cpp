@@ -121,6 +121,9 @@ void ReportingObserver::itemSaved(const std::string& displayName, bool created) 
     ++(created ? m_created : m_updated);
     std::vector<transfer::FieldChange> changes =
         m_predicted != nullptr ? m_predicted->take() : std::vector<transfer::FieldChange>{};
+    if (!created && m_predicted != nullptr && changes.empty()) {
+        ++m_unchanged;
+    }
     if (m_report.details) {
         m_records.push_back({displayName, created ? "create" : "update", std::move(changes)});
     }
@@ -139,6 +142,7 @@ void ReportingObserver::committed() {
     m_report.created += std::exchange(m_created, 0);
     m_report.updated += std::exchange(m_updated, 0);
     m_report.deleted += std::exchange(m_deleted, 0);
+    m_report.unchanged += std::exchange(m_unchanged, 0);
     m_report.records.insert(m_report.records.end(), std::make_move_iterator(m_records.begin()),
                             std::make_move_iterator(m_records.end()));
     m_records.clear();
@@ -171,6 +175,10 @@ std::string reportJson(const RunReport& report) {
           {"deleted", report.deleted}}},
         {"end", std::move(end)},
     };
+    if (report.dryRun) {
+        // What an update would really do: a nightly run that changes ten addresses shows ten here.
+        document["prediction"] = {{"change", report.updated - report.unchanged}, {"unchanged", report.unchanged}};
+    }
     if (report.details) {
         Json records = Json::array();
         for (const RecordLine& line : report.records) {
@@ -200,12 +208,16 @@ std::string dryRunSummary(const RunReport& report) {
     out << "Dry run: nothing was written to " << report.archive << "\n"
         << "  source records:   " << report.sourceRecords << "\n"
         << "  would create:     " << report.created << "\n"
-        << "  would update:     " << report.updated << "\n"
+        << "  would change:     " << report.updated - report.unchanged << "\n"
+        << "  unchanged:        " << report.unchanged << " (found, every value already as the run would write it)\n"
         << "  left alone:       " << report.skippedWithoutDisplayName << " (no display name)\n";
     if (report.transferMode == 1) {
         out << "  would delete first: " << report.deleted << "\n";
     }
     for (const RecordLine& line : report.records) {
+        if (line.action == "update" && line.changes.empty() && !report.allDetails) {
+            continue;
+        }
         out << line.action << '\t' << visible(line.displayName);
         // A new item's values are all new; an update names what it would change.
         for (std::size_t i = 0; line.action == "update" && i < line.changes.size(); ++i) {

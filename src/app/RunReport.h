@@ -47,6 +47,8 @@ struct RunReport {
     std::int64_t updated = 0;
     std::int64_t skippedWithoutDisplayName = 0;
     std::int64_t deleted = 0;
+    // A dry run's updates that would change no value: the item already holds what the run would write.
+    std::int64_t unchanged = 0;
 
     End end = End::Complete;
     std::string stoppedBy; // "SIGTERM" and the like, or "cancel"
@@ -55,6 +57,7 @@ struct RunReport {
     std::string errorDetail;
 
     bool details = false;            // record lines are kept
+    bool allDetails = false;         // the summary lists the updates that change nothing, too
     std::vector<RecordLine> records; // with details only
 };
 
@@ -97,6 +100,7 @@ private:
     std::int64_t m_created = 0;
     std::int64_t m_updated = 0;
     std::int64_t m_deleted = 0;
+    std::int64_t m_unchanged = 0;
     std::vector<RecordLine> m_records;
 };
 

@@ -39,6 +39,8 @@ Copies address records from an ODBC data source into an address archive of a Dav
                             update, leave alone and delete; the archive is not touched
   korvex --details ...      with --dry-run or --report: one line per record (for an update, the
                             fields that would change, old -> new)
+  korvex --details=all ...  the same, and the dry run's summary lists also the updates that would
+                            change nothing (plain --details leaves them out of the summary)
   korvex --report R.json FILE
                             write a JSON report of the run (real or dry) to R.json, also when
                             the run fails or is stopped
@@ -170,6 +172,7 @@ int run(int argc, char** argv) {
     options.verbose = flags.verbose;
     options.dryRun = flags.dryRun;
     options.details = flags.details;
+    options.allDetails = flags.allDetails;
     options.reportPath = flags.report;
     options.stopSignal = [] { return static_cast<int>(stopRequested); };
     const auto api = korvex::transfer::createDavidApi();

@@ -320,4 +320,21 @@ TEST_F(DryRunTest, AStoppedDryRunSaysItWroteNothing) {
     EXPECT_EQ(m_err.str(), "korvex: dry run stopped by SIGTERM; nothing was written\n");
 }
 
+TEST_F(DryRunTest, UpdatesThatChangeNothingAreCountedApartAndLeftOutOfTheSummary) {
+    m_definition.categoryRules = {};
+    m_definition.preferredAddress.clear();
+    ASSERT_EQ(run(false, m_archive.root() / "real.json"), 0) << m_err.str();
+    const auto report = m_archive.root() / "dry.json";
+    ASSERT_EQ(run(true, report), 0) << m_err.str();
+    // Meier is found twice and moves between Köln and Hamburg; Schulz and Neu stay as they are.
+    const Json json = readJson(report);
+    EXPECT_EQ(json["prediction"]["change"], 2);
+    EXPECT_EQ(json["prediction"]["unchanged"], 2);
+    EXPECT_EQ(json["counts"]["updated"], 4) << "the real run counts every item found";
+    const std::string out = m_out.str();
+    EXPECT_NE(out.find("  would change:     2\n  unchanged:        2"), std::string::npos) << out;
+    EXPECT_EQ(out.find("update\tSchulz"), std::string::npos) << out;
+    EXPECT_NE(out.find("update\tMeier\tCity"), std::string::npos) << out;
+}
+
 } // namespace
