@@ -235,6 +235,43 @@ TEST_F(ArchiveToolTest, CategoriesPrintsTheCatalogueNames) {
     EXPECT_EQ(names[31], "32\tGrüß");
 }
 
+TEST_F(ArchiveToolTest, CategoriesSetNamesOneOrAllThroughTheCataloguesChecks) {
+    EXPECT_EQ(run({"categories", "set", "4", "Kunde"}).status, 0);
+    writeBytes(m_root.root() / "names.txt", "Lieferant\r\n\nPresse\n");
+    EXPECT_EQ(run({"categories", "set", "32", "Grüß"}).status, 0);
+    auto names = lines(run({"categories"}).out);
+    ASSERT_EQ(names.size(), 32u);
+    EXPECT_EQ(names[3], "4\tKunde");
+    EXPECT_EQ(names[31], "32\tGrüß");
+
+    EXPECT_EQ(run({"categories", "set", "--from", (m_root.root() / "names.txt").string()}).status, 0);
+    names = lines(run({"categories"}).out);
+    EXPECT_EQ(names[0], "1\tLieferant");
+    EXPECT_EQ(names[1], "2\t");
+    EXPECT_EQ(names[2], "3\tPresse");
+    EXPECT_EQ(names[3], "4\t") << "the file names all 32";
+
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* err;
+    };
+    const Case wrong[] = {
+        {{"categories", "set", "0", "x"}, 2, "1 to 32"},
+        {{"categories", "set", "33", "x"}, 2, "1 to 32"},
+        {{"categories", "set", "4"}, 2, "categories set N NAME"},
+        {{"categories", "rename", "4", "x"}, 2, "categories set N NAME"},
+        {{"categories", "set", "4", "日本"}, 1, "Windows-1252"},
+        {{"categories", "set", "--from", "/nonexistent/names.txt"}, 1, "cannot read"},
+    };
+    for (const Case& c : wrong) {
+        const ToolResult result = run(c.args);
+        EXPECT_EQ(result.status, c.status) << c.args[2];
+        EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(lines(run({"categories"}).out)[0], "1\tLieferant") << "a refused name changes nothing";
+}
+
 TEST_F(ArchiveToolTest, CategoryNamesKeepToOneLine) {
     struct Case {
         std::string stored; // Windows-1252

@@ -11,9 +11,12 @@
 #include "transfer/store/StoreError.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <ostream>
+#include <stdexcept>
 #include <string_view>
 
 namespace korvex::transfer {
@@ -35,12 +38,13 @@ Commands:
   archives         list the archives under the David root; the TIC is marked as the run log
   dump ARCHIVE     print the items of an archive, one JSON object per line
   dump --tic       print the items of the TIC
-  categories       print the 32 category names of CODE/DAVID.CAT
+  categories       print the 32 category names of CODE/DAVID.CAT; "categories set N NAME" names
+                   category N, "categories set --from FILE" all 32 from FILE (one name a line)
 
 The David root is $KORVEX_DAVID_ROOT, else $XDG_DATA_HOME/korvex/david, else ~/.local/share/korvex/david.
 ARCHIVE is a path as a definition file names it: relative to the David root (ARCHIVE/USER/10030000/a) or
 absolute under it; backslashes and Windows drive forms (D:\David\ARCHIVE\USER\a) work too.
-The commands archives, dump and categories only look: they create nothing, and a David root that does not
+The commands archives, dump and categories (without set) only look: they create nothing, and a David root that does not
 exist is an error.
 
 "korvex-archive COMMAND --help" shows the help of one command.
@@ -189,15 +193,65 @@ void dump(const std::vector<std::string>& operands, Context& context) {
     }
 }
 
-void categories(const std::vector<std::string>&, Context& context) {
-    // As every use of the catalogue does: log on for the root, log off, then read the file.
+// Operands a command cannot take: said with the command's help, exit status 2.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+std::size_t categoryNumber(const std::string& text) {
+    std::size_t number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size() || number < 1 || number > categories::kCategoryCount) {
+        throw UsageError("the category number must be 1 to 32, not \"" + text + "\"");
+    }
+    return number;
+}
+
+// One name a line, for categories 1, 2, ...; a file of more than 32 lines is no catalogue.
+categories::CategoryNames namesFromFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw storeError("cannot read " + path);
+    }
+    categories::CategoryNames names;
+    std::size_t k = 0;
+    for (std::string line; std::getline(in, line); ++k) {
+        if (k >= names.size()) {
+            throw storeError(path + " holds more than 32 lines; one name a line for the 32 categories");
+        }
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        names[k] = std::move(line);
+    }
+    return names;
+}
+
+void categories(const std::vector<std::string>& operands, Context& context) {
+    // As every use of the catalogue does: log on for the root, log off, then read or write the file.
     auto session = logonToLook(context);
     const std::string root = session->DavidRoot();
     session->Logoff();
-    const auto catalogue = categories::readCategoryCatalogue(categories::catalogueFilePath(root));
-    for (std::size_t k = 0; k < catalogue.names.size(); ++k) {
-        context.out << k + 1 << '\t' << escapeName(catalogue.names[k]) << '\n';
+    const auto file = categories::catalogueFilePath(root);
+    if (operands.empty()) {
+        const auto catalogue = categories::readCategoryCatalogue(file);
+        for (std::size_t k = 0; k < catalogue.names.size(); ++k) {
+            context.out << k + 1 << '\t' << escapeName(catalogue.names[k]) << '\n';
+        }
+        return;
     }
+    if (operands[0] != "set" || operands.size() != 3) {
+        throw UsageError("say categories set N NAME, or categories set --from FILE");
+    }
+    categories::CategoryNames names;
+    if (operands[1] == "--from") {
+        names = namesFromFile(operands[2]);
+    } else {
+        names = categories::readCategoryCatalogue(file).names;
+        names[categoryNumber(operands[1]) - 1] = operands[2];
+    }
+    // The window's editor writes through the same checks: every name first, then the whole file at once.
+    categories::writeCategoryCatalogue(file, names);
 }
 
 const std::vector<Command>& commands() {
@@ -229,13 +283,18 @@ never set is null, text a string, a number a number, a date an ISO 8601 string. 
 )",
          1, 1, dump},
         {"categories", R"(Usage: korvex-archive categories
+       korvex-archive categories set N NAME
+       korvex-archive categories set --from FILE
 
 Prints the 32 category names of the David root's CODE/DAVID.CAT, one per line as number, tab, name.
 A missing catalogue gives 32 empty names. So that every name stays on its line, control characters are
 written as in a JSON string (\t, \n, \r, else \uNNNN, for example \u0001 or \u0085) and a backslash
 is doubled (\\).
+
+"set N NAME" names category N (1 to 32); "set --from FILE" takes the 32 names from FILE, one a line
+(fewer lines leave the rest empty). Every name is checked before the catalogue is replaced at once.
 )",
-         0, 0, categories},
+         0, 3, categories},
     };
     return table;
 }
@@ -279,6 +338,9 @@ int runArchiveTool(const std::vector<std::string>& args, std::ostream& out, std:
     try {
         command->run(operands, context);
         return 0;
+    } catch (const UsageError& error) {
+        err << "korvex-archive " << command->name << ": " << error.what() << "\n\n" << command->help;
+        return 2;
     } catch (const core::Error& error) {
         err << "korvex-archive " << command->name << ": " << error.detail() << '\n';
     } catch (const std::exception& error) {
