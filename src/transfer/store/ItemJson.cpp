@@ -1,6 +1,6 @@
 #include "transfer/store/ItemJson.h"
 
-#include "core/ValueText.h"
+#include "core/IsoDate.h"
 
 #include <charconv>
 #include <cmath>
@@ -88,14 +88,7 @@ void appendDouble(std::string& out, double number) {
 }
 
 void appendTimestamp(std::string& out, const core::Timestamp& ts) {
-    std::string text = core::isoText(ts);
-    if (ts.nanosecond != 0) {
-        char fraction[16];
-        std::snprintf(fraction, sizeof fraction, ".%09u", static_cast<unsigned>(ts.nanosecond));
-        std::string_view digits(fraction);
-        text += digits.substr(0, digits.find_last_not_of('0') + 1);
-    }
-    appendJsonString(out, text);
+    appendJsonString(out, core::isoTimestamp(ts, core::SecondFraction::Shortest).view());
 }
 
 void appendOptionalText(std::string& out, const std::optional<std::string>& text) {
@@ -179,7 +172,7 @@ void appendJsonValue(std::string& out, const core::Value& value) {
                 appendJsonString(out, number.digits);
             }
         }
-        void operator()(const core::Date& date) const { appendJsonString(out, core::isoText(date)); }
+        void operator()(const core::Date& date) const { appendJsonString(out, core::isoDate(date).view()); }
         void operator()(const core::Timestamp& ts) const { appendTimestamp(out, ts); }
         void operator()(const core::Bytes& bytes) const {
             static constexpr char hex[] = "0123456789ABCDEF";
