@@ -5,12 +5,11 @@
 #include "core/AtomicFile.h"
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
+#include "core/IsoDate.h"
 #include "core/ReportError.h"
 
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
-#include <ctime>
 #include <iterator>
 #include <sstream>
 #include <utility>
@@ -22,15 +21,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 std::string isoTime(std::chrono::system_clock::time_point time) {
-    const auto seconds = std::chrono::time_point_cast<std::chrono::seconds>(time);
-    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(time - seconds).count();
-    const std::time_t t = std::chrono::system_clock::to_time_t(seconds);
-    std::tm utc{};
-    gmtime_r(&t, &utc);
-    char text[96];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
-                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(millis));
-    return text;
+    return core::isoTimestamp(core::utcTimestamp(time), core::SecondFraction::Milliseconds).str() + "Z";
 }
 
 const char* endName(RunReport::End end) {

@@ -1,5 +1,7 @@
 #include "core/ValueText.h"
 
+#include "core/IsoDate.h"
+
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
@@ -60,18 +62,6 @@ void appendDecimal(std::string& out, const std::string& digits) {
 
 } // namespace
 
-std::string isoText(const Date& date) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", date.year, date.month, date.day);
-    return buffer;
-}
-
-std::string isoText(const Timestamp& ts) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%sT%02d:%02d:%02d", isoText(ts.date).c_str(), ts.hour, ts.minute, ts.second);
-    return buffer;
-}
-
 void appendText(std::string& out, const Value& value) {
     struct Visitor {
         std::string& out;
@@ -81,7 +71,7 @@ void appendText(std::string& out, const Value& value) {
         void operator()(const Decimal& number) const { appendDecimal(out, number.digits); }
         void operator()(double number) const { appendDouble(out, number); }
         void operator()(const Date& date) const {
-            out += cLocaleTime() ? isoText(date) : localeFormat("%x", toTm(date));
+            out += cLocaleTime() ? isoDate(date).view() : localeFormat("%x", toTm(date));
         }
         void operator()(const Timestamp& ts) const {
             // A date-and-time column holding a plain date reads as that date, as users see it elsewhere.
@@ -90,8 +80,8 @@ void appendText(std::string& out, const Value& value) {
                 return;
             }
             if (cLocaleTime()) {
-                std::string text = isoText(ts);
-                text[10] = ' ';
+                std::string text = isoTimestamp(ts, SecondFraction::None).str();
+                text[text.find('T')] = ' ';
                 out += text;
             } else {
                 out += localeFormat("%x %X", toTm(ts.date, ts.hour, ts.minute, ts.second));

@@ -13,7 +13,4 @@ namespace korvex::core {
 std::string toText(const Value& value);
 void appendText(std::string& out, const Value& value);
 
-std::string isoText(const Date& date);
-std::string isoText(const Timestamp& timestamp);
-
 } // namespace korvex::core

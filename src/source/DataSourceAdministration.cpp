@@ -1,5 +1,6 @@
 #include "source/DataSourceAdministration.h"
 
+#include "core/AsciiCase.h"
 #include "core/ControlCharacters.h"
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
@@ -46,10 +47,7 @@ constexpr int kMaxProfileBytes = 1 << 20;
 
 bool sameName(std::string_view a, std::string_view b) {
     // The installer compares section and key names blind to ASCII letter case.
-    return std::ranges::equal(a, b, [](char x, char y) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
+    return core::equalsIgnoringAsciiCase(a, b);
 }
 
 bool hasOuterBlank(std::string_view text) {

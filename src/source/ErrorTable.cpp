@@ -1,5 +1,6 @@
 #include "source/ErrorTable.h"
 
+#include "core/AsciiCase.h"
 #include "core/ErrorNumbers.h"
 
 #include <algorithm>
@@ -56,19 +57,10 @@ constexpr Rule kRules[] = {
     {"HY000", std::nullopt, "could not send data to server", errors::ConnectionLost},
 };
 
-bool containsIgnoringCase(std::string_view text, std::string_view part) {
-    if (part.empty()) {
-        return true;
-    }
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return std::search(text.begin(), text.end(), part.begin(), part.end(),
-                       [&](char a, char b) { return lower(a) == lower(b); }) != text.end();
-}
-
 bool matches(const Rule& rule, const Diagnostic& diagnostic) {
     return std::string_view(diagnostic.sqlState).starts_with(rule.sqlState) &&
            (!rule.nativeCode || *rule.nativeCode == diagnostic.nativeCode) &&
-           containsIgnoringCase(diagnostic.message, rule.messagePart);
+           core::containsIgnoringAsciiCase(diagnostic.message, rule.messagePart);
 }
 
 std::optional<std::int32_t> numberFor(const Diagnostic& diagnostic) {

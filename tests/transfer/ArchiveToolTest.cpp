@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <limits>
 #include <sstream>
 #include <streambuf>
 
@@ -191,7 +192,9 @@ TEST_F(ArchiveToolTest, DumpPrintsOneJsonObjectPerItemInIndexOrder) {
               (std::vector<std::string>{
                   R"({"index":0,"Subject":"Meier \"GmbH\"","DisplayName":"Meier \"GmbH\"","FirstName":null,)"
                   R"("LastName":"Meier","MiddleInitial":null,"Salutation":null,"Title":"2001-02-03T04:05:06.5",)"
-                  R"("Birthday":"1970-05-17","Company":null,"Street":"a\u0001\ufffd","ZipCode":12345,"City":"",)"
+                  R"("Birthday":"1970-05-17","Company":null,"Street":"a\u0001)"
+                  "\uFFFD" // the replacement character itself
+                  R"(","ZipCode":12345,"City":"",)"
                   R"("Country":2.5,"State":-1234.50,"WebSite":null,"PhoneOffice":null,"PhonePrivate":null,)"
                   R"("PhoneMobile":null,"EMail":null,"AltEMail":null,"FaxNumber":null,"AltFaxNumber":null,)"
                   R"("VoiceBox":null,"SMSNumber":null,"Notes":"a\r\nb","PreferredType":2,"Category":-1,)"
@@ -215,6 +218,64 @@ TEST_F(ArchiveToolTest, DumpPrintsOneJsonObjectPerItemInIndexOrder) {
                   R"("FaxNumber":null,"AltFaxNumber":null,"VoiceBox":null,"SMSNumber":null,"Notes":null,)"
                   R"("PreferredType":null,"Category":null,"PlainText":"x\r\ny"})",
               }));
+}
+
+TEST_F(ArchiveToolTest, DumpWritesEachValueAsJson) {
+    struct Case {
+        core::Value value;
+        std::string json;
+    };
+    const Case cases[] = {
+        {"Grüß \"x\" \\ /", R"("Grüß \"x\" \\ /")"},
+        {"\b\f\n\r\t\x1f\x7f", R"("\b\f\n\r\t\u001f)"
+                               "\x7f\""},
+        // One replacement character for each broken sequence, not for each of its bytes.
+        {"x\xE2\x82y\xC3", "\"x\uFFFDy\uFFFD\""},
+        {"\xED\xA0\x80", "\"\uFFFD\uFFFD\uFFFD\""}, // a surrogate is no character
+        {std::int64_t{-9223372036854775807 - 1}, "-9223372036854775808"},
+        {2.5, "2.5"},
+        {1.0, "1.0"},
+        {-0.0, "-0.0"},
+        {1e300, "1e+300"},
+        {-std::numeric_limits<double>::infinity(), R"("-Infinity")"},
+        {core::Decimal{"-1234.50"}, "-1234.50"},
+        {core::Decimal{"0.000"}, "0.000"},
+        {core::Decimal{"12345678901234567890.123456789"}, "12345678901234567890.123456789"},
+        {core::Decimal{"1E+5"}, "1E+5"},
+        {core::Decimal{"+5"}, R"("+5")"},
+        {core::Decimal{".5"}, R"(".5")"},
+        {core::Decimal{"5."}, R"("5.")"},
+        {core::Decimal{"007"}, R"("007")"},
+        {core::Decimal{"1 2"}, R"("1 2")"},
+        {core::Decimal{""}, R"("")"},
+        {core::Date{1970, 5, 17}, R"("1970-05-17")"},
+        {core::Timestamp{{2001, 2, 3}, 4, 5, 6, 0}, R"("2001-02-03T04:05:06")"},
+        {core::Timestamp{{2001, 2, 3}, 4, 5, 6, 120}, R"("2001-02-03T04:05:06.00000012")"},
+        {core::Bytes{0x00, 0xAB, 0xFF}, R"("00ABFF")"},
+        {core::Bytes{}, R"("")"},
+    };
+    m_root.makeArchive("ARCHIVE/a");
+    {
+        auto session = m_root.logon();
+        const auto items = session->GetArchive("ARCHIVE/a")->AllItems();
+        for (const auto& c : cases) {
+            auto item = items->NewItem(ItemKind::Address);
+            item->SetProperty(AddressProperty::Street, c.value);
+            item->Save();
+        }
+        session->Logoff();
+    }
+    const ToolResult dumped = run({"dump", "ARCHIVE/a"});
+    EXPECT_EQ(dumped.status, 0) << dumped.err;
+    const auto printed = lines(dumped.out);
+    ASSERT_EQ(printed.size(), std::size(cases));
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const std::string& line = printed[k];
+        const std::size_t start = line.find(R"("Street":)") + 9;
+        const std::size_t end = line.find(R"(,"ZipCode":)");
+        ASSERT_LT(start, end) << line;
+        EXPECT_EQ(line.substr(start, end - start), cases[k].json) << "case " << k;
+    }
 }
 
 TEST_F(ArchiveToolTest, CategoriesPrintsTheCatalogueNames) {

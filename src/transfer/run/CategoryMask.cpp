@@ -1,5 +1,6 @@
 #include "transfer/run/CategoryMask.h"
 
+#include "core/AsciiCase.h"
 #include "core/CaseFold.h"
 #include "core/ValueText.h"
 
@@ -14,13 +15,6 @@ namespace {
 std::string_view withoutTrailingBlanks(std::string_view text) {
     const auto end = text.find_last_not_of(' ');
     return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
-}
-
-bool equalsIgnoringCase(std::string_view text, std::string_view lowerWord) {
-    return text.size() == lowerWord.size() &&
-           std::equal(text.begin(), text.end(), lowerWord.begin(), [](char a, char b) {
-               return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-           });
 }
 
 struct TruthWord {
@@ -43,7 +37,7 @@ constexpr std::array<TruthWord, 9> kTruthWords = {{{"true", true, true},
 std::optional<bool> truthOfText(std::string_view text, bool ruleData) {
     text = withoutTrailingBlanks(text);
     for (const TruthWord& entry : kTruthWords) {
-        if ((entry.inRules || !ruleData) && equalsIgnoringCase(text, entry.word)) {
+        if ((entry.inRules || !ruleData) && core::equalsIgnoringAsciiCase(text, entry.word)) {
             return entry.truth;
         }
     }

@@ -1,5 +1,7 @@
 #include "transfer/store/ArchivePath.h"
 
+#include "core/AsciiCase.h"
+
 #include "transfer/store/StoreError.h"
 
 #include <algorithm>
@@ -15,11 +17,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using Components = std::vector<std::string>;
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return lower(x) == lower(y); });
-}
 
 bool hasDrive(std::string_view path) {
     return path.size() >= 2 && path[1] == ':' &&
@@ -72,7 +69,7 @@ Components componentsBelowRoot(const fs::path& root, std::string_view text) {
     }
     if (hasDrive(path)) {
         Components components = split(std::string_view(path).substr(2));
-        if (!components.empty() && equalsIgnoringCase(components.front(), root.filename().string())) {
+        if (!components.empty() && core::equalsIgnoringAsciiCase(components.front(), root.filename().string())) {
             components.erase(components.begin());
         }
         return normalize(components, text);
@@ -103,7 +100,7 @@ std::optional<std::string> findIgnoringCase(const fs::path& folder, const std::s
     }
     for (fs::directory_iterator end; !error && it != end; it.increment(error)) {
         const std::string entry = it->path().filename().string();
-        if (equalsIgnoringCase(entry, name)) {
+        if (core::equalsIgnoringAsciiCase(entry, name)) {
             if (found) {
                 throw storeError("the archive path " + std::string(text) + " is ambiguous: " + folder.string() +
                                  " holds both " + *found + " and " + entry);

@@ -1,215 +1,106 @@
 #include "transfer/store/ItemJson.h"
 
-#include "core/ValueText.h"
+#include "core/IsoDate.h"
 
-#include <charconv>
+#include <nlohmann/json.hpp>
+
 #include <cmath>
-#include <cstdio>
+#include <optional>
+#include <string_view>
 
 namespace korvex::transfer {
 
 namespace {
 
-// Length of the valid UTF-8 sequence at the start of `text`, 0 when it is not one.
-std::size_t utf8Length(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
-        high = lead == 0xED ? 0x9F : 0xBF; // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
+using Json = nlohmann::ordered_json;
+
+std::string hexText(const core::Bytes& bytes) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (const std::uint8_t byte : bytes) {
+        text += hex[byte >> 4];
+        text += hex[byte & 0x0F];
     }
-    if (text.size() < length || byte(1) < low || byte(1) > high) {
-        return 0;
-    }
-    for (std::size_t i = 2; i < length; ++i) {
-        if (byte(i) < 0x80 || byte(i) > 0xBF) {
-            return 0;
-        }
-    }
-    return length;
+    return text;
 }
 
-// JSON's number grammar: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
-bool isJsonNumber(std::string_view text) {
-    std::size_t i = 0;
-    const auto digits = [&] {
-        const std::size_t start = i;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-            ++i;
+// JSON has no NaN or infinity; they are written as the words JavaScript uses, as strings.
+Json doubleJson(double number) {
+    if (std::isnan(number)) {
+        return "NaN";
+    }
+    if (std::isinf(number)) {
+        return number > 0 ? "Infinity" : "-Infinity";
+    }
+    return number;
+}
+
+// The digits of an exact decimal as a JSON number, as they are ("-1234.50"), when they are one; a
+// minus or a digit first and a digit last leave nlohmann's parser nothing else to accept.
+bool isJsonNumber(std::string_view digits) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    return !digits.empty() && (digits.front() == '-' || digit(digits.front())) && digit(digits.back()) &&
+           Json::accept(digits);
+}
+
+Json valueJson(const core::Value& value) {
+    struct Visitor {
+        Json operator()(std::monostate) const { return nullptr; }
+        Json operator()(const std::string& text) const { return text; }
+        Json operator()(std::int64_t number) const { return number; }
+        Json operator()(double number) const { return doubleJson(number); }
+        Json operator()(const core::Decimal& number) const { return number.digits; }
+        Json operator()(const core::Date& date) const { return core::isoDate(date).str(); }
+        Json operator()(const core::Timestamp& ts) const {
+            return core::isoTimestamp(ts, core::SecondFraction::Shortest).str();
         }
-        return i - start;
+        Json operator()(const core::Bytes& bytes) const { return hexText(bytes); }
     };
-    if (i < text.size() && text[i] == '-') {
-        ++i;
-    }
-    const std::size_t start = i;
-    const std::size_t integer = digits();
-    if (integer == 0 || (integer > 1 && text[start] == '0')) {
-        return false;
-    }
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        if (digits() == 0) {
-            return false;
-        }
-    }
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-            ++i;
-        }
-        if (digits() == 0) {
-            return false;
-        }
-    }
-    return i == text.size();
+    return std::visit(Visitor{}, value.variant());
 }
 
-void appendDouble(std::string& out, double number) {
-    if (!std::isfinite(number)) {
-        appendJsonString(out, std::isnan(number) ? "NaN" : (number > 0 ? "Infinity" : "-Infinity"));
-        return;
-    }
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, number);
-    out.append(buffer, result.ptr);
+template <typename T>
+Json optionalJson(const std::optional<T>& value) {
+    return value ? Json(*value) : Json(nullptr);
 }
 
-void appendTimestamp(std::string& out, const core::Timestamp& ts) {
-    std::string text = core::isoText(ts);
-    if (ts.nanosecond != 0) {
-        char fraction[16];
-        std::snprintf(fraction, sizeof fraction, ".%09u", static_cast<unsigned>(ts.nanosecond));
-        std::string_view digits(fraction);
-        text += digits.substr(0, digits.find_last_not_of('0') + 1);
-    }
-    appendJsonString(out, text);
-}
-
-void appendOptionalText(std::string& out, const std::optional<std::string>& text) {
-    if (text) {
-        appendJsonString(out, *text);
-    } else {
-        out += "null";
-    }
-}
-
-template <typename Int>
-void appendOptionalNumber(std::string& out, const std::optional<Int>& number) {
-    out += number ? std::to_string(*number) : std::string("null");
+void appendJson(std::string& out, const Json& value) {
+    out += value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 void appendKey(std::string& out, std::string_view key) {
     out += ',';
-    appendJsonString(out, key);
+    appendJson(out, key);
     out += ':';
 }
 
 } // namespace
 
-void appendJsonString(std::string& out, std::string_view text) {
-    static constexpr char hex[] = "0123456789abcdef";
-    out += '"';
-    for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x80) {
-            const std::size_t length = utf8Length(text.substr(i));
-            if (length == 0) {
-                out += "\\ufffd";
-                ++i;
-            } else {
-                out.append(text.substr(i, length));
-                i += length;
-            }
-            continue;
-        }
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (c < 0x20) {
-                out += "\\u00";
-                out += hex[c >> 4];
-                out += hex[c & 0x0F];
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-        ++i;
-    }
-    out += '"';
-}
-
-void appendJsonValue(std::string& out, const core::Value& value) {
-    struct Visitor {
-        std::string& out;
-        void operator()(std::monostate) const { out += "null"; }
-        void operator()(const std::string& text) const { appendJsonString(out, text); }
-        void operator()(std::int64_t number) const { out += std::to_string(number); }
-        void operator()(double number) const { appendDouble(out, number); }
-        void operator()(const core::Decimal& number) const {
-            if (isJsonNumber(number.digits)) {
-                out += number.digits;
-            } else {
-                appendJsonString(out, number.digits);
-            }
-        }
-        void operator()(const core::Date& date) const { appendJsonString(out, core::isoText(date)); }
-        void operator()(const core::Timestamp& ts) const { appendTimestamp(out, ts); }
-        void operator()(const core::Bytes& bytes) const {
-            static constexpr char hex[] = "0123456789ABCDEF";
-            out += '"';
-            for (const std::uint8_t byte : bytes) {
-                out += hex[byte >> 4];
-                out += hex[byte & 0x0F];
-            }
-            out += '"';
-        }
-    };
-    std::visit(Visitor{out}, value.variant());
-}
-
+// nlohmann writes every value; the line is joined here only because no JSON value of nlohmann keeps
+// a decimal's digits as they are.
 std::string itemJson(std::int64_t index, const ItemRecord& record) {
     std::string out = "{\"index\":" + std::to_string(index);
     appendKey(out, "Subject");
-    appendOptionalText(out, record.subject);
+    appendJson(out, optionalJson(record.subject));
     appendKey(out, "DisplayName");
-    appendOptionalText(out, record.displayName);
+    appendJson(out, optionalJson(record.displayName));
     for (std::size_t i = 0; i < core::kAddressPropertyCount; ++i) {
         appendKey(out, core::kAddressPropertyNames[i]);
-        appendJsonValue(out, record.properties[i]);
+        const core::Value& value = record.properties[i];
+        const auto* decimal = value.get<core::Decimal>();
+        if (decimal != nullptr && isJsonNumber(decimal->digits)) {
+            out += decimal->digits;
+        } else {
+            appendJson(out, valueJson(value));
+        }
     }
     appendKey(out, "PreferredType");
-    appendOptionalNumber(out, record.preferredType);
+    appendJson(out, optionalJson(record.preferredType));
     appendKey(out, "Category");
-    appendOptionalNumber(out, record.category);
+    appendJson(out, optionalJson(record.category));
     appendKey(out, "PlainText");
-    appendOptionalText(out, record.plainText);
+    appendJson(out, optionalJson(record.plainText));
     out += '}';
     return out;
 }

@@ -1,13 +1,13 @@
 #include "transfer/store/ItemRecord.h"
 
-#include "core/ValueText.h"
+#include "core/IsoDate.h"
 
 #include "transfer/store/SqliteFailure.h"
 #include "transfer/store/SqliteStatement.h"
 
 #include <sqlite3.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <limits>
 
 namespace korvex::transfer {
@@ -33,88 +33,22 @@ constexpr int kCategoryColumn = kPreferredTypeColumn + 1;
 constexpr int kPlainTextColumn = kCategoryColumn + 1;
 static_assert(kPlainTextColumn + 1 == kRecordColumns);
 
-std::string dateText(const core::Date& date) {
-    return core::isoText(date);
-}
-
-std::string timestampText(const core::Timestamp& ts) {
-    char buffer[96];
-    std::snprintf(buffer, sizeof buffer, "%sT%02d:%02d:%02d.%09u", dateText(ts.date).c_str(), ts.hour, ts.minute,
-                  ts.second, static_cast<unsigned>(ts.nanosecond));
-    return buffer;
-}
-
-// Writes `value` as exactly `width` digits; the caller has checked that it fits.
-char* putDigits(char* out, std::uint32_t value, int width) {
-    for (int i = width - 1; i >= 0; --i) {
-        out[i] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    }
-    return out + width;
-}
-
-bool fits(int value, int limit) {
-    return value >= 0 && value <= limit;
-}
-
-// The same text as dateText and timestampText, without snprintf, which was a fifth of binding a row.
-// Values outside these ranges (which snprintf would widen or sign) take the slow path.
-bool fastDate(const core::Date& date) {
-    return fits(date.year, 9999) && fits(date.month, 99) && fits(date.day, 99);
-}
-
-char* putDate(char* out, const core::Date& date) {
-    out = putDigits(out, static_cast<std::uint32_t>(date.year), 4);
-    *out++ = '-';
-    out = putDigits(out, static_cast<std::uint32_t>(date.month), 2);
-    *out++ = '-';
-    return putDigits(out, static_cast<std::uint32_t>(date.day), 2);
-}
-
-bool fastTimestamp(const core::Timestamp& ts) {
-    return fastDate(ts.date) && fits(ts.hour, 99) && fits(ts.minute, 99) && fits(ts.second, 99) &&
-           ts.nanosecond < 1000000000u;
-}
-
-char* putTimestamp(char* out, const core::Timestamp& ts) {
-    out = putDate(out, ts.date);
-    *out++ = 'T';
-    out = putDigits(out, static_cast<std::uint32_t>(ts.hour), 2);
-    *out++ = ':';
-    out = putDigits(out, static_cast<std::uint32_t>(ts.minute), 2);
-    *out++ = ':';
-    out = putDigits(out, static_cast<std::uint32_t>(ts.second), 2);
-    *out++ = '.';
-    return putDigits(out, ts.nanosecond, 9);
-}
-
 [[noreturn]] void damaged(const std::string& what) {
     throw SqliteFailure(SQLITE_CORRUPT, "an item holds " + what + " that this program never writes");
 }
 
 core::Date parseDate(std::string_view text) {
-    const std::string copy(text);
-    core::Date date;
-    int consumed = 0;
-    if (std::sscanf(copy.c_str(), "%d-%d-%d%n", &date.year, &date.month, &date.day, &consumed) != 3 ||
-        static_cast<std::size_t>(consumed) != copy.size()) {
-        damaged("the date \"" + copy + "\"");
+    if (const auto date = core::parseIsoDate(text)) {
+        return *date;
     }
-    return date;
+    damaged("the date \"" + std::string(text) + "\"");
 }
 
 core::Timestamp parseTimestamp(std::string_view text) {
-    const std::string copy(text);
-    core::Timestamp ts;
-    unsigned nanosecond = 0;
-    int consumed = 0;
-    if (std::sscanf(copy.c_str(), "%d-%d-%dT%d:%d:%d.%u%n", &ts.date.year, &ts.date.month, &ts.date.day, &ts.hour,
-                    &ts.minute, &ts.second, &nanosecond, &consumed) != 7 ||
-        static_cast<std::size_t>(consumed) != copy.size()) {
-        damaged("the timestamp \"" + copy + "\"");
+    if (const auto ts = core::parseIsoTimestamp(text)) {
+        return *ts;
     }
-    ts.nanosecond = nanosecond;
-    return ts;
+    damaged("the timestamp \"" + std::string(text) + "\"");
 }
 
 // Binds one property value; returns how it was stored. Date and time text is written into `buffer`.
@@ -144,22 +78,22 @@ StoredAs bindValue(SqliteStatement& statement, int index, const core::Value& val
             return StoredAs::Native;
         }
         StoredAs operator()(const core::Date& date) const {
-            if (fastDate(date)) {
-                const char* end = putDate(buffer.data(), date);
-                statement.bind(index, std::string_view(buffer.data(), static_cast<std::size_t>(end - buffer.data())));
-            } else {
-                statement.bindCopy(index, dateText(date));
-            }
+            bindIso(core::isoDate(date));
             return StoredAs::Date;
         }
         StoredAs operator()(const core::Timestamp& ts) const {
-            if (fastTimestamp(ts)) {
-                const char* end = putTimestamp(buffer.data(), ts);
-                statement.bind(index, std::string_view(buffer.data(), static_cast<std::size_t>(end - buffer.data())));
-            } else {
-                statement.bindCopy(index, timestampText(ts));
-            }
+            bindIso(core::isoTimestamp(ts, core::SecondFraction::Nanoseconds));
             return StoredAs::Timestamp;
+        }
+        // Into `buffer` when it fits (every date of four-digit years), so that SQLite need not copy it.
+        void bindIso(const core::IsoText& iso) const {
+            const std::string_view text = iso.view();
+            if (text.size() > buffer.size()) {
+                statement.bindCopy(index, text);
+                return;
+            }
+            std::ranges::copy(text, buffer.begin());
+            statement.bind(index, std::string_view(buffer.data(), text.size()));
         }
         StoredAs operator()(const core::Decimal& number) const {
             statement.bind(index, std::string_view(number.digits));
