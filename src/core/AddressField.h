@@ -58,6 +58,8 @@ struct AddressField {
     std::optional<AddressProperty> property;
 
     bool isDisplayName() const { return !property.has_value(); }
+    // The label shown in `language`: English only for exactly "ENGLISH".
+    std::string_view label(std::string_view language) const { return language == "ENGLISH" ? english : german; }
 };
 
 constexpr std::size_t kAddressFieldCount = 24;

@@ -252,7 +252,7 @@ void MainWindow::fillAddressFields() {
         return;
     }
     for (const core::AddressField& field : core::kAddressFields) {
-        m_controls->list3->addItem(fromUtf8(m_context.language == core::kEnglish ? field.english : field.german));
+        m_controls->list3->addItem(fromUtf8(field.label(m_context.language)));
     }
 }
 
@@ -350,11 +350,9 @@ void MainWindow::combine() {
     const auto combined =
         linking::combineLinkEntry(toStd(selected.first()->text()), toStd(selectedText(m_controls->list2)));
     if (!combined) {
-        const bool english = m_context.language == core::kEnglish;
         m_dialogs.show(this, {QMessageBox::Information,
                               windowTitle(),
-                              english ? QStringLiteral("A link joins at most five columns.")
-                                      : QStringLiteral("Eine Verknüpfung fasst höchstens fünf Felder zusammen."),
+                              uiText(core::TextKey::LinkTooManyColumns, m_context.language),
                               {}});
         return;
     }
@@ -438,7 +436,8 @@ void MainWindow::reportError(const core::Error& error) {
     m_lastError = error;
     const core::ErrorMessage message = core::ReportError(error.number(), m_context.language);
     m_dialogs.show(this, {QMessageBox::Critical, QString::fromStdString(message.caption),
-                          QString::fromStdString(message.text), QString::fromStdString(error.detail())});
+                          QString::fromStdString(message.text),
+                          fromUtf8(core::detailText(error.detail(), m_context.language))});
 }
 
 } // namespace korvex::ui

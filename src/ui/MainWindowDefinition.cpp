@@ -7,6 +7,7 @@
 #include "core/ReadFile.h"
 #include "core/Texts.h"
 #include "linking/IsInListe.h"
+#include "ui/Captions.h"
 #include "ui/DefinitionFileCheck.h"
 #include "ui/PreviewDialog.h"
 #include "ui/WidgetText.h"
@@ -23,11 +24,6 @@
 namespace korvex::ui {
 
 namespace {
-
-QString definitionFilter(bool english) {
-    return english ? QStringLiteral("*.def (Korvex-Definitionsfiles)|*.def")
-                   : QStringLiteral("*.def (Korvex-Definitionsdateien)|*.def");
-}
 
 std::filesystem::path toPath(const QString& fileName) {
     return std::filesystem::path(fileName.toStdString());
@@ -92,17 +88,16 @@ void MainWindow::showDefinition(const core::Definition& definition) {
 }
 
 void MainWindow::definitionLoad() {
-    const bool english = language() == core::kEnglish;
-    const QString fileName = m_dialogs.openFileName(
-        this, english ? QStringLiteral("Open ODBC-Definition") : QStringLiteral("Öffnen ODBC-Definition"),
-        definitionFilter(english), QString::fromStdString(m_definitionPath));
+    const QString fileName = m_dialogs.openFileName(this, uiText(core::TextKey::OpenDefinitionTitle, language()),
+                                                    uiText(core::TextKey::DefinitionFilter, language()),
+                                                    QString::fromStdString(m_definitionPath));
     if (fileName.isEmpty()) {
         return;
     }
     m_definitionPath = toStd(fileName);
     core::Definition definition = definitionFromWindow();
     core::clearForLoad(definition);
-    std::vector<std::string> warnings;
+    std::vector<core::DefinitionWarning> warnings;
     try {
         const std::string bytes = core::readWholeFile(toPath(fileName));
         if (!namesADefinitionKey(bytes)) {
@@ -135,12 +130,8 @@ void MainWindow::definitionLoad() {
 }
 
 void MainWindow::reportNotADefinition(const QString& fileName) {
-    const bool english = language() == core::kEnglish;
-    const QString text = english ? QStringLiteral("\"%1\" is not a definition file: not one of its lines names a "
-                                                  "key of a definition. The window stays as it is.")
-                                 : QStringLiteral("\"%1\" ist keine Definitionsdatei: keine ihrer Zeilen nennt "
-                                                  "einen Schlüssel einer Definition. Das Fenster bleibt, wie es ist.");
-    m_dialogs.show(this, {QMessageBox::Warning, windowTitle(), text.arg(fileName), {}});
+    const QString text = uiText(core::TextKey::NotADefinitionFile, language()).arg(fileName);
+    m_dialogs.show(this, {QMessageBox::Warning, windowTitle(), text, {}});
 }
 
 // Connects and selects as a user would by hand: the data sources, connect, the stored table, its
@@ -192,10 +183,9 @@ void MainWindow::listStatementColumns() {
 }
 
 void MainWindow::definitionSave() {
-    const bool english = language() == core::kEnglish;
-    const QString fileName = m_dialogs.saveFileName(
-        this, english ? QStringLiteral("Save ODBC-Definition") : QStringLiteral("Speichern ODBC-Definition"),
-        definitionFilter(english), QString::fromStdString(m_definitionPath), QStringLiteral("def"));
+    const QString fileName = m_dialogs.saveFileName(this, uiText(core::TextKey::SaveDefinitionTitle, language()),
+                                                    uiText(core::TextKey::DefinitionFilter, language()),
+                                                    QString::fromStdString(m_definitionPath), QStringLiteral("def"));
     if (fileName.isEmpty()) {
         return;
     }

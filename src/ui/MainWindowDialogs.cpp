@@ -79,13 +79,13 @@ bool MainWindow::replaceSelectedLink(const QString& entry) {
     return true;
 }
 
-void MainWindow::reportWarnings(const std::vector<std::string>& warnings) {
+void MainWindow::reportWarnings(const std::vector<core::DefinitionWarning>& warnings) {
     if (warnings.empty()) {
         return;
     }
-    QString text = fromUtf8(core::text(core::TextKey::DefinitionWarningsLead, language()));
-    for (const std::string& warning : warnings) {
-        text += QLatin1Char('\n') + QString::fromStdString(warning);
+    QString text = uiText(core::TextKey::DefinitionWarningsLead, language());
+    for (const core::DefinitionWarning& warning : warnings) {
+        text += QLatin1Char('\n') + fromUtf8(core::warningText(warning, language()));
     }
     // Not modal: BatchMode goes on with its run, and a loaded definition stays usable meanwhile.
     m_dialogs.notify(this, {QMessageBox::Warning, windowTitle(), text, {}});
@@ -214,16 +214,12 @@ void MainWindow::openHomePage() {
 }
 
 QString aboutTitle(const std::string& language) {
-    return language == core::kEnglish ? QStringLiteral("About Korvex") : QStringLiteral("Über Korvex");
+    return uiText(core::TextKey::AboutTitle, language);
 }
 
 void MainWindow::showAbout() {
-    const bool english = language() == core::kEnglish;
-    const QString text =
-        QStringLiteral("Korvex 1.07\n\n") +
-        (english ? QStringLiteral("Copies address records from ODBC data sources into an address archive.")
-                 : QStringLiteral("Überträgt Adressdatensätze aus ODBC-Datenquellen in ein Adressarchiv.")) +
-        QStringLiteral("\n\nMIT License\nCopyright (c) 2026 the Korvex authors");
+    const QString text = QStringLiteral("Korvex 1.07\n\n") + uiText(core::TextKey::AboutText, language()) +
+                         QStringLiteral("\n\nMIT License\nCopyright (c) 2026 the Korvex authors");
     m_dialogs.show(this, {QMessageBox::Information, aboutTitle(language()), text, {}});
 }
 
