@@ -62,7 +62,7 @@ void MainWindow::startRun(bool dryRun) {
 
     WindowControls& c = *m_controls;
     RunProgress progress(
-        {c.progressBar1, c.label23, c.label18, language()},
+        {c.progressBar, c.transferStatusLabel, c.recordCountLabel, language()},
         [this, dryRun](const QString& message) {
             if (!dryRun) {
                 m_dialogs.show(this, {QMessageBox::Information, windowTitle(), message, {}});
@@ -163,7 +163,7 @@ bool MainWindow::prepareBatch() {
     if (!connectAndSelect(definition.table)) {
         return false;
     }
-    if (m_controls->list1->currentRow() < 0 && definition.sql.empty()) {
+    if (m_controls->tableList->currentRow() < 0 && definition.sql.empty()) {
         reportError(core::Error(core::errors::SyntaxError, "the table \"" + definition.table +
                                                                "\" is not among the tables of the data source \"" +
                                                                definition.dsn + "\""));
