@@ -129,8 +129,9 @@ source::TableCatalogue listTables(source::Connection& connection, const core::De
 transfer::TransferResult runDefinition(const BatchOptions& options, transfer::DavidApi& api,
                                        transfer::TransferObserver& observer, std::ostream& err, RunReport& report) {
     core::Definition definition;
-    for (const std::string& warning : core::loadDefinitionFile(options.definitionPath, definition)) {
-        err << "korvex: " << options.definitionPath << ": " << warning << '\n';
+    // In English, as every line of its own the run writes to the error output.
+    for (const core::DefinitionWarning& warning : core::loadDefinitionFile(options.definitionPath, definition)) {
+        err << "korvex: " << options.definitionPath << ": " << core::warningText(warning, core::kEnglish) << '\n';
     }
     describeDefinition(report, definition);
 

@@ -37,9 +37,9 @@ enum class AddressProperty {
 constexpr std::size_t kAddressPropertyCount = 23;
 
 inline constexpr std::array<std::string_view, kAddressPropertyCount> kAddressPropertyNames = {
-    "FirstName",  "LastName",    "MiddleInitial", "Salutation", "Title",        "Birthday", "Company",  "Street",
-    "ZipCode",    "City",        "Country",       "State",      "WebSite",      "PhoneOffice", "PhonePrivate",
-    "PhoneMobile", "EMail",      "AltEMail",      "FaxNumber",  "AltFaxNumber", "VoiceBox", "SMSNumber", "Notes",
+    "FirstName", "LastName", "MiddleInitial", "Salutation",   "Title",    "Birthday",    "Company",      "Street",
+    "ZipCode",   "City",     "Country",       "State",        "WebSite",  "PhoneOffice", "PhonePrivate", "PhoneMobile",
+    "EMail",     "AltEMail", "FaxNumber",     "AltFaxNumber", "VoiceBox", "SMSNumber",   "Notes",
 };
 
 constexpr std::string_view propertyName(AddressProperty property) {
@@ -58,6 +58,8 @@ struct AddressField {
     std::optional<AddressProperty> property;
 
     bool isDisplayName() const { return !property.has_value(); }
+    // The label shown in `language`: English only for exactly "ENGLISH".
+    std::string_view label(std::string_view language) const { return language == "ENGLISH" ? english : german; }
 };
 
 constexpr std::size_t kAddressFieldCount = 24;

@@ -100,7 +100,7 @@ class DefinitionReader {
 public:
     explicit DefinitionReader(Definition& target) : m_target(target) {}
 
-    std::vector<std::string> takeWarnings() { return std::move(m_warnings); }
+    std::vector<DefinitionWarning> takeWarnings() { return std::move(m_warnings); }
 
     void apply(std::string_view line) {
         const auto [key, value] = splitLine(line);
@@ -135,7 +135,7 @@ private:
             if (value == "1" || value == "0") {
                 m_target.writeLog = value == "1";
             } else {
-                ignored(key, value, "0 or 1");
+                ignored(key, value, TextKey::AllowedLogFlag);
             }
         } else if (auto member = categoryMember(key); member && m_rulePosition < kCategoryRuleCount) {
             m_target.categoryRules[m_rulePosition].*member = value;
@@ -149,7 +149,7 @@ private:
                 return;
             }
         }
-        ignored(key, value, "0, 1, 2, 3, 4 or 5");
+        ignored(key, value, TextKey::AllowedPreferredType);
     }
 
     void applyOption(std::string_view key, std::string_view value) {
@@ -160,19 +160,18 @@ private:
         } else if (value == "3") {
             m_target.transferMode = TransferMode::UpdateClear;
         } else {
-            ignored(key, value, "1, 2 or 3");
+            ignored(key, value, TextKey::AllowedTransferMode);
         }
     }
 
     // A hand-edited value that is almost right ("1 ") would otherwise change the run unnoticed.
-    void ignored(std::string_view key, std::string_view value, std::string_view allowed) {
-        m_warnings.push_back(std::string(key) + ": the value \"" + std::string(value) + "\" is not " +
-                             std::string(allowed) + " and is ignored");
+    void ignored(std::string_view key, std::string_view value, TextKey allowed) {
+        m_warnings.push_back({std::string(key), std::string(value), allowed});
     }
 
     Definition& m_target;
     std::size_t m_rulePosition = 0;
-    std::vector<std::string> m_warnings;
+    std::vector<DefinitionWarning> m_warnings;
 };
 
 } // namespace
@@ -209,7 +208,7 @@ void saveDefinitionFile(const std::filesystem::path& path, const Definition& def
                         std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
-std::vector<std::string> applyDefinition(std::string_view fileBytes, Definition& target) {
+std::vector<DefinitionWarning> applyDefinition(std::string_view fileBytes, Definition& target) {
     const std::string text = cp1252ToUtf8(fileBytes);
     const std::string_view all = text;
     DefinitionReader reader(target);
@@ -228,13 +227,18 @@ std::vector<std::string> applyDefinition(std::string_view fileBytes, Definition&
     return reader.takeWarnings();
 }
 
-std::vector<std::string> loadDefinitionFile(const std::filesystem::path& path, Definition& target) {
+std::vector<DefinitionWarning> loadDefinitionFile(const std::filesystem::path& path, Definition& target) {
     return applyDefinition(readWholeFile(path), target);
 }
 
 void clearForLoad(Definition& definition) {
     definition.table.clear();
     definition.links.clear();
+}
+
+std::string warningText(const DefinitionWarning& warning, std::string_view language) {
+    return formatText(text(TextKey::DefinitionValueIgnored, language),
+                      {warning.key, warning.value, text(warning.allowed, language)});
 }
 
 } // namespace korvex::core

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Definition.h"
+#include "core/Texts.h"
 
 #include <filesystem>
 #include <string>
@@ -21,20 +22,32 @@ std::string writeDefinition(const Definition& definition);
 // data-source password in clear. Throws core::Error; the old file is then untouched.
 void saveDefinitionFile(const std::filesystem::path& path, const Definition& definition);
 
+// A value of OPTION, PROTOKOLL or PreferredType that the reader ignored.
+struct DefinitionWarning {
+    std::string key;
+    std::string value; // as the file holds it
+    TextKey allowed;   // the values the key takes
+
+    bool operator==(const DefinitionWarning&) const = default;
+};
+
+// The warning as one line in `language`, for example
+//   OPTION: the value "1 " is not 1, 2 or 3 and is ignored
+std::string warningText(const DefinitionWarning& warning, std::string_view language);
+
 // Applies the lines of a definition file on top of `target`: members the file does not name keep
 // their values, every TABVERKN line appends a link entry, repeated keys take effect each time,
 // unknown keys are ignored. Every line counts, however long the file. Never fails: any byte reads
 // as a Windows-1252 character, and lines end at CRLF, LF or a lone CR.
 //
 // OPTION, PROTOKOLL and PreferredType take a value only when it matches exactly ("1 " is not "1").
-// Returns one warning for every value of theirs that is ignored, in file order, for example
-//   OPTION: the value "1 " is not 1, 2 or 3 and is ignored
-std::vector<std::string> applyDefinition(std::string_view fileBytes, Definition& target);
+// Returns one warning for every value of theirs that is ignored, in file order.
+std::vector<DefinitionWarning> applyDefinition(std::string_view fileBytes, Definition& target);
 
 // Reads the file at `path` and applies it; returns the warnings of applyDefinition. Throws
 // core::Error (errors::FileNotFound or errors::FileAccess, with the path and the reason) when it
 // cannot be read or is not a regular file; `target` is then unchanged.
-std::vector<std::string> loadDefinitionFile(const std::filesystem::path& path, Definition& target);
+std::vector<DefinitionWarning> loadDefinitionFile(const std::filesystem::path& path, Definition& target);
 
 // What loading through the menu resets before it applies a file: the table list and the link list
 // are emptied, so the table and the link entries come only from the file.

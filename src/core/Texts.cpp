@@ -1,5 +1,7 @@
 #include "core/Texts.h"
 
+#include "core/TextPattern.h"
+
 #include <array>
 
 namespace korvex::core {
@@ -58,9 +60,79 @@ constexpr Entry kTexts[] = {
     {TextKey::MenuLastReport, "Bericht des letzten Laufs", "Report of the last run"},
     {TextKey::DefinitionWarningsLead, "Die Definitionsdatei enthält Werte, die übergangen werden:",
      "The definition file holds values that are ignored:"},
+    {TextKey::DefinitionValueIgnored, "%1: der Wert \"%2\" ist nicht %3 und wird übergangen",
+     "%1: the value \"%2\" is not %3 and is ignored"},
+    {TextKey::AllowedLogFlag, "0 oder 1", "0 or 1"},
+    {TextKey::AllowedTransferMode, "1, 2 oder 3", "1, 2 or 3"},
+    {TextKey::AllowedPreferredType, "0, 1, 2, 3, 4 oder 5", "0, 1, 2, 3, 4 or 5"},
     {TextKey::OpenDefinitionTitle, "Öffnen ODBC-Definition", "Open ODBC-Definition"},
     {TextKey::SaveDefinitionTitle, "Speichern ODBC-Definition", "Save ODBC-Definition"},
     {TextKey::DefinitionFilter, "*.def (Korvex-Definitionsdateien)|*.def", "*.def (Korvex-Definitionsfiles)|*.def"},
+    {TextKey::NotADefinitionFile,
+     "\"%1\" ist keine Definitionsdatei: keine ihrer Zeilen nennt einen Schlüssel einer Definition. Das Fenster "
+     "bleibt, wie es ist.",
+     "\"%1\" is not a definition file: not one of its lines names a key of a definition. The window stays as it "
+     "is."},
+    {TextKey::LinkTooManyColumns, "Eine Verknüpfung fasst höchstens fünf Felder zusammen.",
+     "A link joins at most five columns."},
+    {TextKey::ExitWhileRunning, "Eine Datenübertragung läuft. Abbrechen und beenden?",
+     "A data transfer is running. Cancel it and exit?"},
+    {TextKey::AboutTitle, "Über Korvex", "About Korvex"},
+    {TextKey::AboutText, "Überträgt Adressdatensätze aus ODBC-Datenquellen in ein Adressarchiv.",
+     "Copies address records from ODBC data sources into an address archive."},
+    {TextKey::WaitingForArchive, "warte, bis eine andere Datenübertragung nach %1 endet",
+     "waiting for another transfer into %1 to end"},
+    {TextKey::CancelButton, "Abbruch", "Cancel"},
+    {TextKey::CloseButton, "Schließen", "Close"},
+    {TextKey::CategoryEditorTitle, "Kategorien bearbeiten", "Categories"},
+    {TextKey::CategoryRulesTitle, "Kategorien zuordnen", "Categories assign"},
+    {TextKey::CategoryRulesAll, "Alle", "All"},
+    {TextKey::CategoryRulesNone, "Keine", "None"},
+    {TextKey::ArchiveChooserTitle, "Zielarchiv", "Destination Archive"},
+    {TextKey::LinkEditTitle, "verknüpfte Felder bearbeiten", "linked Fields work on"},
+    {TextKey::LinkEditLabel, "Verknüpfung", "Link"},
+    {TextKey::PreviewTitle, "Vorschau selektierte Daten", "Preview selected data"},
+    {TextKey::ReportActionColumn, "Aktion", "Action"},
+    {TextKey::ReportDisplayNameColumn, "Angezeigter Name", "Display name"},
+    {TextKey::ReportChangesColumn, "Änderungen", "Changes"},
+    {TextKey::ReportCreate, "neu", "create"},
+    {TextKey::ReportUpdate, "aktualisieren", "update"},
+    {TextKey::ReportDelete, "löschen", "delete"},
+    {TextKey::ReportCounts, "%1 %2: %3 %4, %5 %6, %7 ohne angezeigten Namen übergangen",
+     "%1 %2: %3 %4, %5 %6, %7 left alone without a display name"},
+    {TextKey::ReportSourceRecord, "Datensatz", "source record"},
+    {TextKey::ReportSourceRecords, "Datensätze", "source records"},
+    {TextKey::ReportCreated, "angelegt", "created"},
+    {TextKey::ReportUpdated, "aktualisiert", "updated"},
+    {TextKey::ReportDeletedFirst, "zuvor gelöscht", "deleted first"},
+    {TextKey::ReportWouldOne, "würde %1", "would be %1"},
+    {TextKey::ReportWouldMany, "würden %1", "would be %1"},
+    {TextKey::ReportNothingWritten, "Es wurde nichts geschrieben.", "Nothing was written."},
+    {TextKey::ReportCancelled, "Der Lauf wurde abgebrochen.", "The run was cancelled."},
+    {TextKey::ReportFailed, "Der Lauf scheiterte: %1", "The run failed: %1"},
+    {TextKey::DataSourceTitle, "ODBC-Verwaltung", "ODBC-Administration"},
+    {TextKey::DataSourceNameColumn, "Datenquelle", "Data source"},
+    {TextKey::DataSourceDriverColumn, "Treiber", "Driver"},
+    {TextKey::DataSourceScopeColumn, "Art", "Kind"},
+    {TextKey::DataSourceUserScope, "Benutzer", "User"},
+    {TextKey::DataSourceSystemScope, "System", "System"},
+    {TextKey::DataSourceReadOnlyScope, "System (schreibgeschützt)", "System (read-only)"},
+    {TextKey::DataSourceAdd, "Hinzufügen...", "Add..."},
+    {TextKey::DataSourceEdit, "Bearbeiten...", "Edit..."},
+    {TextKey::DataSourceRemove, "Entfernen", "Remove"},
+    {TextKey::DataSourceTest, "Testen", "Test"},
+    {TextKey::DataSourceUserName, "Benutzername:", "User name:"},
+    {TextKey::DataSourcePassword, "Passwort:", "Password:"},
+    {TextKey::DataSourceConfirmRemove, "Die Datenquelle \"%1\" entfernen?", "Remove the data source \"%1\"?"},
+    {TextKey::DataSourceTestSucceeded, "Verbindung zu \"%1\" hergestellt: %2 %3.", "Connected to \"%1\": %2 %3."},
+    {TextKey::DataSourceAddTitle, "Neue Datenquelle", "New data source"},
+    {TextKey::DataSourceEditTitle, "Datenquelle \"%1\"", "Data source \"%1\""},
+    {TextKey::DataSourceDriverLabel, "Treiber:", "Driver:"},
+    {TextKey::DataSourceKeysLabel, "Schlüssel:", "Keys:"},
+    {TextKey::DataSourceKeyColumn, "Schlüssel", "Key"},
+    {TextKey::DataSourceValueColumn, "Wert", "Value"},
+    {TextKey::DataSourceAddKey, "Schlüssel hinzufügen", "Add key"},
+    {TextKey::DataSourceRemoveKey, "Schlüssel entfernen", "Remove key"},
     {TextKey::ErrorCaptionPrefix, "Fehler ", "Error "},
     {TextKey::ErrorPermissionDenied, "Access Systemtabelle, kein Lesezugriff möglich",
      "ACCESS system table, no read access possible"},
@@ -87,9 +159,38 @@ constexpr Entry kTexts[] = {
     {TextKey::LogDefinitionLine, "ODBC-Definition: ", "ODBC-Definition: "},
     {TextKey::LogCountLine, " Datensätze übertragen.", " Datensätze übertragen."},
     {TextKey::LogArchiveLine, "Zielarchiv TIC: ", "Zielarchiv TIC: "},
+    {TextKey::DetailArchiveMissing, "das Archiv %1 existiert nicht: es gibt keinen Ordner %2",
+     "the archive %1 does not exist: there is no folder %2"},
+    {TextKey::DetailArchiveFolderReadOnly, "Archiv %1: der Archivordner ist schreibgeschützt",
+     "archive %1: the archive folder is read-only"},
+    {TextKey::DetailArchiveFileReadOnly, "Archiv %1: %2 ist schreibgeschützt", "archive %1: %2 is read-only"},
+    {TextKey::DetailArchiveReadOnly, "Archiv %1 ist schreibgeschützt (%2)", "archive %1 is read-only (%2)"},
+    {TextKey::DetailArchiveDiskFull, "Archiv %1: der Datenträger ist voll (%2)", "archive %1: the disk is full (%2)"},
+    {TextKey::DetailArchiveDamaged, "Archiv %1 ist beschädigt (%2)", "archive %1 is damaged (%2)"},
+    {TextKey::DetailArchiveCannotOpen, "Archiv %1 kann nicht geöffnet werden (%2)", "archive %1 cannot be opened (%2)"},
+    {TextKey::DetailArchiveInUse,
+     "Archiv %1 wird von einem anderen Programm benutzt: es blieb länger als %2 gesperrt (%3)",
+     "archive %1 is in use by another program: it stayed locked for more than %2 (%3)"},
+    {TextKey::DetailConnectionNotOpen, "die Verbindung ist nicht geöffnet", "the connection is not open"},
+    {TextKey::DetailConnectionInUse, "die Verbindung wird von einer laufenden Datenübertragung gelesen",
+     "the connection is being read by a running transfer"},
+    {TextKey::DetailSourceNotConnected, "die Datenquelle ist nicht verbunden", "the data source is not connected"},
+    {TextKey::DetailNoDataSource, "die Definition nennt keine Datenquelle (DSN ist leer)",
+     "the definition names no data source (DSN is empty)"},
+    {TextKey::DetailTableNotListed, "die Tabelle \"%1\" ist nicht unter den Tabellen der Datenquelle \"%2\"",
+     "the table \"%1\" is not among the tables of the data source \"%2\""},
+    {TextKey::DetailNoRecords, "die Anweisung selektiert keine Datensätze: %1", "the statement selects no records: %1"},
+    {TextKey::DetailNoDisplayNameLink, "kein Feld ist mit dem angezeigten Namen verknüpft",
+     "no column is linked to the display name"},
+    {TextKey::DetailTransferRunning, "eine Datenübertragung läuft bereits", "a transfer is already running"},
+    {TextKey::DetailTransferCancelled, "die Datenübertragung wurde abgebrochen", "the transfer was cancelled"},
+    {TextKey::DetailCancelledWhileWaiting,
+     "die Datenübertragung wurde abgebrochen, während sie auf eine andere Datenübertragung in das Archiv %1 wartete",
+     "the transfer was cancelled while it waited for another transfer into the archive %1"},
 };
 
-constexpr std::size_t kTextCount = static_cast<std::size_t>(TextKey::LogArchiveLine) + 1;
+constexpr std::size_t kTextCount = kTextKeyCount;
+constexpr std::size_t kFirstDetail = static_cast<std::size_t>(TextKey::DetailArchiveMissing);
 
 // The table is in key order, so a key is its own index; checked once, at compile time.
 constexpr bool inKeyOrder() {
@@ -110,6 +211,32 @@ static_assert(inKeyOrder(), "kTexts must list every TextKey once, in declaration
 std::string_view text(TextKey key, std::string_view language) {
     const Entry& entry = kTexts[static_cast<std::size_t>(key)];
     return language == kEnglish ? entry.english : entry.german;
+}
+
+std::string formatText(std::string_view pattern, const std::vector<std::string_view>& arguments) {
+    std::string filled;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const std::size_t number =
+            i + 1 < pattern.size() && pattern[i] == '%' && pattern[i + 1] >= '1' && pattern[i + 1] <= '9'
+                ? static_cast<std::size_t>(pattern[i + 1] - '0')
+                : 0;
+        if (number >= 1 && number <= arguments.size()) {
+            filled += arguments[number - 1];
+            ++i;
+        } else {
+            filled += pattern[i];
+        }
+    }
+    return filled;
+}
+
+std::string detailText(std::string_view detail, std::string_view language) {
+    for (std::size_t k = kFirstDetail; k < kTextCount; ++k) {
+        if (const auto taken = matchPattern(kTexts[k].english, detail)) {
+            return formatText(text(kTexts[k].key, language), *taken);
+        }
+    }
+    return std::string(detail);
 }
 
 std::string endMessage(std::int64_t count, std::string_view language) {

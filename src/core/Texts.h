@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvex::core {
 
-// Every user-visible text that changes with the language. Texts that the window shows the same in
-// both languages are not here.
+// Every user-visible text that changes with the language: the window's, its dialogs', the
+// definition reader's warnings and the details Korvex writes itself. Texts that the window shows the
+// same in both languages are not here. "%1", "%2" ... stand for what formatText fills in.
 enum class TextKey {
     // Main window captions.
     TablesLabel,            // Label1
@@ -56,10 +58,76 @@ enum class TextKey {
     MenuLastReport, // the report of the last run
     // Before the values the definition reader ignored, shown without stopping the run.
     DefinitionWarningsLead,
+    // One value the reader ignored: %1 the key, %2 the value, %3 one of the Allowed texts.
+    DefinitionValueIgnored,
+    AllowedLogFlag,
+    AllowedTransferMode,
+    AllowedPreferredType,
     // Definition file dialogs.
     OpenDefinitionTitle,
     SaveDefinitionTitle,
     DefinitionFilter,
+    NotADefinitionFile, // %1: the file
+    // The main window's own messages.
+    LinkTooManyColumns,
+    ExitWhileRunning,
+    AboutTitle,
+    AboutText,
+    WaitingForArchive, // %1: the archive
+    // Buttons shared by the dialogs.
+    CancelButton,
+    CloseButton,
+    // Dialogs.
+    CategoryEditorTitle,
+    CategoryRulesTitle,
+    CategoryRulesAll,
+    CategoryRulesNone,
+    ArchiveChooserTitle,
+    LinkEditTitle,
+    LinkEditLabel,
+    PreviewTitle,
+    // The report of a run; its title is MenuTestRun or MenuLastReport.
+    ReportActionColumn,
+    ReportDisplayNameColumn,
+    ReportChangesColumn,
+    ReportCreate,
+    ReportUpdate,
+    ReportDelete,
+    ReportCounts, // %1 records %2: %3 created %4, %5 updated %6, %7 skipped
+    ReportSourceRecord,
+    ReportSourceRecords,
+    ReportCreated,
+    ReportUpdated,
+    ReportDeletedFirst,
+    ReportWouldOne,  // %1: one of the participles above, in a test run of one record
+    ReportWouldMany, // the same for another count
+    ReportNothingWritten,
+    ReportCancelled,
+    ReportFailed, // %1: the error
+    // The ODBC administration dialog and its editor.
+    DataSourceTitle,
+    DataSourceNameColumn,
+    DataSourceDriverColumn,
+    DataSourceScopeColumn,
+    DataSourceUserScope,
+    DataSourceSystemScope,
+    DataSourceReadOnlyScope,
+    DataSourceAdd,
+    DataSourceEdit,
+    DataSourceRemove,
+    DataSourceTest,
+    DataSourceUserName,
+    DataSourcePassword,
+    DataSourceConfirmRemove, // %1: the data source
+    DataSourceTestSucceeded, // %1: the data source, %2 and %3: the database system's name and version
+    DataSourceAddTitle,
+    DataSourceEditTitle, // %1: the data source
+    DataSourceDriverLabel,
+    DataSourceKeysLabel,
+    DataSourceKeyColumn,
+    DataSourceValueColumn,
+    DataSourceAddKey,
+    DataSourceRemoveKey,
     // Error messages: captions are the prefix followed by the number.
     ErrorCaptionPrefix,
     ErrorPermissionDenied,
@@ -84,13 +152,44 @@ enum class TextKey {
     LogDefinitionLine,
     LogCountLine,
     LogArchiveLine,
+    // Details Korvex writes itself in English, shown under an error message. The English text is
+    // the pattern a detail must match as a whole; "%n" takes any text and is kept as it is.
+    DetailArchiveMissing,
+    DetailArchiveFolderReadOnly, // before the file's: its pattern would take this one too
+    DetailArchiveFileReadOnly,
+    DetailArchiveReadOnly,
+    DetailArchiveDiskFull,
+    DetailArchiveDamaged,
+    DetailArchiveCannotOpen,
+    DetailArchiveInUse,
+    DetailConnectionNotOpen,
+    DetailConnectionInUse,
+    DetailSourceNotConnected,
+    DetailNoDataSource,
+    DetailTableNotListed,
+    DetailNoRecords,
+    DetailNoDisplayNameLink,
+    DetailTransferRunning,
+    DetailTransferCancelled,
+    DetailCancelledWhileWaiting,
 };
+
+inline constexpr std::size_t kTextKeyCount = static_cast<std::size_t>(TextKey::DetailCancelledWhileWaiting) + 1;
 
 inline constexpr std::string_view kGerman = "DEUTSCH";
 inline constexpr std::string_view kEnglish = "ENGLISH";
 
 // The text of `key`: English when `language` is exactly "ENGLISH", German otherwise.
 std::string_view text(TextKey key, std::string_view language);
+
+// `pattern` with "%1" to "%9" replaced by the arguments in order; a number without an argument
+// stays as it is.
+std::string formatText(std::string_view pattern, const std::vector<std::string_view>& arguments);
+
+// A detail Korvex wrote itself, in `language`: the first detail pattern that matches it as a whole,
+// with what its "%n" took. Any other detail (a driver's or the system's own words) is returned
+// unchanged.
+std::string detailText(std::string_view detail, std::string_view language);
 
 // The message shown at the end of an interactive transfer; empty for a language other than
 // "DEUTSCH" and "ENGLISH", which shows no message.

@@ -1,6 +1,7 @@
 #include "ui/ArchiveChooser.h"
 
 #include "core/Texts.h"
+#include "ui/Captions.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -16,7 +17,7 @@ ArchiveChooser::ArchiveChooser(const QString& startFolder, const std::string& la
     : QDialog(parent), m_take(std::move(take)), m_drives(new QComboBox(this)), m_folders(new QTreeView(this)),
       m_model(new QFileSystemModel(this)) {
     setObjectName(QStringLiteral("ArchiveChooser"));
-    setWindowTitle(language == core::kEnglish ? QStringLiteral("Destination Archive") : QStringLiteral("Zielarchiv"));
+    setWindowTitle(uiText(core::TextKey::ArchiveChooserTitle, language));
     setAttribute(Qt::WA_DeleteOnClose);
     resize(420, 420);
 
@@ -42,7 +43,8 @@ ArchiveChooser::ArchiveChooser(const QString& startFolder, const std::string& la
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("Command1"));
-    auto* cancel = new QPushButton(QStringLiteral("Abbruch"), this);
+    // Both buttons keep their German captions in English too.
+    auto* cancel = new QPushButton(uiText(core::TextKey::CancelButton, core::kGerman), this);
     cancel->setObjectName(QStringLiteral("Command2"));
     connect(ok, &QPushButton::clicked, this, &ArchiveChooser::accept);
     connect(cancel, &QPushButton::clicked, this, &ArchiveChooser::reject);

@@ -92,14 +92,17 @@ QString fromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+QString uiText(core::TextKey key, std::string_view language) {
+    return fromUtf8(core::text(key, language));
+}
+
 void applyCaptions(QWidget& window, std::string_view language, CaptionForms forms) {
     for (const Caption& caption : kControlCaptions) {
-        setControlText(window.findChild<QWidget*>(QString::fromLatin1(caption.name)),
-                       fromUtf8(core::text(caption.key, language)));
+        setControlText(window.findChild<QWidget*>(QString::fromLatin1(caption.name)), uiText(caption.key, language));
     }
     for (const MenuCaption& caption : kMenuCaptions) {
         const TextKey key = forms == CaptionForms::AtStart ? caption.atStart : caption.fromLanguageDialog;
-        setMenuText(window, caption.name, fromUtf8(core::text(key, language)));
+        setMenuText(window, caption.name, uiText(key, language));
     }
 }
 
@@ -107,11 +110,11 @@ QString connectedText(std::string_view language) {
     if (language != core::kGerman && language != core::kEnglish) {
         return {};
     }
-    return fromUtf8(core::text(TextKey::StatusConnected, language));
+    return uiText(TextKey::StatusConnected, language);
 }
 
 QString notConnectedText(std::string_view language) {
-    return fromUtf8(core::text(TextKey::StatusNotConnected, language));
+    return uiText(TextKey::StatusNotConnected, language);
 }
 
 } // namespace korvex::ui

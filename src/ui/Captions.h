@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Texts.h"
+
 #include <QColor>
 #include <QString>
 
@@ -28,5 +30,8 @@ inline const QColor kStatusRed{255, 0, 0};
 inline const QColor kStatusGreen{0, 128, 0};
 
 QString fromUtf8(std::string_view text);
+
+// The catalogue's text of `key` in `language`.
+QString uiText(core::TextKey key, std::string_view language);
 
 } // namespace korvex::ui

@@ -36,9 +36,8 @@ public:
 CategoryEditor::CategoryEditor(std::filesystem::path catalogue, const std::string& language, ReportError report,
                                QWidget* parent)
     : QDialog(parent), m_catalogue(std::move(catalogue)), m_report(std::move(report)) {
-    const bool english = language == core::kEnglish;
     setObjectName(QStringLiteral("CategoryEditor"));
-    setWindowTitle(english ? QStringLiteral("Categories") : QStringLiteral("Kategorien bearbeiten"));
+    setWindowTitle(uiText(core::TextKey::CategoryEditorTitle, language));
     setAttribute(Qt::WA_DeleteOnClose);
 
     auto* layout = new QGridLayout(this);
@@ -54,7 +53,7 @@ CategoryEditor::CategoryEditor(std::filesystem::path catalogue, const std::strin
     }
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("Command1"));
-    auto* cancel = new QPushButton(english ? QStringLiteral("Cancel") : QStringLiteral("Abbruch"), this);
+    auto* cancel = new QPushButton(uiText(core::TextKey::CancelButton, language), this);
     cancel->setObjectName(QStringLiteral("Command2"));
     connect(ok, &QPushButton::clicked, this, &CategoryEditor::accept);
     connect(cancel, &QPushButton::clicked, this, &CategoryEditor::reject);

@@ -49,9 +49,8 @@ CategoryRulesDialog::CategoryRulesDialog(const std::vector<std::string>& names, 
                                          const core::CategoryRules& rules, const std::string& language, Store store,
                                          const ReportError& report, QWidget* parent)
     : QDialog(parent), m_rows(static_cast<int>(names.size())), m_store(std::move(store)) {
-    const bool english = language == core::kEnglish;
     setObjectName(QStringLiteral("CategoryRulesDialog"));
-    setWindowTitle(english ? QStringLiteral("Categories assign") : QStringLiteral("Kategorien zuordnen"));
+    setWindowTitle(uiText(core::TextKey::CategoryRulesTitle, language));
     setAttribute(Qt::WA_DeleteOnClose);
 
     QStringList columnEntries;
@@ -80,9 +79,9 @@ CategoryRulesDialog::CategoryRulesDialog(const std::vector<std::string>& names, 
         QString caption;
     } captions[] = {
         {"Command1", QStringLiteral("OK")},
-        {"Command2", english ? QStringLiteral("Cancel") : QStringLiteral("Abbruch")},
-        {"Command3", english ? QStringLiteral("All") : QStringLiteral("Alle")},
-        {"Command4", english ? QStringLiteral("None") : QStringLiteral("Keine")},
+        {"Command2", uiText(core::TextKey::CancelButton, language)},
+        {"Command3", uiText(core::TextKey::CategoryRulesAll, language)},
+        {"Command4", uiText(core::TextKey::CategoryRulesNone, language)},
     };
     std::vector<QPushButton*> pushButtons;
     for (const auto& caption : captions) {

@@ -4,7 +4,9 @@
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
 #include "core/ReportError.h"
+#include "core/Texts.h"
 #include "source/Connection.h"
+#include "ui/Captions.h"
 #include "ui/DataSourceEditor.h"
 #include "ui/Dialogs.h"
 
@@ -237,7 +239,7 @@ void DataSourceDialog::testSource() {
 
 void DataSourceDialog::reportError(const core::Error& error) {
     const core::ErrorMessage message = core::ReportError(error.number(), m_language);
-    const QString detail = QString::fromStdString(error.detail());
+    const QString detail = fromUtf8(core::detailText(error.detail(), m_language));
     // The error table's text alone says little here: the words of the driver or the check say what.
     m_dialogs.show(this, {QMessageBox::Critical, QString::fromStdString(message.caption),
                           QString::fromStdString(message.text) + QStringLiteral("\n\n") + detail, detail});

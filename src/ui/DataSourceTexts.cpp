@@ -1,77 +1,42 @@
 #include "ui/DataSourceTexts.h"
 
+#include "core/Texts.h"
+#include "ui/Captions.h"
+
 namespace korvex::ui {
 
-namespace {
-
-DataSourceTexts english() {
-    return {
-        QStringLiteral("ODBC-Administration"),
-        QStringLiteral("Data source"),
-        QStringLiteral("Driver"),
-        QStringLiteral("Kind"),
-        QStringLiteral("User"),
-        QStringLiteral("System"),
-        QStringLiteral("System (read-only)"),
-        QStringLiteral("Add..."),
-        QStringLiteral("Edit..."),
-        QStringLiteral("Remove"),
-        QStringLiteral("Test"),
-        QStringLiteral("Close"),
-        QStringLiteral("User name:"),
-        QStringLiteral("Password:"),
-        QStringLiteral("Remove the data source \"%1\"?"),
-        QStringLiteral("Connected to \"%1\": %2 %3."),
-        QStringLiteral("New data source"),
-        QStringLiteral("Data source \"%1\""),
-        QStringLiteral("Name:"),
-        QStringLiteral("Driver:"),
-        QStringLiteral("Keys:"),
-        QStringLiteral("Key"),
-        QStringLiteral("Value"),
-        QStringLiteral("Add key"),
-        QStringLiteral("Remove key"),
-        QStringLiteral("OK"),
-        QStringLiteral("Cancel"),
-    };
-}
-
-DataSourceTexts german() {
-    return {
-        QStringLiteral("ODBC-Verwaltung"),
-        QStringLiteral("Datenquelle"),
-        QStringLiteral("Treiber"),
-        QStringLiteral("Art"),
-        QStringLiteral("Benutzer"),
-        QStringLiteral("System"),
-        QStringLiteral("System (schreibgeschützt)"),
-        QStringLiteral("Hinzufügen..."),
-        QStringLiteral("Bearbeiten..."),
-        QStringLiteral("Entfernen"),
-        QStringLiteral("Testen"),
-        QStringLiteral("Schließen"),
-        QStringLiteral("Benutzername:"),
-        QStringLiteral("Passwort:"),
-        QStringLiteral("Die Datenquelle \"%1\" entfernen?"),
-        QStringLiteral("Verbindung zu \"%1\" hergestellt: %2 %3."),
-        QStringLiteral("Neue Datenquelle"),
-        QStringLiteral("Datenquelle \"%1\""),
-        QStringLiteral("Name:"),
-        QStringLiteral("Treiber:"),
-        QStringLiteral("Schlüssel:"),
-        QStringLiteral("Schlüssel"),
-        QStringLiteral("Wert"),
-        QStringLiteral("Schlüssel hinzufügen"),
-        QStringLiteral("Schlüssel entfernen"),
-        QStringLiteral("OK"),
-        QStringLiteral("Abbruch"),
-    };
-}
-
-} // namespace
-
 DataSourceTexts dataSourceTexts(std::string_view language) {
-    return language == "ENGLISH" ? english() : german();
+    using core::TextKey;
+    const auto text = [language](TextKey key) { return uiText(key, language); };
+    return {
+        text(TextKey::DataSourceTitle),
+        text(TextKey::DataSourceNameColumn),
+        text(TextKey::DataSourceDriverColumn),
+        text(TextKey::DataSourceScopeColumn),
+        text(TextKey::DataSourceUserScope),
+        text(TextKey::DataSourceSystemScope),
+        text(TextKey::DataSourceReadOnlyScope),
+        text(TextKey::DataSourceAdd),
+        text(TextKey::DataSourceEdit),
+        text(TextKey::DataSourceRemove),
+        text(TextKey::DataSourceTest),
+        text(TextKey::CloseButton),
+        text(TextKey::DataSourceUserName),
+        text(TextKey::DataSourcePassword),
+        text(TextKey::DataSourceConfirmRemove),
+        text(TextKey::DataSourceTestSucceeded),
+        text(TextKey::DataSourceAddTitle),
+        text(TextKey::DataSourceEditTitle),
+        QStringLiteral("Name:"), // the same in both languages
+        text(TextKey::DataSourceDriverLabel),
+        text(TextKey::DataSourceKeysLabel),
+        text(TextKey::DataSourceKeyColumn),
+        text(TextKey::DataSourceValueColumn),
+        text(TextKey::DataSourceAddKey),
+        text(TextKey::DataSourceRemoveKey),
+        QStringLiteral("OK"),
+        text(TextKey::CancelButton),
+    };
 }
 
 } // namespace korvex::ui

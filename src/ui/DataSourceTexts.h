@@ -6,8 +6,8 @@
 
 namespace korvex::ui {
 
-// The captions of the ODBC administration dialog and its editor, in German unless the language is
-// "ENGLISH" (as the error texts do).
+// The captions of the ODBC administration dialog and its editor, taken from the text catalogue:
+// German unless the language is "ENGLISH" (as the error texts do).
 struct DataSourceTexts {
     QString title;
     QString nameColumn;

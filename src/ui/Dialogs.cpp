@@ -54,6 +54,7 @@ void Dialogs::record(const Message& message) {
 }
 
 QString Dialogs::openFileName(QWidget* parent, const QString& title, const QString& filter, const QString& folder) {
+    m_lastFileDialog = {title, filter};
     if (!m_fileNames.empty()) {
         return takeFileName();
     }
@@ -65,6 +66,7 @@ QString Dialogs::openFileName(QWidget* parent, const QString& title, const QStri
 
 QString Dialogs::saveFileName(QWidget* parent, const QString& title, const QString& filter, const QString& folder,
                               const QString& defaultSuffix) {
+    m_lastFileDialog = {title, filter};
     if (!m_fileNames.empty()) {
         return takeFileName();
     }

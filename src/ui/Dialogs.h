@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <deque>
+#include <utility>
 #include <vector>
 
 namespace korvex::ui {
@@ -47,6 +48,8 @@ public:
     int unanswered() const { return m_unanswered; }
 
     const std::vector<Message>& messages() const { return m_shown; }
+    // The title and filter of the file dialog asked for last, answered or not.
+    const std::pair<QString, QString>& lastFileDialog() const { return m_lastFileDialog; }
     void clearMessages() { m_shown.clear(); }
 
 private:
@@ -57,6 +60,7 @@ private:
     std::deque<QMessageBox::StandardButton> m_answers;
     std::deque<QString> m_fileNames;
     std::vector<Message> m_shown;
+    std::pair<QString, QString> m_lastFileDialog;
     bool m_answerOnly = false;
     int m_unanswered = 0;
 };

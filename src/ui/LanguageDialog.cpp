@@ -1,5 +1,8 @@
 #include "ui/LanguageDialog.h"
 
+#include "core/Texts.h"
+#include "ui/Captions.h"
+
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -25,7 +28,8 @@ LanguageDialog::LanguageDialog(const std::string& storedLanguage, Apply apply, Q
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("Command1"));
     ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Abbruch"), this);
+    // Always German, whatever the language.
+    auto* cancel = new QPushButton(uiText(core::TextKey::CancelButton, core::kGerman), this);
     cancel->setObjectName(QStringLiteral("Command2"));
     connect(ok, &QPushButton::clicked, this, &LanguageDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &LanguageDialog::reject);

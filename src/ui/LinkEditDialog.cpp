@@ -1,6 +1,7 @@
 #include "ui/LinkEditDialog.h"
 
 #include "core/Texts.h"
+#include "ui/Captions.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -11,9 +12,8 @@ namespace korvex::ui {
 
 LinkEditDialog::LinkEditDialog(const QString& entry, std::string_view language, Replace replace, QWidget* parent)
     : QDialog(parent), m_replace(std::move(replace)), m_text(new QLineEdit(entry, this)) {
-    const bool english = language == core::kEnglish;
     setObjectName(QStringLiteral("LinkEditDialog"));
-    setWindowTitle(english ? QStringLiteral("linked Fields work on") : QStringLiteral("verknüpfte Felder bearbeiten"));
+    setWindowTitle(uiText(core::TextKey::LinkEditTitle, language));
     setAttribute(Qt::WA_DeleteOnClose);
     m_text->setObjectName(QStringLiteral("Text1"));
     m_text->setMinimumWidth(360);
@@ -21,13 +21,13 @@ LinkEditDialog::LinkEditDialog(const QString& entry, std::string_view language, 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("Command1"));
     ok->setDefault(true);
-    auto* cancel = new QPushButton(english ? QStringLiteral("Cancel") : QStringLiteral("Abbruch"), this);
+    auto* cancel = new QPushButton(uiText(core::TextKey::CancelButton, language), this);
     cancel->setObjectName(QStringLiteral("Command2"));
     connect(ok, &QPushButton::clicked, this, &LinkEditDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &LinkEditDialog::reject);
 
     auto* layout = new QGridLayout(this);
-    layout->addWidget(new QLabel(english ? QStringLiteral("Link") : QStringLiteral("Verknüpfung"), this), 0, 0, 1, 2);
+    layout->addWidget(new QLabel(uiText(core::TextKey::LinkEditLabel, language), this), 0, 0, 1, 2);
     layout->addWidget(m_text, 1, 0, 1, 2);
     layout->addWidget(ok, 2, 0);
     layout->addWidget(cancel, 2, 1);

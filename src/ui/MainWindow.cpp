@@ -61,8 +61,8 @@ MainWindow::MainWindow(WindowContext context, QWidget* parent) : QMainWindow(par
     applyCaptions(*this, m_context.language, CaptionForms::AtStart);
     showStatus(false);
     fillPreferredAddresses();
-    m_controls->combo1->setEditText(QStringLiteral("Fax"));
-    m_controls->option2->setChecked(true);
+    m_controls->preferredAddressBox->setEditText(QStringLiteral("Fax"));
+    m_controls->updateKeepOption->setChecked(true);
     connectFileMenu();
     connectOptionsMenu();
     connectSqlMenu();
@@ -76,7 +76,7 @@ MainWindow::MainWindow(WindowContext context, QWidget* parent) : QMainWindow(par
 MainWindow::~MainWindow() {
     // Closing moves the focus, and a data-source box left with a typed text reports it as chosen:
     // not to a window half destroyed.
-    m_controls->combo2->disconnect(this);
+    m_controls->dataSourceBox->disconnect(this);
     // The preview's records use the connection, which goes before the dialogs (children) do.
     if (m_preview) {
         m_preview->release();
@@ -94,7 +94,7 @@ QFont MainWindow::captionFont() {
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     const int right = centralWidget()->width() - kLineRightMargin;
-    for (QFrame* line : {m_controls->line1, m_controls->line2}) {
+    for (QFrame* line : {m_controls->toolbarTopLine, m_controls->toolbarBottomLine}) {
         line->resize(right - line->x(), line->height());
     }
 }
@@ -105,9 +105,9 @@ void MainWindow::connectFileMenu() {
     connect(m_menu->mnudefsave, &QAction::triggered, this, &MainWindow::definitionSave);
     connect(m_menu->mbuschl, &QAction::triggered, this, &MainWindow::disconnectSource);
     connect(m_menu->mnuende, &QAction::triggered, this, &QWidget::close);
-    connect(m_controls->picture5, &PictureBox::clicked, m_menu->mnudefnew, &QAction::trigger);
-    connect(m_controls->picture3, &PictureBox::clicked, m_menu->mnudefload, &QAction::trigger);
-    connect(m_controls->picture4, &PictureBox::clicked, m_menu->mnudefsave, &QAction::trigger);
+    connect(m_controls->newIcon, &PictureBox::clicked, m_menu->mnudefnew, &QAction::trigger);
+    connect(m_controls->loadIcon, &PictureBox::clicked, m_menu->mnudefload, &QAction::trigger);
+    connect(m_controls->saveIcon, &PictureBox::clicked, m_menu->mnudefsave, &QAction::trigger);
 }
 
 void MainWindow::connectOptionsMenu() {
@@ -118,7 +118,7 @@ void MainWindow::connectOptionsMenu() {
     connect(m_menu->mnusysteminfo, &QAction::triggered, this, &MainWindow::openSystemInfo);
     connect(m_menu->mnuodbc, &QAction::triggered, this,
             [this] { openOdbcAdministration(this, m_dialogs, language(), [this] { listDataSourcesAnew(); }); });
-    for (PictureBox* logo : {m_controls->picture1, m_controls->picture2}) {
+    for (PictureBox* logo : {m_controls->logo, m_controls->panelLogo}) {
         logo->setToolTip(m_context.homePage.empty() ? aboutTitle(language())
                                                     : QString::fromStdString(m_context.homePage));
         connect(logo, &PictureBox::clicked, this, &MainWindow::openHomePage);
@@ -126,15 +126,15 @@ void MainWindow::connectOptionsMenu() {
 }
 
 void MainWindow::connectSqlMenu() {
-    QLineEdit* text4 = m_controls->text4;
-    text4->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(text4, &QWidget::customContextMenuRequested, this, &MainWindow::showSqlMenu);
-    connect(m_menu->mnusql, &QMenu::aboutToHide, this, [text4] {
-        text4->setEnabled(true);
-        text4->setFocus();
+    QLineEdit* statementBox = m_controls->statementBox;
+    statementBox->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(statementBox, &QWidget::customContextMenuRequested, this, &MainWindow::showSqlMenu);
+    connect(m_menu->mnusql, &QMenu::aboutToHide, this, [statementBox] {
+        statementBox->setEnabled(true);
+        statementBox->setFocus();
     });
     connect(m_menu->mnudbname, &QAction::triggered, this,
-            [this] { appendToStatement(selectedText(m_controls->list1) + QLatin1Char(' ')); });
+            [this] { appendToStatement(selectedText(m_controls->tableList) + QLatin1Char(' ')); });
     connect(m_menu->mnuselect, &QAction::triggered, this, [this] { appendToStatement(QStringLiteral("select ")); });
     connect(m_menu->mnuselectext, &QAction::triggered, this,
             [this] { appendToStatement(QStringLiteral("select * from ")); });
@@ -143,34 +143,34 @@ void MainWindow::connectSqlMenu() {
 
 void MainWindow::connectButtons() {
     const WindowControls& c = *m_controls;
-    connect(c.command1, &QPushButton::clicked, this, &MainWindow::connectSource);
-    connect(c.command2, &QPushButton::clicked, this, &MainWindow::disconnectSource);
-    connect(c.command3, &QPushButton::clicked, this, &MainWindow::link);
-    connect(c.command4, &QPushButton::clicked, this, &MainWindow::unlink);
-    connect(c.command14, &QPushButton::clicked, this, &MainWindow::combine);
-    connect(c.command5, &QPushButton::clicked, this, &MainWindow::runTransfer);
-    connect(c.command10, &QPushButton::clicked, this, &MainWindow::openArchiveChooser);
-    connect(c.command11, &QPushButton::clicked, this, &MainWindow::openCategoryRules);
-    connect(c.command13, &QPushButton::clicked, this, &MainWindow::openPreview);
+    connect(c.connectButton, &QPushButton::clicked, this, &MainWindow::connectSource);
+    connect(c.disconnectButton, &QPushButton::clicked, this, &MainWindow::disconnectSource);
+    connect(c.linkButton, &QPushButton::clicked, this, &MainWindow::link);
+    connect(c.unlinkButton, &QPushButton::clicked, this, &MainWindow::unlink);
+    connect(c.combineButton, &QPushButton::clicked, this, &MainWindow::combine);
+    connect(c.runButton, &QPushButton::clicked, this, &MainWindow::runTransfer);
+    connect(c.archiveChooserButton, &QPushButton::clicked, this, &MainWindow::openArchiveChooser);
+    connect(c.categoryRulesButton, &QPushButton::clicked, this, &MainWindow::openCategoryRules);
+    connect(c.previewButton, &QPushButton::clicked, this, &MainWindow::openPreview);
 }
 
 void MainWindow::connectLists() {
     const WindowControls& c = *m_controls;
-    connect(c.combo2, &QComboBox::activated, this, &MainWindow::chooseDataSource);
-    connect(c.list1, &QListWidget::itemDoubleClicked, this, &MainWindow::chooseTable);
-    connect(c.list2, &QListWidget::itemSelectionChanged, this, [this] {
+    connect(c.dataSourceBox, &QComboBox::activated, this, &MainWindow::chooseDataSource);
+    connect(c.tableList, &QListWidget::itemDoubleClicked, this, &MainWindow::chooseTable);
+    connect(c.columnList, &QListWidget::itemSelectionChanged, this, [this] {
         m_state.columnClicked(selection());
         applyState();
     });
-    connect(c.list3, &QListWidget::itemSelectionChanged, this, [this] {
+    connect(c.addressFieldList, &QListWidget::itemSelectionChanged, this, [this] {
         m_state.fieldClicked(selection());
         applyState();
     });
-    connect(c.list4, &QListWidget::itemSelectionChanged, this, [this] {
+    connect(c.linkList, &QListWidget::itemSelectionChanged, this, [this] {
         m_state.linkClicked(selection());
         applyState();
     });
-    connect(c.list4, &QListWidget::itemDoubleClicked, this, &MainWindow::editLink);
+    connect(c.linkList, &QListWidget::itemDoubleClicked, this, &MainWindow::editLink);
 }
 
 void MainWindow::setUpTabOrder() {
@@ -189,14 +189,14 @@ void MainWindow::definitionNew() {
 // The data sources as they are now, each once, whenever the list is filled; the text shown stays,
 // and Connect follows it as if it had been chosen.
 void MainWindow::listDataSourcesAnew() {
-    QComboBox* combo2 = m_controls->combo2;
-    const QString text = combo2->currentText();
-    combo2->clear();
-    combo2->addItems(toQStringList(source::ListDataSources()));
+    QComboBox* dataSourceBox = m_controls->dataSourceBox;
+    const QString text = dataSourceBox->currentText();
+    dataSourceBox->clear();
+    dataSourceBox->addItems(toQStringList(source::ListDataSources()));
     // The item of the text, if listed: a text that matches no item would be taken as newly chosen
     // when the box loses the focus.
-    combo2->setCurrentIndex(combo2->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
-    combo2->setEditText(text);
+    dataSourceBox->setCurrentIndex(dataSourceBox->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    dataSourceBox->setEditText(text);
     if (!m_state.connectionOpen()) {
         m_state.chooseDataSource(toStd(text));
     }
@@ -204,14 +204,14 @@ void MainWindow::listDataSourcesAnew() {
 }
 
 void MainWindow::chooseDataSource() {
-    m_state.chooseDataSource(toStd(m_controls->combo2->currentText()));
+    m_state.chooseDataSource(toStd(m_controls->dataSourceBox->currentText()));
     applyState();
 }
 
 bool MainWindow::connectSource() {
     try {
-        m_connection.Connect(toStd(m_controls->combo2->currentText()), toStd(m_controls->text2->text()),
-                             toStd(m_controls->text3->text()));
+        m_connection.Connect(toStd(m_controls->dataSourceBox->currentText()), toStd(m_controls->userNameBox->text()),
+                             toStd(m_controls->passwordBox->text()));
         showStatus(true);
         m_state.connectionOpened();
         applyState();
@@ -239,12 +239,12 @@ bool MainWindow::connectSource() {
 
 void MainWindow::listTables() {
     m_catalogue = source::ListTables(m_connection, [this](const std::string& name, std::int64_t count) {
-        m_controls->list1->addItem(QString::fromStdString(name));
+        m_controls->tableList->addItem(QString::fromStdString(name));
         if (m_tableScan) {
             m_tableScan->showTable(QString::fromStdString(name), count);
         }
     });
-    m_controls->label21->setText(QString::number(m_catalogue.count));
+    m_controls->tableCountLabel->setText(QString::number(m_catalogue.count));
 }
 
 void MainWindow::fillAddressFields() {
@@ -252,14 +252,14 @@ void MainWindow::fillAddressFields() {
         return;
     }
     for (const core::AddressField& field : core::kAddressFields) {
-        m_controls->list3->addItem(fromUtf8(m_context.language == core::kEnglish ? field.english : field.german));
+        m_controls->addressFieldList->addItem(fromUtf8(field.label(m_context.language)));
     }
 }
 
 // Emptied first, so that connecting again after a disconnect lists each entry once; the text that a
 // loaded definition set stays.
 void MainWindow::fillPreferredAddresses() {
-    QComboBox* combo = m_controls->combo1;
+    QComboBox* combo = m_controls->preferredAddressBox;
     const QString text = combo->currentText();
     combo->clear();
     appendKeepingText(combo, preferredAddresses());
@@ -272,36 +272,36 @@ void MainWindow::disconnectSource() {
         m_preview->release();
     }
     if (m_connection.isOpen()) {
-        c.label21->setText(QStringLiteral("0"));
+        c.tableCountLabel->setText(QStringLiteral("0"));
         m_connection.Disconnect();
     }
     showStatus(false);
-    for (QListWidget* list : {c.list1, c.list2, c.list3, c.list4}) {
+    for (QListWidget* list : {c.tableList, c.columnList, c.addressFieldList, c.linkList}) {
         list->clear();
     }
-    c.text4->clear();
-    c.text5->clear();
-    c.option2->setChecked(true);
-    c.combo1->clear();
-    appendKeepingText(c.combo1, preferredAddresses());
-    c.combo1->setEditText(QStringLiteral("Fax"));
+    c.statementBox->clear();
+    c.archiveBox->clear();
+    c.updateKeepOption->setChecked(true);
+    c.preferredAddressBox->clear();
+    appendKeepingText(c.preferredAddressBox, preferredAddresses());
+    c.preferredAddressBox->setEditText(QStringLiteral("Fax"));
     m_state.disconnected();
-    c.combo2->clear();
+    c.dataSourceBox->clear();
     // A typed name matches no entry and would outlive the entries, shown beside a disabled Connect.
-    c.combo2->clearEditText();
-    c.text2->clear();
-    c.text3->clear();
+    c.dataSourceBox->clearEditText();
+    c.userNameBox->clear();
+    c.passwordBox->clear();
     applyState();
 }
 
 bool MainWindow::chooseTable() {
-    m_controls->list2->clear();
-    const std::string table = toStd(selectedText(m_controls->list1));
+    m_controls->columnList->clear();
+    const std::string table = toStd(selectedText(m_controls->tableList));
     try {
         const auto columns = source::ListColumns(m_connection, m_catalogue, table);
         requireTableOpens(table);
         for (const std::string& column : columns) {
-            m_controls->list2->addItem(QString::fromStdString(column));
+            m_controls->columnList->addItem(QString::fromStdString(column));
         }
         return true;
     } catch (const core::Error& error) {
@@ -324,71 +324,69 @@ void MainWindow::requireTableOpens(const std::string& table) {
 }
 
 void MainWindow::link() {
-    const std::string entry =
-        linking::makeLinkEntry(toStd(selectedText(m_controls->list2)), toStd(selectedText(m_controls->list3)));
-    m_controls->list4->addItem(QString::fromStdString(entry));
+    const std::string entry = linking::makeLinkEntry(toStd(selectedText(m_controls->columnList)),
+                                                     toStd(selectedText(m_controls->addressFieldList)));
+    m_controls->linkList->addItem(QString::fromStdString(entry));
     m_state.linked();
     applyState();
 }
 
 void MainWindow::unlink() {
-    QListWidget* list4 = m_controls->list4;
-    const auto selected = list4->selectedItems();
+    QListWidget* linkList = m_controls->linkList;
+    const auto selected = linkList->selectedItems();
     if (!selected.isEmpty()) {
         removeLink(selected.first());
     }
-    m_state.unlinked(static_cast<std::size_t>(list4->count()));
+    m_state.unlinked(static_cast<std::size_t>(linkList->count()));
     applyState();
 }
 
 void MainWindow::combine() {
-    QListWidget* list4 = m_controls->list4;
-    const auto selected = list4->selectedItems();
+    QListWidget* linkList = m_controls->linkList;
+    const auto selected = linkList->selectedItems();
     if (selected.isEmpty()) {
         return;
     }
     const auto combined =
-        linking::combineLinkEntry(toStd(selected.first()->text()), toStd(selectedText(m_controls->list2)));
+        linking::combineLinkEntry(toStd(selected.first()->text()), toStd(selectedText(m_controls->columnList)));
     if (!combined) {
-        const bool english = m_context.language == core::kEnglish;
         m_dialogs.show(this, {QMessageBox::Information,
                               windowTitle(),
-                              english ? QStringLiteral("A link joins at most five columns.")
-                                      : QStringLiteral("Eine Verknüpfung fasst höchstens fünf Felder zusammen."),
+                              uiText(core::TextKey::LinkTooManyColumns, m_context.language),
                               {}});
         return;
     }
     removeLink(selected.first());
-    list4->addItem(QString::fromStdString(*combined));
+    linkList->addItem(QString::fromStdString(*combined));
     m_state.combined();
     applyState();
 }
 
 // Qt would select the next line by itself, and the next Unlink would remove a link nobody chose.
 void MainWindow::removeLink(QListWidgetItem* item) {
-    QListWidget* list4 = m_controls->list4;
-    delete list4->takeItem(list4->row(item));
-    list4->clearSelection();
-    list4->setCurrentItem(nullptr);
+    QListWidget* linkList = m_controls->linkList;
+    delete linkList->takeItem(linkList->row(item));
+    linkList->clearSelection();
+    linkList->setCurrentItem(nullptr);
 }
 
 void MainWindow::showSqlMenu(const QPoint& position) {
     // While the menu is open the box is disabled, so its own context menu cannot open.
-    m_controls->text4->setEnabled(false);
-    m_menu->mnusql->popup(m_controls->text4->mapToGlobal(position));
+    m_controls->statementBox->setEnabled(false);
+    m_menu->mnusql->popup(m_controls->statementBox->mapToGlobal(position));
 }
 
 void MainWindow::appendToStatement(const QString& text) {
-    m_controls->text4->setText(m_controls->text4->text() + text);
+    m_controls->statementBox->setText(m_controls->statementBox->text() + text);
 }
 
 app::ListSelection MainWindow::selection() const {
-    return {!selectedText(m_controls->list2).isEmpty(), !selectedText(m_controls->list3).isEmpty(),
-            !selectedText(m_controls->list4).isEmpty()};
+    return {!selectedText(m_controls->columnList).isEmpty(), !selectedText(m_controls->addressFieldList).isEmpty(),
+            !selectedText(m_controls->linkList).isEmpty()};
 }
 
 void MainWindow::showStatus(bool connected) {
-    QLabel* label = m_controls->label7;
+    QLabel* label = m_controls->connectionStatusLabel;
     const QString text = connected ? connectedText(m_context.language) : notConnectedText(m_context.language);
     if (!text.isEmpty()) {
         label->setText(text);
@@ -409,8 +407,8 @@ void MainWindow::applyState() {
     }
     // A test run can start whenever a run can.
     m_menu->mnuprobelauf->setEnabled(m_state.isEnabled(app::Control::Command5));
-    m_controls->frame2->setVisible(m_state.startPanelShown());
-    m_controls->frame2->raise();
+    m_controls->startPanel->setVisible(m_state.startPanelShown());
+    m_controls->startPanel->raise();
 }
 
 void MainWindow::setRunning(bool running) {
@@ -428,7 +426,7 @@ void MainWindow::setRunning(bool running) {
          {m.mnudefnew, m.mnudefload, m.mnudefsave, m.mbuschl, m.mnuprotokoll, m.mnulanguage, m.mnucategories}) {
         action->setEnabled(!running);
     }
-    for (PictureBox* picture : {m_controls->picture5, m_controls->picture3, m_controls->picture4}) {
+    for (PictureBox* picture : {m_controls->newIcon, m_controls->loadIcon, m_controls->saveIcon}) {
         picture->setEnabled(!running);
     }
     applyState();
@@ -438,7 +436,8 @@ void MainWindow::reportError(const core::Error& error) {
     m_lastError = error;
     const core::ErrorMessage message = core::ReportError(error.number(), m_context.language);
     m_dialogs.show(this, {QMessageBox::Critical, QString::fromStdString(message.caption),
-                          QString::fromStdString(message.text), QString::fromStdString(error.detail())});
+                          QString::fromStdString(message.text),
+                          fromUtf8(core::detailText(error.detail(), m_context.language))});
 }
 
 } // namespace korvex::ui

@@ -2,6 +2,7 @@
 
 #include "app/WindowState.h"
 #include "core/Definition.h"
+#include "core/DefinitionFile.h"
 #include "core/Error.h"
 #include "core/ProgramSettings.h"
 #include "source/Connection.h"
@@ -150,7 +151,7 @@ private:
     void showStatus(bool connected);
     void applyState();
     void reportError(const core::Error& error);
-    void reportWarnings(const std::vector<std::string>& warnings);
+    void reportWarnings(const std::vector<core::DefinitionWarning>& warnings);
     bool prepareBatch(); // loaded, connected, table chosen; false after an error (reported)
     void finishBatchRun(app::RunReport report, std::optional<std::int64_t> transferred);
 

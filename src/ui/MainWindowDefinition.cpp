@@ -7,6 +7,7 @@
 #include "core/ReadFile.h"
 #include "core/Texts.h"
 #include "linking/IsInListe.h"
+#include "ui/Captions.h"
 #include "ui/DefinitionFileCheck.h"
 #include "ui/PreviewDialog.h"
 #include "ui/WidgetText.h"
@@ -24,11 +25,6 @@ namespace korvex::ui {
 
 namespace {
 
-QString definitionFilter(bool english) {
-    return english ? QStringLiteral("*.def (Korvex-Definitionsfiles)|*.def")
-                   : QStringLiteral("*.def (Korvex-Definitionsdateien)|*.def");
-}
-
 std::filesystem::path toPath(const QString& fileName) {
     return std::filesystem::path(fileName.toStdString());
 }
@@ -38,21 +34,21 @@ std::filesystem::path toPath(const QString& fileName) {
 core::Definition MainWindow::definitionFromWindow() const {
     const WindowControls& c = *m_controls;
     core::Definition definition;
-    definition.dsn = toStd(c.combo2->currentText());
-    definition.user = toStd(c.text2->text());
-    definition.password = toStd(c.text3->text());
-    definition.table = toStd(selectedText(c.list1));
-    for (int i = 0; i < c.list4->count(); ++i) {
-        definition.links.push_back(toStd(c.list4->item(i)->text()));
+    definition.dsn = toStd(c.dataSourceBox->currentText());
+    definition.user = toStd(c.userNameBox->text());
+    definition.password = toStd(c.passwordBox->text());
+    definition.table = toStd(selectedText(c.tableList));
+    for (int i = 0; i < c.linkList->count(); ++i) {
+        definition.links.push_back(toStd(c.linkList->item(i)->text()));
     }
-    definition.sql = toStd(c.text4->text());
-    definition.archive = toStd(c.text5->text());
-    definition.preferredAddress = toStd(c.combo1->currentText());
-    if (c.option1->isChecked()) {
+    definition.sql = toStd(c.statementBox->text());
+    definition.archive = toStd(c.archiveBox->text());
+    definition.preferredAddress = toStd(c.preferredAddressBox->currentText());
+    if (c.deleteExistingOption->isChecked()) {
         definition.transferMode = core::TransferMode::DeleteExisting;
-    } else if (c.option2->isChecked()) {
+    } else if (c.updateKeepOption->isChecked()) {
         definition.transferMode = core::TransferMode::UpdateKeep;
-    } else if (c.option3->isChecked()) {
+    } else if (c.updateClearOption->isChecked()) {
         definition.transferMode = core::TransferMode::UpdateClear;
     } else {
         definition.transferMode = std::nullopt;
@@ -64,26 +60,26 @@ core::Definition MainWindow::definitionFromWindow() const {
 
 void MainWindow::showDefinition(const core::Definition& definition) {
     WindowControls& c = *m_controls;
-    c.combo2->setEditText(QString::fromStdString(definition.dsn));
-    c.text2->setText(QString::fromStdString(definition.user));
-    c.text3->setText(QString::fromStdString(definition.password));
-    c.list4->clear();
+    c.dataSourceBox->setEditText(QString::fromStdString(definition.dsn));
+    c.userNameBox->setText(QString::fromStdString(definition.user));
+    c.passwordBox->setText(QString::fromStdString(definition.password));
+    c.linkList->clear();
     for (const std::string& link : definition.links) {
-        c.list4->addItem(QString::fromStdString(link));
+        c.linkList->addItem(QString::fromStdString(link));
     }
-    c.text4->setText(QString::fromStdString(definition.sql));
-    c.text5->setText(QString::fromStdString(definition.archive));
-    c.combo1->setEditText(QString::fromStdString(definition.preferredAddress));
+    c.statementBox->setText(QString::fromStdString(definition.sql));
+    c.archiveBox->setText(QString::fromStdString(definition.archive));
+    c.preferredAddressBox->setEditText(QString::fromStdString(definition.preferredAddress));
     if (definition.transferMode) {
         switch (*definition.transferMode) {
         case core::TransferMode::DeleteExisting:
-            c.option1->setChecked(true);
+            c.deleteExistingOption->setChecked(true);
             break;
         case core::TransferMode::UpdateKeep:
-            c.option2->setChecked(true);
+            c.updateKeepOption->setChecked(true);
             break;
         case core::TransferMode::UpdateClear:
-            c.option3->setChecked(true);
+            c.updateClearOption->setChecked(true);
             break;
         }
     }
@@ -92,17 +88,16 @@ void MainWindow::showDefinition(const core::Definition& definition) {
 }
 
 void MainWindow::definitionLoad() {
-    const bool english = language() == core::kEnglish;
-    const QString fileName = m_dialogs.openFileName(
-        this, english ? QStringLiteral("Open ODBC-Definition") : QStringLiteral("Öffnen ODBC-Definition"),
-        definitionFilter(english), QString::fromStdString(m_definitionPath));
+    const QString fileName = m_dialogs.openFileName(this, uiText(core::TextKey::OpenDefinitionTitle, language()),
+                                                    uiText(core::TextKey::DefinitionFilter, language()),
+                                                    QString::fromStdString(m_definitionPath));
     if (fileName.isEmpty()) {
         return;
     }
     m_definitionPath = toStd(fileName);
     core::Definition definition = definitionFromWindow();
     core::clearForLoad(definition);
-    std::vector<std::string> warnings;
+    std::vector<core::DefinitionWarning> warnings;
     try {
         const std::string bytes = core::readWholeFile(toPath(fileName));
         if (!namesADefinitionKey(bytes)) {
@@ -123,8 +118,8 @@ void MainWindow::definitionLoad() {
     if (m_connection.isOpen()) {
         m_connection.Disconnect();
     }
-    c.list1->clear();
-    c.list4->clear();
+    c.tableList->clear();
+    c.linkList->clear();
     showStatus(false);
     m_state.disconnected();
     m_state.hideStartPanel();
@@ -135,12 +130,8 @@ void MainWindow::definitionLoad() {
 }
 
 void MainWindow::reportNotADefinition(const QString& fileName) {
-    const bool english = language() == core::kEnglish;
-    const QString text = english ? QStringLiteral("\"%1\" is not a definition file: not one of its lines names a "
-                                                  "key of a definition. The window stays as it is.")
-                                 : QStringLiteral("\"%1\" ist keine Definitionsdatei: keine ihrer Zeilen nennt "
-                                                  "einen Schlüssel einer Definition. Das Fenster bleibt, wie es ist.");
-    m_dialogs.show(this, {QMessageBox::Warning, windowTitle(), text.arg(fileName), {}});
+    const QString text = uiText(core::TextKey::NotADefinitionFile, language()).arg(fileName);
+    m_dialogs.show(this, {QMessageBox::Warning, windowTitle(), text, {}});
 }
 
 // Connects and selects as a user would by hand: the data sources, connect, the stored table, its
@@ -153,7 +144,7 @@ void MainWindow::definitionLoaded(const core::Definition& definition) {
         return;
     }
     chooseTable();
-    if (!m_controls->text4->text().isEmpty()) {
+    if (!m_controls->statementBox->text().isEmpty()) {
         listStatementColumns();
     }
 }
@@ -171,20 +162,20 @@ bool MainWindow::connectAndSelect(const std::string& table) {
 
 void MainWindow::selectStoredTable(const std::string& table) {
     std::vector<std::string> listed;
-    for (int i = 0; i < m_controls->list1->count(); ++i) {
-        listed.push_back(toStd(m_controls->list1->item(i)->text()));
+    for (int i = 0; i < m_controls->tableList->count(); ++i) {
+        listed.push_back(toStd(m_controls->tableList->item(i)->text()));
     }
     const int found = linking::IsInListe(listed, table);
     if (found >= 0) {
-        m_controls->list1->setCurrentRow(found);
+        m_controls->tableList->setCurrentRow(found);
     }
 }
 
 void MainWindow::listStatementColumns() {
-    m_controls->list2->clear();
+    m_controls->columnList->clear();
     try {
-        for (const std::string& column : m_connection.describeColumns(toStd(m_controls->text4->text()))) {
-            m_controls->list2->addItem(QString::fromStdString(column));
+        for (const std::string& column : m_connection.describeColumns(toStd(m_controls->statementBox->text()))) {
+            m_controls->columnList->addItem(QString::fromStdString(column));
         }
     } catch (const core::Error& error) {
         reportError(error);
@@ -192,10 +183,9 @@ void MainWindow::listStatementColumns() {
 }
 
 void MainWindow::definitionSave() {
-    const bool english = language() == core::kEnglish;
-    const QString fileName = m_dialogs.saveFileName(
-        this, english ? QStringLiteral("Save ODBC-Definition") : QStringLiteral("Speichern ODBC-Definition"),
-        definitionFilter(english), QString::fromStdString(m_definitionPath), QStringLiteral("def"));
+    const QString fileName = m_dialogs.saveFileName(this, uiText(core::TextKey::SaveDefinitionTitle, language()),
+                                                    uiText(core::TextKey::DefinitionFilter, language()),
+                                                    QString::fromStdString(m_definitionPath), QStringLiteral("def"));
     if (fileName.isEmpty()) {
         return;
     }

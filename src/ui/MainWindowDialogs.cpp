@@ -54,7 +54,7 @@ bool MainWindow::applyLanguage(const std::string& chosen) {
 }
 
 void MainWindow::editLink() {
-    const QString entry = selectedText(m_controls->list4);
+    const QString entry = selectedText(m_controls->linkList);
     if (entry.isEmpty()) {
         return;
     }
@@ -67,25 +67,25 @@ bool MainWindow::replaceSelectedLink(const QString& entry) {
     if (m_state.running()) {
         return false;
     }
-    QListWidget* list4 = m_controls->list4;
-    const auto selected = list4->selectedItems();
+    QListWidget* linkList = m_controls->linkList;
+    const auto selected = linkList->selectedItems();
     // Without a selected line the edited entry is appended.
     if (!selected.isEmpty()) {
         removeLink(selected.first());
     }
-    list4->addItem(entry);
+    linkList->addItem(entry);
     m_state.combined();
     applyState();
     return true;
 }
 
-void MainWindow::reportWarnings(const std::vector<std::string>& warnings) {
+void MainWindow::reportWarnings(const std::vector<core::DefinitionWarning>& warnings) {
     if (warnings.empty()) {
         return;
     }
-    QString text = fromUtf8(core::text(core::TextKey::DefinitionWarningsLead, language()));
-    for (const std::string& warning : warnings) {
-        text += QLatin1Char('\n') + QString::fromStdString(warning);
+    QString text = uiText(core::TextKey::DefinitionWarningsLead, language());
+    for (const core::DefinitionWarning& warning : warnings) {
+        text += QLatin1Char('\n') + fromUtf8(core::warningText(warning, language()));
     }
     // Not modal: BatchMode goes on with its run, and a loaded definition stays usable meanwhile.
     m_dialogs.notify(this, {QMessageBox::Warning, windowTitle(), text, {}});
@@ -114,17 +114,17 @@ void MainWindow::openPreview() {
     }
     PreviewDialog::Window window;
     window.connection = [this] { return m_connection.isOpen() ? &m_connection : nullptr; };
-    window.selectedTable = [this] { return toStd(selectedText(m_controls->list1)); };
+    window.selectedTable = [this] { return toStd(selectedText(m_controls->tableList)); };
     window.datenbank = [this] { return m_catalogue.datenbank; };
     window.showColumns = [this](const std::vector<std::string>& columns) {
-        m_controls->list2->clear();
+        m_controls->columnList->clear();
         for (const std::string& column : columns) {
-            m_controls->list2->addItem(QString::fromStdString(column));
+            m_controls->columnList->addItem(QString::fromStdString(column));
         }
     };
-    window.takeStatement = [this](const QString& statement) { m_controls->text4->setText(statement); };
+    window.takeStatement = [this](const QString& statement) { m_controls->statementBox->setText(statement); };
     window.reportError = [this](const core::Error& error) { reportError(error); };
-    m_preview = new PreviewDialog(m_controls->text4->text(), language(), std::move(window), this);
+    m_preview = new PreviewDialog(m_controls->statementBox->text(), language(), std::move(window), this);
     m_preview->show();
     m_preview->load();
 }
@@ -157,8 +157,8 @@ void MainWindow::openCategoryRules() {
         return;
     }
     std::vector<std::string> columns;
-    for (int i = 0; i < m_controls->list2->count(); ++i) {
-        columns.push_back(toStd(m_controls->list2->item(i)->text()));
+    for (int i = 0; i < m_controls->columnList->count(); ++i) {
+        columns.push_back(toStd(m_controls->columnList->item(i)->text()));
     }
     auto* dialog = new CategoryRulesDialog(
         names, columns, m_categoryRules, language(),
@@ -182,7 +182,7 @@ void MainWindow::openArchiveChooser() {
             if (!root) {
                 return false;
             }
-            m_controls->text5->setText(QString::fromStdString(app::archiveBoxText(*root, toStd(folder))));
+            m_controls->archiveBox->setText(QString::fromStdString(app::archiveBoxText(*root, toStd(folder))));
             return true;
         },
         this);
@@ -214,16 +214,12 @@ void MainWindow::openHomePage() {
 }
 
 QString aboutTitle(const std::string& language) {
-    return language == core::kEnglish ? QStringLiteral("About Korvex") : QStringLiteral("Über Korvex");
+    return uiText(core::TextKey::AboutTitle, language);
 }
 
 void MainWindow::showAbout() {
-    const bool english = language() == core::kEnglish;
-    const QString text =
-        QStringLiteral("Korvex 1.07\n\n") +
-        (english ? QStringLiteral("Copies address records from ODBC data sources into an address archive.")
-                 : QStringLiteral("Überträgt Adressdatensätze aus ODBC-Datenquellen in ein Adressarchiv.")) +
-        QStringLiteral("\n\nMIT License\nCopyright (c) 2026 the Korvex authors");
+    const QString text = QStringLiteral("Korvex 1.07\n\n") + uiText(core::TextKey::AboutText, language()) +
+                         QStringLiteral("\n\nMIT License\nCopyright (c) 2026 the Korvex authors");
     m_dialogs.show(this, {QMessageBox::Information, aboutTitle(language()), text, {}});
 }
 

@@ -9,6 +9,7 @@
 #include "core/Texts.h"
 #include "transfer/run/DryRunServer.h"
 #include "transfer/run/TransferRun.h"
+#include "ui/Captions.h"
 #include "ui/RunProgress.h"
 #include "ui/RunReportDialog.h"
 #include "ui/WindowControls.h"
@@ -61,7 +62,7 @@ void MainWindow::startRun(bool dryRun) {
 
     WindowControls& c = *m_controls;
     RunProgress progress(
-        {c.progressBar1, c.label23, c.label18, language() == core::kEnglish},
+        {c.progressBar, c.transferStatusLabel, c.recordCountLabel, language()},
         [this, dryRun](const QString& message) {
             if (!dryRun) {
                 m_dialogs.show(this, {QMessageBox::Information, windowTitle(), message, {}});
@@ -149,7 +150,8 @@ void MainWindow::runBatch(const WindowBatch& batch) {
 bool MainWindow::prepareBatch() {
     core::Definition definition = definitionFromWindow();
     try {
-        const std::vector<std::string> warnings = core::loadDefinitionFile(m_batch.definitionPath, definition);
+        const std::vector<core::DefinitionWarning> warnings =
+            core::loadDefinitionFile(m_batch.definitionPath, definition);
         showDefinition(definition);
         reportWarnings(warnings);
     } catch (const core::Error& error) {
@@ -161,7 +163,7 @@ bool MainWindow::prepareBatch() {
     if (!connectAndSelect(definition.table)) {
         return false;
     }
-    if (m_controls->list1->currentRow() < 0 && definition.sql.empty()) {
+    if (m_controls->tableList->currentRow() < 0 && definition.sql.empty()) {
         reportError(core::Error(core::errors::SyntaxError, "the table \"" + definition.table +
                                                                "\" is not among the tables of the data source \"" +
                                                                definition.dsn + "\""));
@@ -215,9 +217,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (m_cancelRequested) {
         return;
     }
-    const bool english = language() == core::kEnglish;
-    const QString question = english ? QStringLiteral("A data transfer is running. Cancel it and exit?")
-                                     : QStringLiteral("Eine Datenübertragung läuft. Abbrechen und beenden?");
+    const QString question = uiText(core::TextKey::ExitWhileRunning, language());
     const auto answer =
         m_dialogs.show(this, {QMessageBox::Question, windowTitle(), question, {}}, QMessageBox::Yes | QMessageBox::No);
     if (answer == QMessageBox::Yes) {

@@ -6,6 +6,7 @@
 #include "source/Connection.h"
 #include "source/RecordSet.h"
 #include "source/Statement.h"
+#include "ui/Captions.h"
 #include "ui/RecordTableModel.h"
 
 #include <QGridLayout>
@@ -23,9 +24,8 @@ PreviewDialog::PreviewDialog(const QString& statement, const std::string& langua
     : QDialog(parent), m_window(std::move(window)), m_text(new QLineEdit(statement, this)),
       m_grid(new QTableView(this)),
       m_model(new RecordTableModel([this](const core::Error& error) { m_window.reportError(error); }, this)) {
-    const bool english = language == core::kEnglish;
     setObjectName(QStringLiteral("PreviewDialog"));
-    setWindowTitle(english ? QStringLiteral("Preview selected data") : QStringLiteral("Vorschau selektierte Daten"));
+    setWindowTitle(uiText(core::TextKey::PreviewTitle, language));
     setAttribute(Qt::WA_DeleteOnClose);
     resize(720, 420);
 
@@ -40,7 +40,7 @@ PreviewDialog::PreviewDialog(const QString& statement, const std::string& langua
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("Command1"));
-    auto* cancel = new QPushButton(english ? QStringLiteral("Cancel") : QStringLiteral("Abbrechen"), this);
+    auto* cancel = new QPushButton(uiText(core::TextKey::CancelButton, language), this);
     cancel->setObjectName(QStringLiteral("Command2"));
     auto* sql = new QPushButton(QStringLiteral("SQL"), this);
     sql->setObjectName(QStringLiteral("Command3"));

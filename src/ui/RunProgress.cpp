@@ -1,5 +1,6 @@
 #include "ui/RunProgress.h"
 
+#include "core/Texts.h"
 #include "ui/Captions.h"
 
 #include <QCoreApplication>
@@ -53,8 +54,7 @@ void RunProgress::transferred(std::int64_t count) {
 }
 
 void RunProgress::waitingForArchive(const std::string& archive) {
-    m_status = m_widgets.english ? "waiting for another transfer into " + archive + " to end"
-                                 : "warte, bis eine andere Datenübertragung nach " + archive + " endet";
+    m_status = core::formatText(core::text(core::TextKey::WaitingForArchive, m_widgets.language), {archive});
     m_colour = transfer::StatusColour::Red;
     m_dirty = true;
     update();

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <string>
 
 class QLabel;
 class QProgressBar;
@@ -22,7 +23,7 @@ public:
         QProgressBar* progress;
         QLabel* status;       // Label23
         QLabel* count;        // Label18
-        bool english = false; // the language of the one text of its own: waiting for another run
+        std::string language; // of the one text of its own: waiting for another run
     };
     // The end message box; whether the run should stop (the user asked to cancel, a signal came).
     using ShowEnd = std::function<void(const QString& message)>;

@@ -14,11 +14,13 @@ namespace korvex::ui {
 
 namespace {
 
+using core::TextKey;
+
 // The record lines, shown without a widget per cell: a run may have a million of them.
 class RecordLinesModel : public QAbstractTableModel {
 public:
-    RecordLinesModel(std::vector<app::RecordLine> lines, bool english, QObject* parent)
-        : QAbstractTableModel(parent), m_lines(std::move(lines)), m_english(english) {}
+    RecordLinesModel(std::vector<app::RecordLine> lines, std::string language, QObject* parent)
+        : QAbstractTableModel(parent), m_lines(std::move(lines)), m_language(std::move(language)) {}
 
     int rowCount(const QModelIndex& parent) const override {
         return parent.isValid() ? 0 : static_cast<int>(m_lines.size());
@@ -44,21 +46,20 @@ public:
         if (role != Qt::DisplayRole || orientation != Qt::Horizontal) {
             return {};
         }
-        const QString german[] = {QStringLiteral("Aktion"), QStringLiteral("Angezeigter Name"),
-                                  QStringLiteral("Änderungen")};
-        const QString english[] = {QStringLiteral("Action"), QStringLiteral("Display name"), QStringLiteral("Changes")};
-        return (m_english ? english : german)[section];
+        constexpr TextKey headers[] = {TextKey::ReportActionColumn, TextKey::ReportDisplayNameColumn,
+                                       TextKey::ReportChangesColumn};
+        return uiText(headers[section], m_language);
     }
 
 private:
     QString action(const std::string& action) const {
         if (action == "create") {
-            return m_english ? QStringLiteral("create") : QStringLiteral("neu");
+            return uiText(TextKey::ReportCreate, m_language);
         }
         if (action == "update") {
-            return m_english ? QStringLiteral("update") : QStringLiteral("aktualisieren");
+            return uiText(TextKey::ReportUpdate, m_language);
         }
-        return m_english ? QStringLiteral("delete") : QStringLiteral("löschen");
+        return uiText(TextKey::ReportDelete, m_language);
     }
 
     static QString changes(const app::RecordLine& line) {
@@ -71,86 +72,70 @@ private:
     }
 
     std::vector<app::RecordLine> m_lines;
-    bool m_english;
+    std::string m_language;
 };
 
-QString endText(const app::RunReport& report, bool english) {
+QString endText(const app::RunReport& report, std::string_view language) {
     switch (report.end) {
     case app::RunReport::End::Complete:
         return {};
     case app::RunReport::End::Stopped:
-        return english ? QStringLiteral(" The run was cancelled.") : QStringLiteral(" Der Lauf wurde abgebrochen.");
+        return QLatin1Char(' ') + uiText(TextKey::ReportCancelled, language);
     case app::RunReport::End::Failed:
-        return (english ? QStringLiteral(" The run failed: %1") : QStringLiteral(" Der Lauf scheiterte: %1"))
-            .arg(fromUtf8(report.errorText));
+        return QLatin1Char(' ') + uiText(TextKey::ReportFailed, language).arg(fromUtf8(report.errorText));
     }
     return {};
 }
 
 } // namespace
 
-QString RunReportDialog::summary(const app::RunReport& report, bool english) {
-    // "würde" or "würden": a test run's German verbs agree with their count.
-    const auto done = [&report](std::int64_t count, const QString& participle) {
+QString RunReportDialog::summary(const app::RunReport& report, std::string_view language) {
+    // A test run's verbs agree with their count in German ("würde", "würden").
+    const auto done = [&report, language](std::int64_t count, TextKey participle) {
+        const QString text = uiText(participle, language);
         if (!report.dryRun) {
-            return participle;
+            return text;
         }
-        return (count == 1 ? QStringLiteral("würde ") : QStringLiteral("würden ")) + participle;
+        return uiText(count == 1 ? TextKey::ReportWouldOne : TextKey::ReportWouldMany, language).arg(text);
     };
     const QString counts =
-        english
-            ? QStringLiteral("%1 %2: %3 %4, %5 %6, %7 left alone without a display name")
-                  .arg(report.sourceRecords)
-                  .arg(report.sourceRecords == 1 ? QStringLiteral("source record") : QStringLiteral("source records"))
-                  .arg(report.created)
-                  .arg(report.dryRun ? QStringLiteral("would be created") : QStringLiteral("created"))
-                  .arg(report.updated)
-                  .arg(report.dryRun ? QStringLiteral("would be updated") : QStringLiteral("updated"))
-                  .arg(report.skippedWithoutDisplayName)
-            : QStringLiteral("%1 %2: %3 %4, %5 %6, %7 ohne angezeigten Namen übergangen")
-                  .arg(report.sourceRecords)
-                  .arg(report.sourceRecords == 1 ? QStringLiteral("Datensatz") : QStringLiteral("Datensätze"))
-                  .arg(report.created)
-                  .arg(done(report.created, QStringLiteral("angelegt")))
-                  .arg(report.updated)
-                  .arg(done(report.updated, QStringLiteral("aktualisiert")))
-                  .arg(report.skippedWithoutDisplayName);
-    QString deleted;
-    if (report.deleted > 0) {
-        deleted = english ? QStringLiteral(", %1 %2")
-                                .arg(report.deleted)
-                                .arg(report.dryRun ? "would be deleted first" : "deleted first")
-                          : QStringLiteral(", %1 %2")
-                                .arg(report.deleted)
-                                .arg(done(report.deleted, QStringLiteral("zuvor gelöscht")));
-    }
-    const QString nothing = report.dryRun ? (english ? QStringLiteral(" Nothing was written.")
-                                                     : QStringLiteral(" Es wurde nichts geschrieben."))
-                                          : QString();
-    return counts + deleted + QLatin1Char('.') + nothing + endText(report, english);
+        uiText(TextKey::ReportCounts, language)
+            .arg(report.sourceRecords)
+            .arg(uiText(report.sourceRecords == 1 ? TextKey::ReportSourceRecord : TextKey::ReportSourceRecords,
+                        language))
+            .arg(report.created)
+            .arg(done(report.created, TextKey::ReportCreated))
+            .arg(report.updated)
+            .arg(done(report.updated, TextKey::ReportUpdated))
+            .arg(report.skippedWithoutDisplayName);
+    const QString deleted =
+        report.deleted > 0
+            ? QStringLiteral(", %1 %2").arg(report.deleted).arg(done(report.deleted, TextKey::ReportDeletedFirst))
+            : QString();
+    const QString nothing =
+        report.dryRun ? QLatin1Char(' ') + uiText(TextKey::ReportNothingWritten, language) : QString();
+    return counts + deleted + QLatin1Char('.') + nothing + endText(report, language);
 }
 
 RunReportDialog::RunReportDialog(app::RunReport report, const std::string& language, QWidget* parent)
     : QDialog(parent) {
-    const bool english = language == core::kEnglish;
     setObjectName(QStringLiteral("RunReportDialog"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(report.dryRun ? (english ? QStringLiteral("Test run") : QStringLiteral("Probelauf"))
-                                 : (english ? QStringLiteral("Report of the last run")
-                                            : QStringLiteral("Bericht des letzten Laufs")));
+    // Titled as the menu item that opens it.
+    setWindowTitle(uiText(report.dryRun ? TextKey::MenuTestRun : TextKey::MenuLastReport, language));
     resize(720, 420);
 
-    auto* summaryLabel = new QLabel(summary(report, english), this);
+    auto* summaryLabel = new QLabel(summary(report, language), this);
     summaryLabel->setObjectName(QStringLiteral("Summary"));
     summaryLabel->setWordWrap(true);
     auto* table = new QTableView(this);
     table->setObjectName(QStringLiteral("Records"));
-    table->setModel(new RecordLinesModel(std::move(report.records), english, table));
+    table->setModel(new RecordLinesModel(std::move(report.records), language, table));
     table->horizontalHeader()->setStretchLastSection(true);
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 4);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setColumnWidth(1, 220);
-    auto* close = new QPushButton(english ? QStringLiteral("Close") : QStringLiteral("Schließen"), this);
+    auto* close = new QPushButton(uiText(TextKey::CloseButton, language), this);
     close->setObjectName(QStringLiteral("Command1"));
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 

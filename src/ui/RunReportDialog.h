@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include <string>
+#include <string_view>
 
 namespace korvex::ui {
 
@@ -17,7 +18,7 @@ public:
     RunReportDialog(app::RunReport report, const std::string& language, QWidget* parent);
 
     // "3 created, 2 updated, ..." in the language; public for tests.
-    static QString summary(const app::RunReport& report, bool english);
+    static QString summary(const app::RunReport& report, std::string_view language);
 };
 
 } // namespace korvex::ui

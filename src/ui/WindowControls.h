@@ -18,7 +18,8 @@ namespace korvex::ui {
 class PictureBox;
 
 // Every control of the main window's layout, created in `client` with its name as object name, and
-// typed access to those the window's operations use.
+// typed access, named by role, to those the window's operations use; the comments give the object
+// names.
 struct WindowControls {
     explicit WindowControls(QWidget& client);
 
@@ -27,42 +28,42 @@ struct WindowControls {
     QList<QWidget*> tabOrder() const;
 
     QWidget* client;
-    PictureBox* picture5;
-    PictureBox* picture3;
-    PictureBox* picture4;
-    PictureBox* picture1;
-    PictureBox* picture2;
-    QFrame* line1;
-    QFrame* line2;
-    QComboBox* combo2;
-    QLineEdit* text2;
-    QLineEdit* text3;
-    QLabel* label7;
-    QPushButton* command1;
-    QPushButton* command2;
-    QLabel* label21;
-    QListWidget* list1;
-    QListWidget* list2;
-    QListWidget* list3;
-    QListWidget* list4;
-    QPushButton* command3;
-    QPushButton* command14;
-    QPushButton* command4;
-    QPushButton* command11;
-    QPushButton* command13;
-    QLineEdit* text4;
-    QLineEdit* text5;
-    QPushButton* command10;
-    QComboBox* combo1;
-    QGroupBox* frame1;
-    QRadioButton* option1;
-    QRadioButton* option2;
-    QRadioButton* option3;
-    QLabel* label18;
-    QLabel* label23;
-    QPushButton* command5;
-    QProgressBar* progressBar1;
-    QFrame* frame2;
+    PictureBox* newIcon;                // Picture5
+    PictureBox* loadIcon;               // Picture3
+    PictureBox* saveIcon;               // Picture4
+    PictureBox* logo;                   // Picture1
+    PictureBox* panelLogo;              // Picture2
+    QFrame* toolbarTopLine;             // Line1
+    QFrame* toolbarBottomLine;          // Line2
+    QComboBox* dataSourceBox;           // Combo2
+    QLineEdit* userNameBox;             // Text2
+    QLineEdit* passwordBox;             // Text3
+    QLabel* connectionStatusLabel;      // Label7
+    QPushButton* connectButton;         // Command1
+    QPushButton* disconnectButton;      // Command2
+    QLabel* tableCountLabel;            // Label21
+    QListWidget* tableList;             // List1
+    QListWidget* columnList;            // List2
+    QListWidget* addressFieldList;      // List3
+    QListWidget* linkList;              // List4
+    QPushButton* linkButton;            // Command3
+    QPushButton* combineButton;         // Command14
+    QPushButton* unlinkButton;          // Command4
+    QPushButton* categoryRulesButton;   // Command11
+    QPushButton* previewButton;         // Command13
+    QLineEdit* statementBox;            // Text4
+    QLineEdit* archiveBox;              // Text5
+    QPushButton* archiveChooserButton;  // Command10
+    QComboBox* preferredAddressBox;     // Combo1
+    QGroupBox* optionsFrame;            // Frame1
+    QRadioButton* deleteExistingOption; // Option1
+    QRadioButton* updateKeepOption;     // Option2
+    QRadioButton* updateClearOption;    // Option3
+    QLabel* recordCountLabel;           // Label18
+    QLabel* transferStatusLabel;        // Label23
+    QPushButton* runButton;             // Command5
+    QProgressBar* progressBar;          // ProgressBar1
+    QFrame* startPanel;                 // Frame2
 };
 
 } // namespace korvex::ui

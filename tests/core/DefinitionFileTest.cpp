@@ -15,6 +15,14 @@ using namespace korvex::core;
 
 namespace {
 
+std::vector<std::string> inEnglish(const std::vector<DefinitionWarning>& warnings) {
+    std::vector<std::string> lines;
+    for (const DefinitionWarning& warning : warnings) {
+        lines.push_back(warningText(warning, kEnglish));
+    }
+    return lines;
+}
+
 std::filesystem::path fixture(const std::string& name) {
     const char* dir = std::getenv("KORVEX_TEST_DIR");
     return std::filesystem::path(dir ? dir : ".") / "fixtures" / name;
@@ -276,8 +284,14 @@ TEST(DefinitionFile, EveryIgnoredValueOfAKnownKeyIsAWarning) {
     };
     for (const auto& c : cases) {
         Definition d = busyDefinition();
-        EXPECT_EQ(applyDefinition(c.file, d), c.warnings) << c.name;
+        EXPECT_EQ(inEnglish(applyDefinition(c.file, d)), c.warnings) << c.name;
     }
+}
+
+TEST(DefinitionFile, AWarningReadsInTheWindowsLanguage) {
+    const DefinitionWarning warning{"PROTOKOLL", "ja", TextKey::AllowedLogFlag};
+    EXPECT_EQ(warningText(warning, kGerman), R"(PROTOKOLL: der Wert "ja" ist nicht 0 oder 1 und wird übergangen)");
+    EXPECT_EQ(warningText(warning, kEnglish), R"(PROTOKOLL: the value "ja" is not 0 or 1 and is ignored)");
 }
 
 TEST(DefinitionFile, RulesPastTheThirtySecondChangeNothing) {
@@ -327,12 +341,12 @@ TEST(DefinitionFile, SavesOwnerOnlyAndLoadsBack) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
     Definition loaded;
-    EXPECT_EQ(loadDefinitionFile(path, loaded), std::vector<std::string>{});
+    EXPECT_EQ(loadDefinitionFile(path, loaded), std::vector<DefinitionWarning>{});
     EXPECT_EQ(loaded, savedDefinition());
 
     std::ofstream(path, std::ios::binary | std::ios::app) << "OPTION=2 \r\n";
-    EXPECT_EQ(loadDefinitionFile(path, loaded),
-              std::vector<std::string>{R"(OPTION: the value "2 " is not 1, 2 or 3 and is ignored)"});
+    const std::vector<DefinitionWarning> expected{{"OPTION", "2 ", TextKey::AllowedTransferMode}};
+    EXPECT_EQ(loadDefinitionFile(path, loaded), expected);
 }
 
 TEST(DefinitionFile, LoadFailuresNameThePathAndLeaveTheDefinition) {

@@ -7,6 +7,7 @@
 #include "categories/CategoryCatalogue.h"
 #include "core/ProgramSettings.h"
 #include "core/TempFolder.h"
+#include "core/Texts.h"
 #include "transfer/e2e/TransferFixture.h"
 #include "transfer/store/LocalDavidApi.h"
 #include "ui/ArchiveChooser.h"
@@ -15,15 +16,19 @@
 #include "ui/RecordTableModel.h"
 #include "ui/WindowProgram.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
+#include <QSet>
 #include <QTableView>
 #include <QTimer>
 #include <QUrl>
@@ -92,10 +97,15 @@ private slots:
     void archiveChooserPutsTheServersRootBeforeTheArchiveTail();
     void systemInformationShowsTheServerOrItsError();
     void logosOpenTheAboutBoxOrTheConfiguredPage();
+    void dialogsFollowTheLanguageChosen_data();
+    void dialogsFollowTheLanguageChosen();
+    void noTextOfTheOtherLanguageRemains_data();
+    void noTextOfTheOtherLanguageRemains();
 
 private:
     MainWindow& openWindow(const char* language, korvex::transfer::DavidApi* api = nullptr);
     void connectAndChoose(const QString& table);
+    void chooseLanguage(const QString& language);
     fs::path catalogue() const { return m_archive->root() / "CODE" / "DAVID.CAT"; }
     void writeCatalogue(int count);
     QDialog* dialog(const char* name) const { return m_window->findChild<QDialog*>(QString::fromLatin1(name)); }
@@ -146,6 +156,15 @@ void WindowDialogsTest::connectAndChoose(const QString& table) {
     connectTo(*m_window, QStringLiteral("Kunden"));
     auto* list1 = child<QListWidget>(*m_window, "List1");
     doubleClickItem(list1, rowOf(list1, table));
+}
+
+void WindowDialogsTest::chooseLanguage(const QString& language) {
+    m_window->findChild<QAction*>("mnulanguage")->trigger();
+    QDialog* languageDialog = dialog("LanguageDialog");
+    QVERIFY(languageDialog);
+    languageDialog->findChild<QComboBox*>("Combo1")->setCurrentText(language);
+    QTest::mouseClick(languageDialog->findChild<QPushButton*>("Command1"), Qt::LeftButton);
+    QTRY_VERIFY(!dialog("LanguageDialog"));
 }
 
 void WindowDialogsTest::writeCatalogue(int count) {
@@ -537,3 +556,139 @@ void WindowDialogsTest::logosOpenTheAboutBoxOrTheConfiguredPage() {
 
 QTEST_MAIN(WindowDialogsTest)
 #include "WindowDialogsTest.moc"
+
+void WindowDialogsTest::dialogsFollowTheLanguageChosen_data() {
+    QTest::addColumn<QString>("language"); // chosen in the language dialog; the window starts in the other
+    QTest::addColumn<QString>("opener");   // a menu item, or a button of a connected window
+    QTest::addColumn<QString>("dialog");   // empty: a file dialog, whose filter stands in `button`'s place
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("caption");
+    QTest::addRow("category editor, English") << "ENGLISH"
+                                              << "mnucategories"
+                                              << "CategoryEditor"
+                                              << "Command2"
+                                              << "Categories"
+                                              << "Cancel";
+    QTest::addRow("category editor, German") << "DEUTSCH"
+                                             << "mnucategories"
+                                             << "CategoryEditor"
+                                             << "Command2"
+                                             << "Kategorien bearbeiten"
+                                             << "Abbruch";
+    QTest::addRow("category rules, English") << "ENGLISH"
+                                             << "Command11"
+                                             << "CategoryRulesDialog"
+                                             << "Command4"
+                                             << "Categories assign"
+                                             << "None";
+    QTest::addRow("preview, German") << "DEUTSCH"
+                                     << "Command13"
+                                     << "PreviewDialog"
+                                     << "Command2"
+                                     << "Vorschau selektierte Daten"
+                                     << "Abbruch";
+    QTest::addRow("preview, English") << "ENGLISH"
+                                      << "Command13"
+                                      << "PreviewDialog"
+                                      << "Command2"
+                                      << "Preview selected data"
+                                      << "Cancel";
+    QTest::addRow("load, English") << "ENGLISH"
+                                   << "mnudefload"
+                                   << ""
+                                   << ""
+                                   << "Open ODBC-Definition"
+                                   << "*.def (Korvex-Definitionsfiles)|*.def";
+    QTest::addRow("save, German") << "DEUTSCH"
+                                  << "mnudefsave"
+                                  << ""
+                                  << ""
+                                  << "Speichern ODBC-Definition"
+                                  << "*.def (Korvex-Definitionsdateien)|*.def";
+}
+
+void WindowDialogsTest::dialogsFollowTheLanguageChosen() {
+    QFETCH(QString, language);
+    QFETCH(QString, opener);
+    QFETCH(QString, dialog);
+    QFETCH(QString, button);
+    QFETCH(QString, title);
+    QFETCH(QString, caption);
+    writeCatalogue(2);
+    MainWindow& window = openWindow(language == QLatin1String("ENGLISH") ? "DEUTSCH" : "ENGLISH");
+    if (opener.startsWith(QLatin1String("Command"))) {
+        connectAndChoose(QStringLiteral("ADRESSEN"));
+    }
+    chooseLanguage(language);
+    if (dialog.isEmpty()) {
+        window.dialogs().setNextFileName({});
+    }
+    if (auto* action = window.findChild<QAction*>(opener)) {
+        action->trigger();
+    } else {
+        QTest::mouseClick(child<QPushButton>(window, opener), Qt::LeftButton);
+    }
+    if (dialog.isEmpty()) {
+        QCOMPARE(window.dialogs().lastFileDialog(), std::make_pair(title, caption));
+        return;
+    }
+    QDialog* opened = this->dialog(dialog.toLatin1().constData());
+    QVERIFY(opened);
+    QCOMPARE(opened->windowTitle(), title);
+    QCOMPARE(opened->findChild<QPushButton*>(button)->text(), caption);
+}
+
+void WindowDialogsTest::noTextOfTheOtherLanguageRemains_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addRow("English") << "ENGLISH";
+    QTest::addRow("German") << "DEUTSCH";
+}
+
+// Every text the window and its open dialogs show after the switch, set by whichever code: none may
+// be a text that only the other language has.
+void WindowDialogsTest::noTextOfTheOtherLanguageRemains() {
+    QFETCH(QString, language);
+    const std::string chosen = language.toStdString();
+    const std::string other = chosen == "ENGLISH" ? "DEUTSCH" : "ENGLISH";
+    QSet<QString> own;
+    QSet<QString> foreign;
+    for (std::size_t k = 0; k < korvex::core::kTextKeyCount; ++k) {
+        const auto key = static_cast<korvex::core::TextKey>(k);
+        own.insert(QString::fromUtf8(korvex::core::text(key, chosen)));
+        foreign.insert(QString::fromUtf8(korvex::core::text(key, other)));
+    }
+    foreign.subtract(own);
+
+    writeCatalogue(2);
+    MainWindow& window = openWindow(other.c_str());
+    connectAndChoose(QStringLiteral("ADRESSEN"));
+    chooseLanguage(language);
+    window.findChild<QAction*>("mnucategories")->trigger();
+    QTest::mouseClick(child<QPushButton>(window, "Command13"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(window, "Command11"), Qt::LeftButton);
+    QVERIFY(dialog("CategoryEditor") && dialog("PreviewDialog") && dialog("CategoryRulesDialog"));
+
+    QStringList shown;
+    for (const QWidget* widget : window.findChildren<QWidget*>()) {
+        if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+            shown.append(label->text());
+        } else if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+            shown.append(button->text());
+        } else if (const auto* frame = qobject_cast<const QGroupBox*>(widget)) {
+            shown.append(frame->title());
+        } else if (const auto* menu = qobject_cast<const QMenu*>(widget)) {
+            shown.append(menu->title());
+        }
+        if (widget->isWindow()) {
+            shown.append(widget->windowTitle());
+        }
+    }
+    for (const QAction* action : window.findChildren<QAction*>()) {
+        shown.append(action->text());
+    }
+    QVERIFY(shown.contains(QString::fromUtf8(korvex::core::text(korvex::core::TextKey::CancelButton, chosen))));
+    for (const QString& text : shown) {
+        QVERIFY2(!foreign.contains(text), qPrintable(text));
+    }
+}

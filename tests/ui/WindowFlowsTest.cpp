@@ -98,6 +98,7 @@ private slots:
     void linkEditDialogReplacesTheSelectedEntry();
     void removingALinkLeavesNoEntrySelected();
     void runShowsItsProgressAndEndMessageAndLocksTheWindowMeanwhile();
+    void runErrorShowsTheBoxWithTheSystemsWords_data();
     void runErrorShowsTheBoxWithTheSystemsWords();
     void theProgressBarStandsFullWhenTheRunCompletes();
     void closingDuringARunAsksAndCancelsBetweenRecords();
@@ -502,8 +503,24 @@ void WindowFlowsTest::theProgressBarStandsFullWhenTheRunCompletes() {
     QCOMPARE(bar->value(), 0);
 }
 
+void WindowFlowsTest::runErrorShowsTheBoxWithTheSystemsWords_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("detail");
+    QTest::addRow("English") << "ENGLISH"
+                             << "Error "
+                             << "the archive ARCHIVE/USER/nowhere does not exist: there is no folder ";
+    QTest::addRow("German") << "DEUTSCH"
+                            << "Fehler "
+                            << "das Archiv ARCHIVE/USER/nowhere existiert nicht: es gibt keinen Ordner ";
+}
+
+// The detail Korvex writes itself follows the window's language; the paths in it stay as they are.
 void WindowFlowsTest::runErrorShowsTheBoxWithTheSystemsWords() {
-    MainWindow& window = openWindow("ENGLISH");
+    QFETCH(QString, language);
+    QFETCH(QString, caption);
+    QFETCH(QString, detail);
+    MainWindow& window = openWindow(language.toLatin1().constData());
     prepareLinkedDefinition();
     auto* text5 = child<QLineEdit>(window, "Text5");
     text5->setText(QStringLiteral("ARCHIVE/USER/nowhere"));
@@ -512,8 +529,8 @@ void WindowFlowsTest::runErrorShowsTheBoxWithTheSystemsWords() {
     QCOMPARE(window.dialogs().messages().size(), std::size_t{1});
     const auto& error = window.dialogs().messages().front();
     QCOMPARE(error.icon, QMessageBox::Critical);
-    QVERIFY2(error.title.startsWith(QStringLiteral("Error ")), qPrintable(error.title));
-    QVERIFY2(error.detail.contains(QStringLiteral("nowhere")), qPrintable(error.detail));
+    QVERIFY2(error.title.startsWith(caption), qPrintable(error.title));
+    QVERIFY2(error.detail.startsWith(detail), qPrintable(error.detail));
     QVERIFY(m_archive->items().empty());
     QVERIFY2(child<QWidget>(window, "Command5")->isEnabled(), "the window is usable again");
     QVERIFY(text5->isEnabled());
@@ -621,8 +638,9 @@ void WindowFlowsTest::reportSummaryCountsInSingularAndPlural() {
     korvex::app::RunReport report;
     report.dryRun = true;
     report.sourceRecords = report.created = report.updated = report.skippedWithoutDisplayName = report.deleted = count;
-    QVERIFY2(korvex::ui::RunReportDialog::summary(report, english).startsWith(summary),
-             qPrintable(korvex::ui::RunReportDialog::summary(report, english)));
+    const std::string language = english ? "ENGLISH" : "DEUTSCH";
+    QVERIFY2(korvex::ui::RunReportDialog::summary(report, language).startsWith(summary),
+             qPrintable(korvex::ui::RunReportDialog::summary(report, language)));
 }
 
 void WindowFlowsTest::aRunWaitsForAnotherRunIntoItsArchiveAndSaysSo() {
@@ -705,8 +723,7 @@ void WindowFlowsTest::batchModeWritesTheReportAndTheEndMessageAsAsked() {
     const fs::path report = definitionFile("bericht.json");
     std::ofstream(report) << "yesterday";
     std::ostringstream out;
-    korvex::ui::WindowContext context{"DEUTSCH", &m_archive->api(),
-                                      korvex::core::Settings(m_folder->path())};
+    korvex::ui::WindowContext context{"DEUTSCH", &m_archive->api(), korvex::core::Settings(m_folder->path())};
     context.out = &out;
     m_window = std::make_unique<MainWindow>(std::move(context));
     MainWindow& window = *m_window;
@@ -751,16 +768,20 @@ void WindowFlowsTest::batchModeStopsAtAColumnListError() {
 void WindowFlowsTest::batchModeShowsTheReadersWarningsWithoutWaiting_data() {
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("lead");
+    QTest::addColumn<QString>("line");
     QTest::addRow("German") << "DEUTSCH"
-                            << "Die Definitionsdatei enthält Werte, die übergangen werden:";
+                            << "Die Definitionsdatei enthält Werte, die übergangen werden:"
+                            << "OPTION: der Wert \"2 \" ist nicht 1, 2 oder 3 und wird übergangen";
     QTest::addRow("English") << "ENGLISH"
-                             << "The definition file holds values that are ignored:";
+                             << "The definition file holds values that are ignored:"
+                             << "OPTION: the value \"2 \" is not 1, 2 or 3 and is ignored";
 }
 
 // Nobody may have to click for an unattended run to go on; the warnings stay readable on screen.
 void WindowFlowsTest::batchModeShowsTheReadersWarningsWithoutWaiting() {
     QFETCH(QString, language);
     QFETCH(QString, lead);
+    QFETCH(QString, line);
     const fs::path file = definitionFile("warnung.def");
     writeDefinition(file, "ADRESSEN", korvex::transfer::testing::ArchiveFixture::kArchive, "2 ");
     MainWindow& window = openWindow(language.toLatin1().constData());
@@ -772,7 +793,7 @@ void WindowFlowsTest::batchModeShowsTheReadersWarningsWithoutWaiting() {
     const auto& warning = window.dialogs().messages().front();
     QCOMPARE(warning.icon, QMessageBox::Warning);
     QVERIFY2(warning.text.startsWith(lead), qPrintable(warning.text));
-    QVERIFY2(warning.text.contains(QStringLiteral("OPTION")), qPrintable(warning.text));
+    QCOMPARE(warning.text, lead + QLatin1Char('\n') + line);
 }
 
 // A driver that describes the table from the schema it read at connect must not list a table that
