@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
         }));
         const fs::path windowFile = workspace.definition("window" + std::to_string(repeat));
         // The window is open before the clock starts: it is the run that is compared, not start-up.
-        ui::MainWindow shown({"DEUTSCH", &api, core::Settings(workspace.folder(), std::nullopt), {}});
+        ui::MainWindow shown(ui::WindowContext{"DEUTSCH", &api, core::Settings(workspace.folder())});
         shown.show();
         QCoreApplication::processEvents();
         // A timer that fires whenever the window gets to process events: its longest silence is how
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
         QObject::connect(&ticker, &QTimer::timeout,
                          [&] { longestSilence = std::max(longestSilence, sinceTick.restart()); });
         ticker.start(5);
-        window.push_back(timed([&] { shown.runBatch(windowFile.string()); }));
+        window.push_back(timed([&] { shown.runBatch(ui::WindowBatch{windowFile.string()}); }));
         ticker.stop();
         if (shown.exitStatus() != 0) {
             std::fprintf(stderr, "the window's run failed\n");
