@@ -321,8 +321,8 @@ public:
     }
     std::string DavidRoot() const override { return m_reading.DavidRoot(); }
     std::string User() const override { return m_reading.User(); }
-    // Nothing is written, so nothing waits to be made durable.
-    void Commit() override {}
+    // Nothing is written; the reading session says here whether what it read was one state.
+    void Commit() override { m_reading.Commit(); }
     // The reading session stays until the dry run ends: the run's next logon reads the same state.
     void Logoff() override {}
 

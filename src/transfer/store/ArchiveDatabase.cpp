@@ -341,8 +341,11 @@ void ArchiveDatabase::holdView() {
     m_reading = true;
 }
 
-void ArchiveDatabase::afterReading() const {
-    if (m_readOnlyFile) {
+void ArchiveDatabase::afterReading() {
+    // Looking at the file costs a system call, more than a read: it is looked at every so many reads
+    // and at the commit point, which a dry run reaches before it says what it predicts.
+    if (m_readOnlyFile && ++m_readsUnchecked >= m_options.groupChanges) {
+        m_readsUnchecked = 0;
         m_readOnlyFile->checkUnchanged();
     }
 }
@@ -571,6 +574,8 @@ void ArchiveDatabase::commit() {
         }
         if (m_mode == OpenMode::ReadWrite) {
             endReading(); // a reader keeps its view until it closes
+        } else if (m_readOnlyFile) {
+            m_readOnlyFile->checkUnchanged();
         }
     });
 }

@@ -98,7 +98,7 @@ private:
     void beginGroup();
     void read();
     void holdView();
-    void afterReading() const;
+    void afterReading();
     void endReading();
     void changed();
     void commitGroupIfDue();
@@ -133,6 +133,7 @@ private:
 
     bool m_reading = false; // in a read transaction, outside a group
     std::size_t m_reads = 0;
+    std::size_t m_readsUnchecked = 0; // read-only: reads since the file was last looked at
 
     std::shared_ptr<std::vector<std::int64_t>> m_ids; // empty: to be read again
     std::int64_t m_idsVersion = 0;
