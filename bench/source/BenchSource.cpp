@@ -193,9 +193,8 @@ void report(const char* name, const Source& source) {
     if (bare.checksum != ours.checksum) {
         std::printf("%-12s checksums differ: bare %lld, record set %lld\n", name, bare.checksum, ours.checksum);
     }
-    std::printf("%-12s %9.3f s %9.3f s %7.2fx %10.1f MiB %10.1f MiB %10.0f rows/s\n", name, bare.seconds,
-                ours.seconds, ours.seconds / bare.seconds, bare.peakKiB / 1024.0, ours.peakKiB / 1024.0,
-                kRows / ours.seconds);
+    std::printf("%-12s %9.3f s %9.3f s %7.2fx %10.1f MiB %10.1f MiB %10.0f rows/s\n", name, bare.seconds, ours.seconds,
+                ours.seconds / bare.seconds, bare.peakKiB / 1024.0, ours.peakKiB / 1024.0, kRows / ours.seconds);
 }
 
 // A cluster of its own when none is given; stopped again by the destructor.

@@ -114,8 +114,8 @@ int runChildCommand(const std::vector<std::string>& arguments) {
         count = transferTable(argument(1), argument(2), argument(3), argument(4),
                               static_cast<core::TransferMode>(std::stoi(argument(5))));
     } else if (command == "--floor") {
-        count = floorCopy(connectionString(argument(1), argument(2)), source::effectiveStatement("", argument(4), "", {}),
-                          argument(3));
+        count = floorCopy(connectionString(argument(1), argument(2)),
+                          source::effectiveStatement("", argument(4), "", {}), argument(3));
     } else if (command == "--floor-overlapped") {
         count = overlappedFloorCopy(connectionString(argument(1), argument(2)),
                                     source::effectiveStatement("", argument(4), "", {}), argument(3));

@@ -55,8 +55,8 @@ struct Definition {
     std::string table;
     std::vector<std::string> links; // link entries, in list order
     std::string sql;
-    std::string archive;                   // destination archive path (TAS)
-    std::string preferredAddress = "Fax";  // the text of the preferred-address box
+    std::string archive;                                                 // destination archive path (TAS)
+    std::string preferredAddress = "Fax";                                // the text of the preferred-address box
     std::optional<TransferMode> transferMode = TransferMode::UpdateKeep; // none set: nullopt
     CategoryRules categoryRules{};
     bool writeLog = false;

@@ -4,7 +4,9 @@
 
 namespace korvex::core::errors {
 
-constexpr std::int32_t fromHResult(std::uint32_t code) { return static_cast<std::int32_t>(code); }
+constexpr std::int32_t fromHResult(std::uint32_t code) {
+    return static_cast<std::int32_t>(code);
+}
 
 // Data-source errors, numbered as the data layer has always reported them.
 constexpr std::int32_t PermissionDenied = fromHResult(0x80040E09u);
@@ -22,7 +24,7 @@ constexpr std::int32_t ConnectionLost = fromHResult(0x800A0E7Du);
 constexpr std::int32_t InvalidProcedureCall = 5;
 constexpr std::int32_t Overflow = 6;
 constexpr std::int32_t SubscriptOutOfRange = 9;
-constexpr std::int32_t Interrupted = 18; // a run cancelled by the user
+constexpr std::int32_t Interrupted = 18;   // a run cancelled by the user
 constexpr std::int32_t InternalError = 51; // a fault of the program itself
 constexpr std::int32_t FileNotFound = 53;
 constexpr std::int32_t FileAccess = 75;

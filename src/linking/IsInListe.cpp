@@ -1,7 +1,7 @@
 #include "linking/IsInListe.h"
 
-#include "core/Utf8.h"
 #include "core/CaseFold.h"
+#include "core/Utf8.h"
 
 namespace korvex::linking {
 

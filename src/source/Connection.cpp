@@ -177,9 +177,9 @@ void Connection::Connect(const std::string& dsn, const std::string& user, const 
     // Three separate values, never a connection string: some drivers (SQLite's) read attributes even
     // inside braces, so a user name could otherwise name another database.
     if (characterCount(dsn) > SQL_MAX_DSN_LENGTH) {
-        throw core::Error(core::errors::DataSourceNotFound,
-                          "the data source name \"" + dsn + "\" is longer than the " +
-                              std::to_string(SQL_MAX_DSN_LENGTH) + " characters the driver manager accepts");
+        throw core::Error(core::errors::DataSourceNotFound, "the data source name \"" + dsn + "\" is longer than the " +
+                                                                std::to_string(SQL_MAX_DSN_LENGTH) +
+                                                                " characters the driver manager accepts");
     }
     const ConnectText name(dsn);
     const ConnectText login(user);

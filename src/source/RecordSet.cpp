@@ -1,8 +1,8 @@
 #include "source/RecordSet.h"
 
+#include "core/CaseFold.h"
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
-#include "core/CaseFold.h"
 #include "source/ResultReader.h"
 
 namespace korvex::source {

@@ -24,8 +24,7 @@ class CategoryEditor : public QDialog {
 public:
     using ReportError = std::function<void(const core::Error&)>;
 
-    CategoryEditor(std::filesystem::path catalogue, const std::string& language, ReportError report,
-                   QWidget* parent);
+    CategoryEditor(std::filesystem::path catalogue, const std::string& language, ReportError report, QWidget* parent);
 
 private:
     void accept() override;

@@ -1,8 +1,8 @@
 #include "ui/RecordTableModel.h"
 
 #include "core/Error.h"
-#include "source/RecordSet.h"
 #include "core/ValueText.h"
+#include "source/RecordSet.h"
 #include "ui/Captions.h"
 
 #include <QColor>
