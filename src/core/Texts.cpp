@@ -108,6 +108,7 @@ constexpr Entry kTexts[] = {
     {TextKey::ReportWouldOne, "würde %1", "would be %1"},
     {TextKey::ReportWouldMany, "würden %1", "would be %1"},
     {TextKey::ReportNothingWritten, "Es wurde nichts geschrieben.", "Nothing was written."},
+    {TextKey::ReportUnchanged, "davon unverändert: %1", "of them unchanged: %1"},
     {TextKey::ReportCancelled, "Der Lauf wurde abgebrochen.", "The run was cancelled."},
     {TextKey::ReportFailed, "Der Lauf scheiterte: %1", "The run failed: %1"},
     {TextKey::DataSourceTitle, "ODBC-Verwaltung", "ODBC-Administration"},

@@ -102,6 +102,7 @@ enum class TextKey {
     ReportWouldOne,  // %1: one of the participles above, in a test run of one record
     ReportWouldMany, // the same for another count
     ReportNothingWritten,
+    ReportUnchanged, // %1: a test run's updates that would change no value
     ReportCancelled,
     ReportFailed, // %1: the error
     // The ODBC administration dialog and its editor.

@@ -112,9 +112,14 @@ QString RunReportDialog::summary(const app::RunReport& report, std::string_view 
         report.deleted > 0
             ? QStringLiteral(", %1 %2").arg(report.deleted).arg(done(report.deleted, TextKey::ReportDeletedFirst))
             : QString();
+    // What an update would really do: a nightly test run that changes ten addresses shows ten.
+    const QString unchanged =
+        report.dryRun && report.updated > 0
+            ? QStringLiteral("; ") + uiText(TextKey::ReportUnchanged, language).arg(report.unchanged)
+            : QString();
     const QString nothing =
         report.dryRun ? QLatin1Char(' ') + uiText(TextKey::ReportNothingWritten, language) : QString();
-    return counts + deleted + QLatin1Char('.') + nothing + endText(report, language);
+    return counts + deleted + unchanged + QLatin1Char('.') + nothing + endText(report, language);
 }
 
 RunReportDialog::RunReportDialog(app::RunReport report, const std::string& language, QWidget* parent)

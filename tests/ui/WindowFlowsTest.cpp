@@ -619,16 +619,16 @@ void WindowFlowsTest::reportSummaryCountsInSingularAndPlural_data() {
     QTest::addColumn<QString>("summary");
     QTest::addRow("German, one") << false << 1
                                  << "1 Datensatz: 1 würde angelegt, 1 würde aktualisiert, 1 ohne angezeigten Namen "
-                                    "übergangen, 1 würde zuvor gelöscht.";
+                                    "übergangen, 1 würde zuvor gelöscht";
     QTest::addRow("German, two") << false << 2
                                  << "2 Datensätze: 2 würden angelegt, 2 würden aktualisiert, 2 ohne angezeigten "
-                                    "Namen übergangen, 2 würden zuvor gelöscht.";
+                                    "Namen übergangen, 2 würden zuvor gelöscht";
     QTest::addRow("English, one") << true << 1
                                   << "1 source record: 1 would be created, 1 would be updated, 1 left alone without "
-                                     "a display name, 1 would be deleted first.";
+                                     "a display name, 1 would be deleted first";
     QTest::addRow("English, two") << true << 2
                                   << "2 source records: 2 would be created, 2 would be updated, 2 left alone without "
-                                     "a display name, 2 would be deleted first.";
+                                     "a display name, 2 would be deleted first";
 }
 
 void WindowFlowsTest::reportSummaryCountsInSingularAndPlural() {
@@ -638,9 +638,14 @@ void WindowFlowsTest::reportSummaryCountsInSingularAndPlural() {
     korvex::app::RunReport report;
     report.dryRun = true;
     report.sourceRecords = report.created = report.updated = report.skippedWithoutDisplayName = report.deleted = count;
+    report.unchanged = count - 1;
     const std::string language = english ? "ENGLISH" : "DEUTSCH";
-    QVERIFY2(korvex::ui::RunReportDialog::summary(report, language).startsWith(summary),
-             qPrintable(korvex::ui::RunReportDialog::summary(report, language)));
+    const QString shown = korvex::ui::RunReportDialog::summary(report, language);
+    QVERIFY2(shown.startsWith(summary), qPrintable(shown));
+    // The updates that would change nothing are told apart.
+    const QString unchanged =
+        english ? QStringLiteral("; of them unchanged: %1.") : QStringLiteral("; davon unverändert: %1.");
+    QVERIFY2(shown.contains(unchanged.arg(count - 1)), qPrintable(shown));
 }
 
 void WindowFlowsTest::aRunWaitsForAnotherRunIntoItsArchiveAndSaysSo() {
