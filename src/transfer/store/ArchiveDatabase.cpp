@@ -188,7 +188,7 @@ void ArchiveDatabase::checkUsable() {
         m_pendingError.reset();
         throw error;
     }
-    if (m_closed) {
+    if (m_state == State::Closed) {
         throw storeError("archive " + m_name + ": the session has logged off");
     }
     if (m_logCopier) {
@@ -228,7 +228,7 @@ core::Error ArchiveDatabase::translate(const SqliteFailure& failure, const char*
 }
 
 core::Error ArchiveDatabase::settle(const core::Error& error) noexcept {
-    if (!m_inGroup) {
+    if (m_state != State::Writing) {
         return error;
     }
     const std::size_t changes = m_groupChanges;
@@ -253,8 +253,9 @@ void ArchiveDatabase::rollbackQuietly() noexcept {
     if (m_db && m_db->inTransaction()) {
         sqlite3_exec(m_db->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
     }
-    m_reading = false;
-    m_inGroup = false;
+    if (m_state != State::Closed) {
+        m_state = State::Idle;
+    }
     m_groupChanges = 0;
     m_ids.reset(); // ids of the lost inserts may come back for other items
 }
@@ -266,11 +267,11 @@ void ArchiveDatabase::release() noexcept {
     m_db.reset();
     m_readOnlyFile.reset();
     m_turn.reset();
-    m_closed = true;
+    m_state = State::Closed;
 }
 
 void ArchiveDatabase::beginGroup() {
-    if (m_inGroup) {
+    if (m_state == State::Writing) {
         return;
     }
     if (!m_db) {
@@ -281,7 +282,7 @@ void ArchiveDatabase::beginGroup() {
         const StatementReset reset(m_statements->begin);
         m_statements->begin.step();
     }
-    m_inGroup = true;
+    m_state = State::Writing;
     // Another program may have committed since the list was read; snapshots taken within the group rely
     // on this check.
     if (m_ids && dataVersion() != m_idsVersion) {
@@ -301,10 +302,10 @@ void ArchiveDatabase::read() {
         holdView();
         return;
     }
-    if (m_inGroup) {
+    if (m_state == State::Writing) {
         return;
     }
-    if (m_reading) {
+    if (m_state == State::Reading) {
         // A failed read may have ended the transaction under us.
         if (++m_reads < m_options.groupChanges && m_db->inTransaction()) {
             return;
@@ -324,12 +325,12 @@ void ArchiveDatabase::read() {
         rollbackQuietly();
         throw;
     }
-    m_reading = true;
+    m_state = State::Reading;
     m_reads = 0;
 }
 
 void ArchiveDatabase::holdView() {
-    if (m_reading) {
+    if (m_state == State::Reading) {
         if (!m_db->inTransaction()) {
             // SQLite ended it after a failure: reading on would mix two states of the archive.
             throw storeError("archive " + m_name + ": the reading was broken off by an earlier failure; read it again");
@@ -338,7 +339,7 @@ void ArchiveDatabase::holdView() {
     }
     const StatementReset reset(m_statements->beginReading);
     m_statements->beginReading.step();
-    m_reading = true;
+    m_state = State::Reading;
 }
 
 void ArchiveDatabase::afterReading() {
@@ -351,10 +352,10 @@ void ArchiveDatabase::afterReading() {
 }
 
 void ArchiveDatabase::endReading() {
-    if (!m_reading) {
+    if (m_state != State::Reading) {
         return;
     }
-    m_reading = false;
+    m_state = State::Idle;
     if (!m_db->inTransaction()) {
         return;
     }
@@ -373,7 +374,7 @@ void ArchiveDatabase::changed() {
 }
 
 void ArchiveDatabase::commitGroupIfDue() {
-    if (m_inGroup && m_groupChanges >= m_options.groupChanges) {
+    if (m_state == State::Writing && m_groupChanges >= m_options.groupChanges) {
         commitGroup();
     }
 }
@@ -389,7 +390,7 @@ void ArchiveDatabase::commitGroup() {
         const StatementReset reset(m_statements->commit);
         m_statements->commit.step();
     }
-    m_inGroup = false;
+    m_state = State::Idle;
     m_groupChanges = 0;
     if (m_turn) {
         m_turn->letWaitersIn(kHandOverLimit);
@@ -416,7 +417,7 @@ ArchiveDatabase::Snapshot ArchiveDatabase::snapshot() {
         // can commit, and within a read transaction no other commit is seen: the list is known to be
         // current without asking, and the transaction's start has asked once. So a transfer pays for the
         // question once per group, not once per record.
-        if (m_ids && (m_inGroup || m_reading)) {
+        if (m_ids && (m_state == State::Writing || m_state == State::Reading)) {
             return Snapshot{m_ids, m_ids->size()};
         }
         const std::int64_t version = dataVersion();
@@ -561,7 +562,7 @@ bool ArchiveDatabase::remove(std::int64_t id) {
 }
 
 void ArchiveDatabase::fail(const core::Error& error) {
-    if (m_closed) {
+    if (m_state == State::Closed) {
         throw error;
     }
     throw settle(error);
@@ -569,7 +570,7 @@ void ArchiveDatabase::fail(const core::Error& error) {
 
 void ArchiveDatabase::commit() {
     guarded("commit", [this] {
-        if (m_inGroup) {
+        if (m_state == State::Writing) {
             commitGroup();
         }
         if (m_mode == OpenMode::ReadWrite) {
@@ -581,7 +582,7 @@ void ArchiveDatabase::commit() {
 }
 
 void ArchiveDatabase::commitQuietly() noexcept {
-    if (m_closed || !(m_inGroup || m_reading) || m_lostChanges) {
+    if (m_state == State::Closed || m_state == State::Idle || m_lostChanges) {
         return;
     }
     try {
@@ -594,7 +595,7 @@ void ArchiveDatabase::commitQuietly() noexcept {
 }
 
 void ArchiveDatabase::close() {
-    if (m_closed) {
+    if (m_state == State::Closed) {
         checkUsable(); // a failure kept from a quiet close is reported once
         return;
     }
@@ -627,7 +628,7 @@ void ArchiveDatabase::stopCopying(std::optional<core::Error>& failure) noexcept 
 }
 
 void ArchiveDatabase::closeQuietly() noexcept {
-    if (m_closed) {
+    if (m_state == State::Closed) {
         return;
     }
     try {

@@ -121,17 +121,18 @@ private:
     std::unique_ptr<SqliteConnection> m_db;
     std::unique_ptr<LogCopier> m_logCopier; // read-write only
     std::unique_ptr<Statements> m_statements;
-    bool m_closed = false;
     std::optional<core::Error> m_pendingError; // from a quiet commit, thrown by the next call
     std::optional<std::string> m_lostChanges;  // set once a group was lost: nothing more is accepted
 
-    bool m_inGroup = false;
+    // Where the connection stands: between transactions, in a shared read transaction, in a group of
+    // changes (holding the write lock), or closed for good.
+    enum class State { Idle, Reading, Writing, Closed };
+    State m_state = State::Idle;
     std::size_t m_groupChanges = 0;
     std::chrono::steady_clock::time_point m_waitStart;
     std::int64_t m_nextId = 0; // the id the next insert of the open group takes
     std::int64_t m_storedNextId = 0;
 
-    bool m_reading = false; // in a read transaction, outside a group
     std::size_t m_reads = 0;
     std::size_t m_readsUnchecked = 0; // read-only: reads since the file was last looked at
 
