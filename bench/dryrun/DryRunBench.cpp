@@ -8,13 +8,13 @@
 #include "OdbcFixture.h"
 #include "common/EightColumnAddresses.h"
 
-#include "app/BatchRun.h"
+#include "batch/BatchRun.h"
 #include "core/AddressField.h"
 #include "core/Value.h"
-#include "transfer/DavidServer.h"
-#include "transfer/store/ArchiveFile.h"
-#include "transfer/store/DavidRoot.h"
-#include "transfer/store/LocalDavidApi.h"
+#include "david/DavidServer.h"
+#include "localstore/ArchiveFile.h"
+#include "localstore/DavidRoot.h"
+#include "localstore/LocalDavidApi.h"
 
 #include <unistd.h>
 

@@ -4,10 +4,10 @@
 #include "FloorCopy.h"
 #include "OdbcFixture.h"
 
+#include "localstore/LocalDavidApi.h"
 #include "source/Connection.h"
 #include "source/Statement.h"
-#include "transfer/run/TransferRun.h"
-#include "transfer/store/LocalDavidApi.h"
+#include "transfer/TransferRun.h"
 
 #include <cstdio>
 #include <stdexcept>

@@ -14,9 +14,9 @@
 #include "OdbcFixture.h"
 #include "ThrowawayCluster.h"
 
-#include "transfer/store/ArchiveFile.h"
-#include "transfer/store/DavidRoot.h"
-#include "transfer/store/LocalDavidApi.h"
+#include "localstore/ArchiveFile.h"
+#include "localstore/DavidRoot.h"
+#include "localstore/LocalDavidApi.h"
 
 #include <stdlib.h>
 

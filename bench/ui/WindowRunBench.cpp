@@ -6,11 +6,11 @@
 #include "OdbcFixture.h"
 #include "common/EightColumnAddresses.h"
 
-#include "app/BatchRun.h"
+#include "batch/BatchRun.h"
 #include "core/ProgramSettings.h"
-#include "transfer/store/ArchiveFile.h"
-#include "transfer/store/DavidRoot.h"
-#include "transfer/store/LocalDavidApi.h"
+#include "localstore/ArchiveFile.h"
+#include "localstore/DavidRoot.h"
+#include "localstore/LocalDavidApi.h"
 #include "ui/MainWindow.h"
 #include "ui/WindowProgram.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/CategoryRuleRows.h"
 #include "core/Definition.h"
+#include "windowrules/CategoryRuleRows.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 #include "ui/MainWindow.h"
 
-#include "app/RunReport.h"
+#include "batch/RunReport.h"
 
 #include "core/AddressField.h"
 #include "core/Error.h"

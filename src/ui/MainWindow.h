@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/WindowState.h"
 #include "core/Definition.h"
 #include "core/DefinitionFile.h"
 #include "core/Error.h"
@@ -9,6 +8,7 @@
 #include "source/TableCatalogue.h"
 #include "ui/Dialogs.h"
 #include "ui/QtOwnTexts.h"
+#include "windowrules/WindowState.h"
 
 #include <QMainWindow>
 #include <QPointer>

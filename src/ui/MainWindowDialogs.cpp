@@ -1,11 +1,10 @@
 // The dialogs the main window opens.
 #include "ui/MainWindow.h"
 
-#include "app/ArchiveChoice.h"
 #include "categories/CategoryCatalogue.h"
 #include "core/Error.h"
 #include "core/Texts.h"
-#include "transfer/DavidServer.h"
+#include "david/DavidServer.h"
 #include "ui/ArchiveChooser.h"
 #include "ui/Captions.h"
 #include "ui/CategoryEditor.h"
@@ -16,6 +15,7 @@
 #include "ui/SystemInfoDialog.h"
 #include "ui/WidgetText.h"
 #include "ui/WindowControls.h"
+#include "windowrules/ArchiveChoice.h"
 
 #include <QDesktopServices>
 #include <QDir>

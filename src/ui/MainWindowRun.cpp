@@ -1,14 +1,14 @@
 // The main window's transfer run, BatchMode with the window, and ending during a run.
 #include "ui/MainWindow.h"
 
-#include "app/RunReport.h"
+#include "batch/RunReport.h"
 #include "core/Definition.h"
 #include "core/DefinitionFile.h"
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
 #include "core/Texts.h"
-#include "transfer/run/DryRunServer.h"
-#include "transfer/run/TransferRun.h"
+#include "transfer/DryRunServer.h"
+#include "transfer/TransferRun.h"
 #include "ui/Captions.h"
 #include "ui/RunProgress.h"
 #include "ui/RunReportDialog.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "transfer/run/TransferObserver.h"
+#include "transfer/TransferObserver.h"
 
 #include <QElapsedTimer>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/RunReport.h"
+#include "batch/RunReport.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 #include "ui/SystemInfoDialog.h"
 
 #include "core/Error.h"
-#include "transfer/DavidServer.h"
+#include "david/DavidServer.h"
 #include "ui/Captions.h"
 
 #include <QGridLayout>

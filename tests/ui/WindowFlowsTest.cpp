@@ -3,11 +3,11 @@
 #include "OdbcFixture.h"
 #include "WindowDriver.h"
 
-#include "app/RunReport.h"
+#include "batch/RunReport.h"
 #include "core/ProgramSettings.h"
 #include "core/TempFolder.h"
+#include "david/DavidServer.h"
 #include "source/Connection.h"
-#include "transfer/DavidServer.h"
 #include "transfer/e2e/TransferFixture.h"
 #include "ui/MainWindow.h"
 #include "ui/RunReportDialog.h"

@@ -1,4 +1,4 @@
-#include "transfer/store/ArchiveTool.h"
+#include "programs/korvex-archive/ArchiveTool.h"
 
 #include <csignal>
 #include <exception>

@@ -1,14 +1,14 @@
-#include "app/BatchRun.h"
-#include "app/ProgramOptions.h"
-#include "app/ReportPath.h"
-#include "app/TerminalProgress.h"
+#include "batch/BatchRun.h"
+#include "batch/ProgramOptions.h"
+#include "batch/ReportPath.h"
+#include "batch/TerminalProgress.h"
 #include "core/CommandLine.h"
 #include "core/Error.h"
 #include "core/ProgramSettings.h"
 #include "core/ReadFile.h"
 #include "core/ReportError.h"
+#include "destination/DavidApiFactory.h"
 #include "source/SqliteMemoryStatistics.h"
-#include "transfer/store/DavidRoot.h"
 #include "ui/WindowProgram.h"
 
 #include <unistd.h>
@@ -95,7 +95,7 @@ int run(int argc, char** argv);
 // The window, interactive or running a definition file as BatchMode with the display switch. Qt gets
 // the program name only: the command line is Korvex's own.
 int runWindow(char** argv, const korvex::ui::WindowBatch& batch) {
-    const auto api = korvex::transfer::createDavidApi();
+    const auto api = korvex::destination::createDavidApi();
     korvex::ui::WindowContext context{programLanguage(), api.get(),
                                       korvex::core::Settings::forProgram(korvex::core::runningProgramFolder()),
                                       [] { return static_cast<int>(stopRequested); }};
@@ -149,7 +149,7 @@ int run(int argc, char** argv) {
     const auto& startup = flags.startup;
     if (!flags.report.empty()) {
         const auto target =
-            korvex::app::checkReportPath(flags.report, startup.path, korvex::transfer::locateDavidRoot({}).path);
+            korvex::app::checkReportPath(flags.report, startup.path, korvex::destination::davidRootFolder());
         if (!target.problem.empty()) {
             std::cerr << "korvex: " << target.problem << '\n';
             return 2;
@@ -175,7 +175,7 @@ int run(int argc, char** argv) {
     options.allDetails = flags.allDetails;
     options.reportPath = flags.report;
     options.stopSignal = [] { return static_cast<int>(stopRequested); };
-    const auto api = korvex::transfer::createDavidApi();
+    const auto api = korvex::destination::createDavidApi();
     // Cron mail stays empty: the line is drawn only on a terminal.
     if ((flags.progress || flags.verbose) && ::isatty(STDERR_FILENO) == 1) {
         korvex::app::TerminalProgress progress(std::cerr);

@@ -1,7 +1,7 @@
 #include "PostgresSkip.h"
 #include "TransferFixture.h"
 
-#include "transfer/run/TransferRun.h"
+#include "transfer/TransferRun.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "TransferFixture.h"
 
-#include "transfer/store/ArchiveFile.h"
-#include "transfer/store/DavidRoot.h"
+#include "localstore/ArchiveFile.h"
+#include "localstore/DavidRoot.h"
 
 namespace korvex::transfer::testing {
 

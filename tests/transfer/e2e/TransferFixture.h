@@ -5,8 +5,8 @@
 #include "core/TempFolder.h"
 
 #include "core/Definition.h"
+#include "localstore/LocalDavidApi.h"
 #include "source/Connection.h"
-#include "transfer/store/LocalDavidApi.h"
 
 #include <filesystem>
 #include <optional>

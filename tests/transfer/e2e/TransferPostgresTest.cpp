@@ -5,7 +5,7 @@
 #include "core/ValueText.h"
 #include "source/ErrorTable.h"
 #include "source/RecordSet.h"
-#include "transfer/run/TransferRun.h"
+#include "transfer/TransferRun.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
 #include "source/RecordSet.h"
-#include "transfer/run/TransferRun.h"
+#include "transfer/TransferRun.h"
 
 #include <gtest/gtest.h>
 

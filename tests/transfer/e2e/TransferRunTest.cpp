@@ -2,7 +2,7 @@
 
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
-#include "transfer/run/TransferRun.h"
+#include "transfer/TransferRun.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "core/AddressField.h"
+#include "core/Value.h"
+#include "david/DavidServer.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvex::transfer {
+
+class SqliteStatement;
+
+// Everything an item holds, as one row of an archive. Unset members are "not set", which is distinct
+// from empty text.
+struct ItemRecord {
+    ItemKind kind = ItemKind::Address;
+    std::optional<std::string> subject;
+    std::optional<std::string> displayName;
+    // Always kAddressPropertyCount values, indexed by AddressProperty. Kept on the heap so that an item
+    // stays small enough for the allocator's fast path, which is most of a new item's cost.
+    std::vector<core::Value> properties = std::vector<core::Value>(core::kAddressPropertyCount);
+    std::optional<std::int16_t> preferredType;
+    std::optional<std::int32_t> category;
+    std::optional<std::string> plainText;
+
+    bool operator==(const ItemRecord&) const = default;
+};
+
+// Number of statement parameters bindRecord fills and of columns readRecord reads.
+constexpr int kRecordColumns = 4 + static_cast<int>(core::kAddressPropertyCount) + 3;
+
+// The members of a record an item can set, one bit each, so that a save writes only what changed.
+using FieldMask = std::uint32_t;
+constexpr int kSubjectField = 0;
+constexpr int kDisplayNameField = 1;
+constexpr int kFirstPropertyField = 2;
+constexpr int kPreferredTypeField = kFirstPropertyField + static_cast<int>(core::kAddressPropertyCount);
+constexpr int kCategoryField = kPreferredTypeField + 1;
+constexpr int kPlainTextField = kCategoryField + 1;
+constexpr int kFieldCount = kPlainTextField + 1;
+constexpr FieldMask kAllFields = (FieldMask{1} << kFieldCount) - 1;
+
+constexpr FieldMask fieldBit(int field) {
+    return FieldMask{1} << field;
+}
+constexpr FieldMask propertyBit(core::AddressProperty property) {
+    return fieldBit(kFirstPropertyField + static_cast<int>(property));
+}
+
+// What an item is read with up front: enough to tell that it exists and to compare its Subject.
+struct ItemHeading {
+    ItemKind kind = ItemKind::Address;
+    std::optional<std::string> subject;
+};
+
+// Room for the text of date and time values while a statement that binds them runs, so that they can
+// be bound without SQLite copying them. One per statement in use.
+struct BindScratch {
+    std::array<std::array<char, 32>, core::kAddressPropertyCount> texts{};
+};
+
+// The record's columns in the order bindRecord and readRecord use, comma-separated.
+const std::string& recordColumnList();
+
+// Binds the record to parameters first .. first + kRecordColumns - 1. Text is bound without a copy:
+// the record and `scratch` must outlive the statement's step.
+void bindRecord(SqliteStatement& statement, int first, const ItemRecord& record, BindScratch& scratch);
+
+// An UPDATE of the columns of `fields` (and of the type codes of the properties among them) of the
+// item whose id is the last parameter; bindChanges fills the others.
+std::string updateSql(FieldMask fields);
+// Binds the members of `fields` for a statement of updateSql(fields); returns the id's parameter index.
+int bindChanges(SqliteStatement& statement, FieldMask fields, const ItemRecord& record, BindScratch& scratch);
+
+// Reads a record from columns first .. first + kRecordColumns - 1 of the current row. Throws
+// core::Error when the row holds a value this store never writes (a damaged or foreign archive).
+ItemRecord readRecord(const SqliteStatement& statement, int first);
+
+// The kind and Subject columns of a statement selecting "kind, Subject" from column `first`.
+ItemHeading readHeading(const SqliteStatement& statement, int first);
+
+} // namespace korvex::transfer

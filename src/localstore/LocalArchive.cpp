@@ -1,0 +1,31 @@
+#include "localstore/LocalArchive.h"
+
+#include "localstore/ArchiveDatabase.h"
+#include "localstore/ArchiveRunLock.h"
+#include "localstore/LocalItemCollection.h"
+
+namespace korvex::transfer {
+
+LocalArchive::LocalArchive(std::shared_ptr<ArchiveDatabase> database) : m_database(std::move(database)) {}
+
+LocalArchive::~LocalArchive() {
+    m_database->commitQuietly();
+}
+
+std::shared_ptr<ItemCollection> LocalArchive::AllItems() {
+    return std::make_shared<LocalItemCollection>(m_database, m_database->snapshot());
+}
+
+std::unique_ptr<RunLease> LocalArchive::LockForRun(const std::function<bool()>& stillWaiting) {
+    try {
+        auto lease = std::make_unique<ArchiveRunLock>(m_database->folder(), stillWaiting);
+        // What the run before committed is what the reads from here on must see.
+        m_database->commit();
+        return lease;
+    } catch (...) {
+        m_database->commitQuietly();
+        throw;
+    }
+}
+
+} // namespace korvex::transfer

@@ -1,0 +1,159 @@
+#include "localstore/LocalItem.h"
+
+#include "core/ErrorNumbers.h"
+#include "localstore/ArchiveDatabase.h"
+#include "localstore/StoreError.h"
+
+namespace korvex::transfer {
+
+LocalItem::LocalItem(std::shared_ptr<ArchiveDatabase> database, ItemKind kind) : m_database(std::move(database)) {
+    m_record.kind = kind;
+}
+
+LocalItem::LocalItem(std::shared_ptr<ArchiveDatabase> database, std::int64_t id, ItemHeading heading)
+    : m_database(std::move(database)), m_id(id), m_known(fieldBit(kSubjectField)) {
+    m_record.kind = heading.kind;
+    m_record.subject = std::move(heading.subject);
+}
+
+void LocalItem::need(FieldMask fields) const {
+    if ((m_known & fields) == fields) {
+        return;
+    }
+    auto stored = m_database->fetch(*m_id);
+    if (!stored) {
+        m_database->fail(storeError("archive " + m_database->name() + ": the item \"" +
+                                    m_record.subject.value_or(std::string()) +
+                                    "\" no longer exists (deleted by another program)"));
+    }
+    // What was set here since the item was read stays; the rest is the archive's.
+    const auto keep = [this](int field) { return (m_changed & fieldBit(field)) != 0; };
+    if (!keep(kSubjectField)) {
+        m_record.subject = std::move(stored->subject);
+    }
+    if (!keep(kDisplayNameField)) {
+        m_record.displayName = std::move(stored->displayName);
+    }
+    for (std::size_t i = 0; i < core::kAddressPropertyCount; ++i) {
+        if (!keep(kFirstPropertyField + static_cast<int>(i))) {
+            m_record.properties[i] = std::move(stored->properties[i]);
+        }
+    }
+    if (!keep(kPreferredTypeField)) {
+        m_record.preferredType = stored->preferredType;
+    }
+    if (!keep(kCategoryField)) {
+        m_record.category = stored->category;
+    }
+    if (!keep(kPlainTextField)) {
+        m_record.plainText = std::move(stored->plainText);
+    }
+    m_known = kAllFields;
+}
+
+void LocalItem::changed(FieldMask fields) noexcept {
+    m_known |= fields;
+    m_changed |= fields;
+}
+
+const ItemRecord& LocalItem::record() const {
+    need(kAllFields);
+    return m_record;
+}
+
+std::string LocalItem::Subject() const {
+    need(fieldBit(kSubjectField));
+    return m_record.subject.value_or(std::string());
+}
+
+void LocalItem::SetSubject(std::string subject) {
+    m_record.subject = std::move(subject);
+    changed(fieldBit(kSubjectField));
+}
+
+std::string LocalItem::DisplayName() const {
+    need(fieldBit(kDisplayNameField));
+    return m_record.displayName.value_or(std::string());
+}
+
+void LocalItem::SetDisplayName(std::string displayName) {
+    m_record.displayName = std::move(displayName);
+    changed(fieldBit(kDisplayNameField));
+}
+
+core::Value LocalItem::Property(core::AddressProperty property) const {
+    need(propertyBit(property));
+    return m_record.properties[static_cast<std::size_t>(property)];
+}
+
+void LocalItem::SetProperty(core::AddressProperty property, core::Value value) {
+    m_record.properties[static_cast<std::size_t>(property)] = std::move(value);
+    changed(propertyBit(property));
+}
+
+std::optional<std::int16_t> LocalItem::PreferredType() const {
+    need(fieldBit(kPreferredTypeField));
+    return m_record.preferredType;
+}
+
+void LocalItem::SetPreferredType(std::int16_t code) {
+    if (code < 0 || code > 5) {
+        m_database->fail(
+            core::Error(core::errors::InvalidPropertyValue, "PreferredType takes 0 to 5, not " + std::to_string(code)));
+    }
+    m_record.preferredType = code;
+    changed(fieldBit(kPreferredTypeField));
+}
+
+std::optional<std::int32_t> LocalItem::Category() const {
+    need(fieldBit(kCategoryField));
+    return m_record.category;
+}
+
+void LocalItem::SetCategory(std::int32_t mask) {
+    m_record.category = mask;
+    changed(fieldBit(kCategoryField));
+}
+
+std::string LocalItem::PlainText() const {
+    need(fieldBit(kPlainTextField));
+    return m_record.plainText.value_or(std::string());
+}
+
+void LocalItem::SetPlainText(std::string text) {
+    m_record.plainText = std::move(text);
+    changed(fieldBit(kPlainTextField));
+}
+
+void LocalItem::Save() {
+    if (m_deleted) {
+        m_database->fail(storeError("archive " + m_database->name() + ": the item was deleted and cannot be saved"));
+    }
+    if (m_record.kind == ItemKind::Address) {
+        need(fieldBit(kDisplayNameField));
+        m_record.subject = m_record.displayName;
+        changed(fieldBit(kSubjectField));
+    }
+    if (!m_id) {
+        m_id = m_database->insert(m_record);
+    } else if (!m_database->update(*m_id, m_record, m_changed)) {
+        m_database->fail(storeError("archive " + m_database->name() + ": the item \"" +
+                                    m_record.subject.value_or(std::string()) +
+                                    "\" no longer exists (deleted by another program)"));
+    }
+    m_changed = 0;
+}
+
+void LocalItem::Delete() {
+    if (!m_id) {
+        m_database->fail(
+            storeError("archive " + m_database->name() + ": an item that was never saved cannot be deleted"));
+    }
+    if (m_deleted) {
+        return;
+    }
+    m_database->remove(*m_id);
+    m_deleted = true;
+}
+
+} // namespace korvex::transfer

@@ -1,0 +1,40 @@
+#include "localstore/LocalItemCollection.h"
+
+#include "core/ErrorNumbers.h"
+#include "localstore/LocalItem.h"
+#include "localstore/StoreError.h"
+
+namespace korvex::transfer {
+
+LocalItemCollection::LocalItemCollection(std::shared_ptr<ArchiveDatabase> database, ArchiveDatabase::Snapshot snapshot)
+    : m_database(std::move(database)), m_snapshot(std::move(snapshot)) {}
+
+std::unique_ptr<Item> LocalItemCollection::item(std::int64_t index) const {
+    if (index < 0 || index >= Count()) {
+        m_database->fail(core::Error(core::errors::SubscriptOutOfRange,
+                                     "archive " + m_database->name() + ": no item at index " + std::to_string(index) +
+                                         " of " + std::to_string(Count())));
+    }
+    const std::int64_t id = (*m_snapshot.ids)[static_cast<std::size_t>(index)];
+    auto heading = m_database->fetchHeading(id);
+    if (!heading) {
+        m_database->fail(storeError("archive " + m_database->name() + ": the item at index " + std::to_string(index) +
+                                    " has been deleted"));
+    }
+    return std::make_unique<LocalItem>(m_database, id, std::move(*heading));
+}
+
+std::unique_ptr<Item> LocalItemCollection::NewItem(ItemKind kind) {
+    if (kind != ItemKind::Address && kind != ItemKind::Log) {
+        m_database->fail(
+            core::Error(core::errors::InvalidProcedureCall, "NewItem takes 1 (address item) or 2 (log item), not " +
+                                                                std::to_string(static_cast<std::int32_t>(kind))));
+    }
+    return std::make_unique<LocalItem>(m_database, kind);
+}
+
+std::vector<std::string> LocalItemCollection::Subjects() const {
+    return m_database->subjects(m_snapshot);
+}
+
+} // namespace korvex::transfer

@@ -1,0 +1,12 @@
+#include "localstore/StoreError.h"
+
+namespace korvex::transfer {
+
+core::Error notAnArchive(const std::filesystem::path& folder) {
+    return storeError("the folder " + folder.string() +
+                      " is not an archive (it holds no archive database); create a new archive with: "
+                      "korvex-archive create " +
+                      folder.string());
+}
+
+} // namespace korvex::transfer

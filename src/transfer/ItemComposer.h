@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/Definition.h"
+#include "david/DavidServer.h"
+#include "transfer/FieldLinks.h"
+#include "transfer/Row.h"
+
+#include <array>
+#include <optional>
+#include <string>
+
+namespace korvex::transfer {
+
+// Composes the display name and the 23 properties of one address item from one record. Column
+// names are resolved once, when the composer is made, so a missing column fails before anything is
+// written to the archive.
+class ItemComposer {
+public:
+    ItemComposer(const FieldLinks& links, const ColumnResolver& resolve, core::TransferMode mode);
+
+    // Whether the display name's first column holds a value; records without one are skipped.
+    bool hasDisplayName(const Row& row) const;
+    std::string ComposeDisplayName(const Row& row) const;
+    // Writes the 23 properties of the item; it does not save it.
+    void tfields(const Row& row, Item& item) const;
+
+private:
+    struct BoundLink {
+        std::array<std::optional<std::size_t>, 5> columns;
+        std::array<std::string, 5> separators;
+        bool joins = false; // a column after the first is linked
+    };
+
+    static BoundLink bind(const FieldLink& link, const ColumnResolver& resolve);
+    core::Value combinedValue(const Row& row, const BoundLink& link, core::AddressProperty property) const;
+    void writeJoined(const Row& row, const BoundLink& link, core::AddressProperty property, Item& item) const;
+    void writeSingle(const Row& row, const BoundLink& link, core::AddressProperty property, Item& item) const;
+
+    BoundLink m_displayName;
+    std::string m_displayNamePrefix;
+    std::array<BoundLink, core::kAddressPropertyCount> m_properties;
+    core::TransferMode m_mode;
+};
+
+} // namespace korvex::transfer

@@ -1,0 +1,371 @@
+#include "transfer/TransferRun.h"
+
+#include "core/ControlCharacters.h"
+#include "core/Error.h"
+#include "core/ErrorNumbers.h"
+#include "core/Texts.h"
+#include "source/PrefetchedRecords.h"
+#include "source/RecordSet.h"
+#include "source/Statement.h"
+#include "transfer/CategoryMask.h"
+#include "transfer/FieldLinks.h"
+#include "transfer/ItemComposer.h"
+#include "transfer/SubjectIndex.h"
+
+#include <chrono>
+#include <exception>
+#include <future>
+#include <optional>
+
+namespace korvex::transfer {
+
+namespace {
+
+class RecordRow : public Row {
+public:
+    explicit RecordRow(const source::PrefetchedRecords& records) : m_records(records) {}
+    const core::Value& value(std::size_t column) const override { return m_records.value(column); }
+
+private:
+    const source::PrefetchedRecords& m_records;
+};
+
+class RunningFlag {
+public:
+    explicit RunningFlag(bool& flag) : m_flag(flag) {
+        if (m_flag) {
+            throw core::Error(core::errors::InvalidProcedureCall, "a transfer is already running");
+        }
+        m_flag = true;
+    }
+    ~RunningFlag() { m_flag = false; }
+    RunningFlag(const RunningFlag&) = delete;
+    RunningFlag& operator=(const RunningFlag&) = delete;
+
+private:
+    bool& m_flag;
+};
+
+void yieldOrCancel(TransferObserver& observer) {
+    if (!observer.yield()) {
+        throw core::Error(core::errors::Interrupted, "the transfer was cancelled");
+    }
+}
+
+// Where the run makes its changes durable: every kChanges changes, whenever the source keeps it
+// waiting, at the end and after a failure. The observer hears of each, so that what it counts as done is
+// what the archive holds.
+class CommitPoints {
+public:
+    static constexpr std::int64_t kChanges = 1000;
+
+    CommitPoints(ArchiveSession& session, TransferObserver& observer) : m_session(session), m_observer(observer) {}
+
+    void changed() {
+        if (++m_pending >= kChanges) {
+            commit();
+        }
+    }
+    void commitIfPending() {
+        if (m_pending > 0) {
+            commit();
+        }
+    }
+    void commit() {
+        m_failed = true;
+        m_session.Commit();
+        m_failed = false;
+        m_pending = 0;
+        m_observer.committed();
+    }
+    // Whether the last commit failed; its error says what was lost.
+    bool failed() const { return m_failed; }
+
+private:
+    ArchiveSession& m_session;
+    TransferObserver& m_observer;
+    std::int64_t m_pending = 0;
+    bool m_failed = false;
+};
+
+// The destination as the loop needs it: held against other runs, its Subjects indexed.
+struct ReadyArchive {
+    std::unique_ptr<RunLease> lease;
+    SubjectIndex subjects;
+};
+
+class Run {
+public:
+    Run(source::Connection& connection, DavidApi& api, const TransferRequest& request, TransferObserver& observer)
+        : m_connection(connection), m_api(api), m_request(request), m_definition(request.definition),
+          m_observer(observer) {}
+
+    TransferResult execute();
+
+private:
+    std::optional<ReadyArchive> readyArchive(core::TransferMode mode, bool waitForOthers);
+    std::function<bool()> waitingForArchive();
+    std::int64_t transferRecords(source::PrefetchedRecords& records, Archive& archive, SubjectIndex& subjects,
+                                 const ItemComposer& composer, const CategoryMask& categories, core::TransferMode mode,
+                                 CommitPoints& commits);
+    core::Error afterFailure(CommitPoints& commits, const core::Error& error);
+    void deleteExistingItems(ItemCollection& items, CommitPoints& commits);
+    void writeLog(ArchiveSession& session, std::int64_t count);
+    void setPreferredType(Item& item) const;
+
+    source::Connection& m_connection;
+    DavidApi& m_api;
+    const TransferRequest& m_request;
+    const core::Definition& m_definition;
+    TransferObserver& m_observer;
+    std::int64_t m_recordCount = 0;
+    bool m_storeCallFailed = false; // set while a save or deletion is under way
+};
+
+TransferResult Run::execute() {
+    core::refuseControlCharacters("TAS", m_definition.archive, core::errors::ServerError);
+    core::refuseNul("SQL", m_definition.sql, core::errors::SyntaxError);
+    const std::string statement = source::effectiveStatement(m_definition.sql, m_definition.table, m_request.datenbank,
+                                                             m_connection.identifiers());
+    const core::TransferMode mode = m_definition.transferMode.value_or(core::TransferMode::UpdateKeep);
+    // The archive is made ready while the source counts and selects the records, which keeps a
+    // database server busy for a while. Nothing of it is reported before the source's own errors, and
+    // an archive another run holds is waited for (and said so) only once the source is known good.
+    auto opening = std::async(std::launch::async, [this, &statement] { return m_connection.execute(statement); });
+    std::optional<ReadyArchive> early;
+    std::exception_ptr earlyFailure;
+    try {
+        early = readyArchive(mode, false);
+    } catch (...) {
+        earlyFailure = std::current_exception();
+    }
+    source::RecordSet opened = opening.get();
+    const FieldLinks links = buildFieldLinks(m_definition.links);
+
+    m_recordCount = opened.rowCount();
+    if (m_recordCount <= 0) {
+        throw core::Error(core::errors::InvalidPropertyValue, "the statement selects no records: " + statement);
+    }
+    m_observer.progressRange(m_recordCount);
+    m_observer.transferred(0);
+
+    const auto resolve = [&opened](std::string_view name) { return opened.columnIndex(name); };
+    const ItemComposer composer(links, resolve, mode);
+    const CategoryMask categories(m_definition.categoryRules, resolve);
+    if (earlyFailure) {
+        std::rethrow_exception(earlyFailure);
+    }
+    // From here the source is read ahead on a thread of its own, also while the run waits for the archive.
+    source::PrefetchedRecords records(std::move(opened));
+    ReadyArchive ready = early ? std::move(*early) : *readyArchive(mode, true);
+    SubjectIndex& subjects = ready.subjects;
+    if (mode != core::TransferMode::DeleteExisting) {
+        subjects.reserve(subjects.size() + m_recordCount); // no rehash while the records are saved
+    }
+
+    auto session = logon(m_api);
+    auto archive = session->GetArchive(m_definition.archive);
+    CommitPoints commits(*session, m_observer);
+    std::int64_t count = 0;
+    try {
+        count = transferRecords(records, *archive, subjects, composer, categories, mode, commits);
+        commits.commit(); // before the end message, so that what it counts is in the archive
+    } catch (const core::Error& error) {
+        throw afterFailure(commits, error);
+    }
+
+    m_observer.status(std::string(), StatusColour::Green);
+    TransferResult result;
+    result.transferred = count;
+    if (!m_request.batchMode) {
+        result.endMessage = core::endMessage(count, m_request.language);
+        if (!result.endMessage.empty()) {
+            m_observer.finished(result.endMessage);
+        }
+        m_observer.progressValue(0);
+    }
+    if (m_definition.writeLog) {
+        writeLog(*session, count);
+    }
+    session->Logoff();
+    return result;
+}
+
+std::int64_t Run::transferRecords(source::PrefetchedRecords& records, Archive& archive, SubjectIndex& subjects,
+                                  const ItemComposer& composer, const CategoryMask& categories, core::TransferMode mode,
+                                  CommitPoints& commits) {
+    const RecordRow row(records);
+    const std::string written(core::text(core::TextKey::TransferWritten, m_request.language));
+    bool deletionPending = true;
+    std::int64_t count = 0;
+    std::string statusText; // one buffer for every record's status line
+    for (;;) {
+        // The source keeps the run waiting: what was saved meanwhile is made durable now.
+        if (records.nextWaits()) {
+            commits.commitIfPending();
+        }
+        if (!records.next()) {
+            break;
+        }
+        // Asked before the record's change, not after: a stop never lets one more change through.
+        yieldOrCancel(m_observer);
+        if (!composer.hasDisplayName(row)) {
+            m_observer.recordSkipped();
+            continue;
+        }
+        auto items = archive.AllItems();
+        const std::string displayName = composer.ComposeDisplayName(row);
+        std::unique_ptr<Item> item;
+        if (mode == core::TransferMode::DeleteExisting) {
+            if (deletionPending) {
+                deleteExistingItems(*items, commits);
+                deletionPending = false;
+            }
+        } else {
+            subjects.find(displayName, [&](std::int64_t index) {
+                item = items->item(index);
+                if (item->Subject() == displayName) {
+                    return true;
+                }
+                item.reset(); // the archive changed under us, or another text with the same hash
+                return false;
+            });
+        }
+        const bool isNew = !item;
+        if (isNew) {
+            item = items->NewItem(ItemKind::Address);
+        }
+        item->SetDisplayName(displayName);
+        composer.tfields(row, *item);
+        setPreferredType(*item);
+        item->SetCategory(categories.evaluate(row));
+        statusText.assign(displayName).append(written);
+        m_observer.status(statusText, StatusColour::Green);
+        m_storeCallFailed = true;
+        item->Save();
+        m_storeCallFailed = false;
+        m_observer.itemSaved(displayName, isNew);
+        commits.changed();
+        if (isNew && mode != core::TransferMode::DeleteExisting) {
+            subjects.append(displayName);
+        }
+        m_observer.progressValue(count);
+        ++count;
+        m_observer.transferred(count);
+    }
+    return count;
+}
+
+// After a failure, what was saved until then is made durable as far as the archive can. A save or
+// deletion that failed has settled its changes itself, and its error says what was lost.
+core::Error Run::afterFailure(CommitPoints& commits, const core::Error& error) {
+    if (commits.failed()) {
+        return error;
+    }
+    try {
+        commits.commit();
+        return error;
+    } catch (const core::Error& commitFailure) {
+        if (m_storeCallFailed) {
+            return error;
+        }
+        return core::Error(error.number(), error.detail() + "; " + commitFailure.detail());
+    }
+}
+
+// Without `waitForOthers`, an archive that another run holds gives nothing at once.
+std::optional<ReadyArchive> Run::readyArchive(core::TransferMode mode, bool waitForOthers) {
+    ReadyArchive ready;
+    auto session = logon(m_api);
+    {
+        const auto archive = session->GetArchive(m_definition.archive);
+        const std::function<bool()> stillWaiting =
+            waitForOthers ? waitingForArchive() : std::function<bool()>([] { return false; });
+        try {
+            ready.lease = archive->LockForRun(stillWaiting);
+        } catch (const core::Error& error) {
+            if (waitForOthers || error.number() != core::errors::Interrupted) {
+                throw;
+            }
+            session->Logoff();
+            return std::nullopt;
+        }
+        const auto items = archive->AllItems();
+        // TransferMode 1 empties the archive and never looks a Subject up: reading them all would only
+        // cost time and memory.
+        if (mode != core::TransferMode::DeleteExisting) {
+            ready.subjects = SubjectIndex::read(*items);
+        }
+    }
+    session->Logoff();
+    return ready;
+}
+
+// A wait of a moment is normal between scheduled runs; one that lasts is said once.
+std::function<bool()> Run::waitingForArchive() {
+    return [this, since = std::optional<std::chrono::steady_clock::time_point>(), told = false]() mutable {
+        const auto now = std::chrono::steady_clock::now();
+        if (!since) {
+            since = now;
+        }
+        if (!told && now - *since >= std::chrono::seconds(1)) {
+            m_observer.waitingForArchive(m_definition.archive);
+            told = true;
+        }
+        return m_observer.yield();
+    };
+}
+
+void Run::deleteExistingItems(ItemCollection& items, CommitPoints& commits) {
+    const std::int64_t count = items.Count();
+    if (count == 0) {
+        return;
+    }
+    m_observer.progressRange(count);
+    const std::string deleting(core::text(core::TextKey::TransferDeleting, m_request.language));
+    for (std::int64_t i = 0; i < count; ++i) {
+        yieldOrCancel(m_observer);
+        auto item = items.item(i);
+        m_observer.progressValue(i);
+        const std::string name = item->DisplayName();
+        m_storeCallFailed = true;
+        item->Delete();
+        m_storeCallFailed = false;
+        m_observer.itemDeleted(name);
+        commits.changed();
+        m_observer.status(name + deleting, StatusColour::Red);
+    }
+    m_observer.progressRange(m_recordCount);
+}
+
+void Run::setPreferredType(Item& item) const {
+    if (const auto code = core::preferredAddressCode(m_definition.preferredAddress)) {
+        item.SetPreferredType(static_cast<std::int16_t>(*code));
+    }
+}
+
+void Run::writeLog(ArchiveSession& session, std::int64_t count) {
+    auto tic = session.GetSpecialArchive(kTicArchive);
+    auto log = tic->AllItems()->NewItem(ItemKind::Log);
+    log->SetSubject(std::string(core::text(core::TextKey::LogSubject, "DEUTSCH")));
+    std::string text(core::text(core::TextKey::LogDefinitionLine, "DEUTSCH"));
+    text += m_request.definitionFilePath;
+    text += "\r\n";
+    text += std::to_string(count);
+    text += core::text(core::TextKey::LogCountLine, "DEUTSCH");
+    text += "\r\n";
+    text += core::text(core::TextKey::LogArchiveLine, "DEUTSCH");
+    text += m_definition.archive;
+    log->SetPlainText(std::move(text));
+    log->Save();
+}
+
+} // namespace
+
+TransferResult TransferRun::run(source::Connection& connection, DavidApi& api, const TransferRequest& request,
+                                TransferObserver& observer) {
+    const RunningFlag running(m_running);
+    return Run(connection, api, request, observer).execute();
+}
+
+} // namespace korvex::transfer

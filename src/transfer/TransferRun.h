@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/Definition.h"
+#include "david/DavidServer.h"
+#include "source/Connection.h"
+#include "transfer/TransferObserver.h"
+
+#include <cstdint>
+#include <string>
+
+namespace korvex::transfer {
+
+struct TransferRequest {
+    core::Definition definition;
+    std::string datenbank;          // "KHK": the table name of the effective statement is quoted
+    std::string language;           // LANGUAGE of the program
+    std::string definitionFilePath; // named in the log item
+    bool batchMode = false;
+};
+
+struct TransferResult {
+    std::int64_t transferred = 0;
+    // The end message for the user; empty in BatchMode and for a language without texts.
+    std::string endMessage;
+};
+
+// Copies the records of the effective statement into the destination archive, one address item per
+// record with a display name. Throws core::Error at the first failure; items saved until then stay
+// saved. One object refuses to run twice at the same time (the window processes events during a
+// run, so a second click must not start a second run).
+class TransferRun {
+public:
+    TransferResult run(source::Connection& connection, DavidApi& api, const TransferRequest& request,
+                       TransferObserver& observer);
+
+private:
+    bool m_running = false;
+};
+
+} // namespace korvex::transfer
