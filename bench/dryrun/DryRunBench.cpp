@@ -63,7 +63,7 @@ public:
     Workspace() : m_folder(fs::temp_directory_path() / ("korvex-bench-dryrun-" + std::to_string(::getpid()))) {
         fs::remove_all(m_folder);
         fs::create_directories(m_folder);
-        m_root = transfer::createDavidRoot(m_folder / "david");
+        m_root = localstore::createDavidRoot(m_folder / "david");
         fillTemplate();
         writeDefinition();
     }
@@ -80,7 +80,7 @@ public:
         fs::create_directories(archive);
         const fs::path from = m_root / kTemplate;
         for (const std::string suffix : {"", "-wal"}) {
-            const fs::path file = from / (std::string(transfer::kArchiveFileName) + suffix);
+            const fs::path file = from / (std::string(localstore::kArchiveFileName) + suffix);
             if (fs::exists(file)) {
                 fs::copy_file(file, archive / file.filename());
             }
@@ -93,14 +93,14 @@ private:
     void fillTemplate() const {
         const fs::path folder = m_root / kTemplate;
         fs::create_directories(folder);
-        transfer::createArchiveFile(folder / transfer::kArchiveFileName);
-        transfer::StoreOptions options;
+        localstore::createArchiveFile(folder / localstore::kArchiveFileName);
+        localstore::StoreOptions options;
         options.root = m_root;
-        transfer::LocalDavidApi api(options);
-        auto session = transfer::logon(api);
+        localstore::LocalDavidApi api(options);
+        auto session = david::logon(api);
         auto items = session->GetArchive(kTemplate)->AllItems();
         for (int i = 2; i <= kRecords; i += 2) {
-            auto item = items->NewItem(transfer::ItemKind::Address);
+            auto item = items->NewItem(david::ItemKind::Address);
             item->SetDisplayName(displayName(i));
             item->SetProperty(core::AddressProperty::City, core::Value("Alt"));
             item->SetProperty(core::AddressProperty::Title, core::Value("Dr."));
@@ -134,9 +134,9 @@ struct Kind {
     std::int64_t updated = 0;
 };
 
-void timedRun(const Workspace& workspace, transfer::DavidApi& api, Kind& kind) {
+void timedRun(const Workspace& workspace, david::DavidApi& api, Kind& kind) {
     workspace.restoreArchive();
-    app::BatchOptions options;
+    batch::BatchOptions options;
     options.definitionPath = workspace.definition().string();
     options.dryRun = kind.dryRun;
     options.details = kind.details;
@@ -144,7 +144,7 @@ void timedRun(const Workspace& workspace, transfer::DavidApi& api, Kind& kind) {
     std::ostringstream out;
     std::ostringstream err;
     const auto start = std::chrono::steady_clock::now();
-    const int status = app::runBatch(options, api, counting, out, err);
+    const int status = batch::runBatch(options, api, counting, out, err);
     kind.times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     if (status != 0) {
         std::fprintf(stderr, "the run (%s) failed: %s\n", kind.label, err.str().c_str());
@@ -161,9 +161,9 @@ int main() {
     odbctest::OdbcSandbox sandbox;
     sandbox.addSqliteSource("BenchDryRun", bench::eightColumnTable(kRecords));
     const Workspace workspace;
-    transfer::StoreOptions options;
+    localstore::StoreOptions options;
     options.root = workspace.root();
-    transfer::LocalDavidApi api(options);
+    localstore::LocalDavidApi api(options);
 
     Kind real{"real run", false, false, {}};
     Kind dry{"dry run", true, false, {}};

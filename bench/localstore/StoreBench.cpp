@@ -136,13 +136,13 @@ struct SaveTimes {
     double saveOnly = 0; // the Save calls and the logoff that commits the last group, wall clock
 };
 
-SaveTimes interfaceSave(transfer::LocalDavidApi& api, const std::string& archive, const std::vector<Row>& rows,
+SaveTimes interfaceSave(localstore::LocalDavidApi& api, const std::string& archive, const std::vector<Row>& rows,
                         bool allItemsPerRecord) {
     constexpr std::size_t kChunk = 1000;
     Stopwatch watch;
     double saveOnly = 0;
     watch.start();
-    auto session = transfer::logon(api);
+    auto session = david::logon(api);
     auto target = session->GetArchive(archive);
     auto items = target->AllItems();
     watch.stop();
@@ -159,7 +159,7 @@ SaveTimes interfaceSave(transfer::LocalDavidApi& api, const std::string& archive
             if (allItemsPerRecord) {
                 items = target->AllItems();
             }
-            auto item = items->NewItem(transfer::ItemKind::Address);
+            auto item = items->NewItem(david::ItemKind::Address);
             item->SetDisplayName(std::move(*values[i][0].get<std::string>()));
             for (std::size_t p = 0; p < core::kAddressPropertyCount; ++p) {
                 item->SetProperty(static_cast<core::AddressProperty>(p), std::move(values[i][p + 1]));
@@ -180,11 +180,11 @@ SaveTimes interfaceSave(transfer::LocalDavidApi& api, const std::string& archive
 
 // A matched record as the transfer writes it: AllItems, the item by index, its Subject compared, every
 // field set again, Save. Every item of the archive in turn; values made outside the timed part.
-Time interfaceUpdate(transfer::LocalDavidApi& api, const std::string& archive, const std::vector<Row>& rows) {
+Time interfaceUpdate(localstore::LocalDavidApi& api, const std::string& archive, const std::vector<Row>& rows) {
     constexpr std::size_t kChunk = 1000;
     Stopwatch watch;
     watch.start();
-    auto session = transfer::logon(api);
+    auto session = david::logon(api);
     auto target = session->GetArchive(archive);
     watch.stop();
     std::size_t mismatches = 0;
@@ -229,7 +229,7 @@ struct TempRoot {
             std::exit(1);
         }
         path = pattern;
-        root = transfer::createDavidRoot(path / "david");
+        root = localstore::createDavidRoot(path / "david");
     }
     ~TempRoot() {
         std::error_code ignored;
@@ -257,9 +257,9 @@ void printSave(const char* label, Time time, Time floor) {
 
 int main() {
     const TempRoot temp;
-    transfer::StoreOptions options;
+    localstore::StoreOptions options;
     options.root = temp.root;
-    transfer::LocalDavidApi api(options);
+    localstore::LocalDavidApi api(options);
     const std::vector<Row> rows = makeRows();
 
     std::vector<Time> floor;
@@ -271,11 +271,11 @@ int main() {
         const std::string name = "ARCHIVE/run" + std::to_string(run);
         for (const std::string& archive : {name, name + "-all"}) {
             fs::create_directories(temp.root / archive);
-            transfer::createArchiveFile(temp.root / archive / transfer::kArchiveFileName);
+            localstore::createArchiveFile(temp.root / archive / localstore::kArchiveFileName);
         }
         floor.push_back(timed([&] { bareInsert(temp.path / ("floor" + std::to_string(run) + ".db"), rows, 4096); }));
         floorLargePages.push_back(timed([&] {
-            bareInsert(temp.path / ("pages" + std::to_string(run) + ".db"), rows, transfer::kArchivePageSize);
+            bareInsert(temp.path / ("pages" + std::to_string(run) + ".db"), rows, localstore::kArchivePageSize);
         }));
         const SaveTimes times = interfaceSave(api, name, rows, false);
         store.push_back(times.whole);
@@ -299,9 +299,9 @@ int main() {
     std::vector<Time> subjectsAtOnce;
     std::size_t total = 0;
     for (int run = 0; run < kRuns; ++run) {
-        auto session = transfer::logon(api);
-        std::unique_ptr<transfer::Archive> archive;
-        std::shared_ptr<transfer::ItemCollection> items;
+        auto session = david::logon(api);
+        std::unique_ptr<david::Archive> archive;
+        std::shared_ptr<david::ItemCollection> items;
         open.push_back(timed([&] {
             archive = session->GetArchive("ARCHIVE/run0");
             items = archive->AllItems();

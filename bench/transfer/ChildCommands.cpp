@@ -32,8 +32,8 @@ Login loginFor(const std::string& kind) {
     return {server->user, server->password};
 }
 
-transfer::StoreOptions storeAt(const std::string& root) {
-    transfer::StoreOptions options;
+localstore::StoreOptions storeAt(const std::string& root) {
+    localstore::StoreOptions options;
     options.root = root;
     return options;
 }
@@ -43,7 +43,7 @@ std::int64_t transferTable(const std::string& kind, const std::string& dsn, cons
     const Login login = loginFor(kind);
     source::Connection connection;
     connection.Connect(dsn, login.user, login.password);
-    transfer::LocalDavidApi api(storeAt(root));
+    localstore::LocalDavidApi api(storeAt(root));
     transfer::TransferRequest request;
     request.definition = addressDefinition(dsn, table, kBenchArchive, mode);
     request.language = "DEUTSCH";
@@ -74,12 +74,12 @@ std::int64_t prefill(const std::string& kind, const std::string& dsn, const std:
     source::Connection connection;
     connection.Connect(dsn, login.user, login.password);
     source::RecordSet names = connection.execute(evenDisplayNames(table));
-    transfer::LocalDavidApi api(storeAt(root));
-    auto session = transfer::logon(api);
+    localstore::LocalDavidApi api(storeAt(root));
+    auto session = david::logon(api);
     auto items = session->GetArchive(kBenchArchive)->AllItems();
     std::int64_t saved = 0;
     while (names.next()) {
-        auto item = items->NewItem(transfer::ItemKind::Address);
+        auto item = items->NewItem(david::ItemKind::Address);
         item->SetDisplayName(*names.value(0).get<std::string>());
         item->SetProperty(core::AddressProperty::City, core::Value("Altstadt"));
         item->SetProperty(core::AddressProperty::Notes, core::Value("aus dem alten Bestand"));

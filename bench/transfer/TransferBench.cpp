@@ -102,17 +102,17 @@ private:
 
 // A David root whose bench archive exists and is empty.
 fs::path makeRoot(const fs::path& path) {
-    const fs::path root = transfer::createDavidRoot(path);
+    const fs::path root = localstore::createDavidRoot(path);
     fs::create_directories(root / kBenchArchive);
-    transfer::createArchiveFile(root / kBenchArchive / transfer::kArchiveFileName);
+    localstore::createArchiveFile(root / kBenchArchive / localstore::kArchiveFileName);
     return root;
 }
 
 std::int64_t countItems(const fs::path& root) {
-    transfer::StoreOptions options;
+    localstore::StoreOptions options;
     options.root = root;
-    transfer::LocalDavidApi api(options);
-    auto session = transfer::logon(api);
+    localstore::LocalDavidApi api(options);
+    auto session = david::logon(api);
     const std::int64_t count = session->GetArchive(kBenchArchive)->AllItems()->Count();
     session->Logoff();
     return count;

@@ -41,7 +41,7 @@ public:
     Workspace() : m_folder(fs::temp_directory_path() / ("korvex-bench-window-" + std::to_string(::getpid()))) {
         fs::remove_all(m_folder);
         fs::create_directories(m_folder);
-        m_root = transfer::createDavidRoot(m_folder / "david");
+        m_root = localstore::createDavidRoot(m_folder / "david");
     }
     ~Workspace() { fs::remove_all(m_folder); }
 
@@ -52,7 +52,7 @@ public:
     fs::path definition(const std::string& name) const {
         const std::string archive = "ARCHIVE/USER/" + name;
         fs::create_directories(m_root / archive);
-        transfer::createArchiveFile(m_root / archive / transfer::kArchiveFileName);
+        localstore::createArchiveFile(m_root / archive / localstore::kArchiveFileName);
         const fs::path file = m_folder / (name + ".def");
         std::ofstream out(file, std::ios::binary);
         out << bench::eightColumnDefinition("BenchWindow", archive);
@@ -88,9 +88,9 @@ int main(int argc, char** argv) {
     odbctest::OdbcSandbox sandbox;
     sandbox.addSqliteSource("BenchWindow", bench::eightColumnTable(kRecords));
     Workspace workspace;
-    transfer::StoreOptions options;
+    localstore::StoreOptions options;
     options.root = workspace.root();
-    transfer::LocalDavidApi api(options);
+    localstore::LocalDavidApi api(options);
 
     QApplication application(argc, argv);
     ui::prepareApplicationStyle();
@@ -101,12 +101,12 @@ int main(int argc, char** argv) {
     for (int repeat = 0; repeat < kRepeats; ++repeat) {
         const fs::path batchFile = workspace.definition("batch" + std::to_string(repeat));
         batch.push_back(timed([&] {
-            app::BatchOptions batchOptions;
+            batch::BatchOptions batchOptions;
             batchOptions.definitionPath = batchFile.string();
             transfer::TransferObserver quiet;
             std::ostringstream out;
             std::ostringstream err;
-            if (app::runBatch(batchOptions, api, quiet, out, err) != 0) {
+            if (batch::runBatch(batchOptions, api, quiet, out, err) != 0) {
                 std::fprintf(stderr, "the BatchMode run failed: %s\n", err.str().c_str());
                 std::exit(1);
             }

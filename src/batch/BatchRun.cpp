@@ -19,7 +19,7 @@
 #include <optional>
 #include <ostream>
 
-namespace korvex::app {
+namespace korvex::batch {
 
 namespace {
 
@@ -126,7 +126,7 @@ source::TableCatalogue listTables(source::Connection& connection, const core::De
     }
 }
 
-transfer::TransferResult runDefinition(const BatchOptions& options, transfer::DavidApi& api,
+transfer::TransferResult runDefinition(const BatchOptions& options, david::DavidApi& api,
                                        transfer::TransferObserver& observer, std::ostream& err, RunReport& report) {
     core::Definition definition;
     // In English, as every line of its own the run writes to the error output.
@@ -173,8 +173,8 @@ transfer::TransferResult runDefinition(const BatchOptions& options, transfer::Da
 
 } // namespace
 
-int runBatch(const BatchOptions& options, transfer::DavidApi& api, transfer::TransferObserver& observer,
-             std::ostream& out, std::ostream& err) {
+int runBatch(const BatchOptions& options, david::DavidApi& api, transfer::TransferObserver& observer, std::ostream& out,
+             std::ostream& err) {
     RunReport report;
     report.definitionPath = options.definitionPath;
     report.dryRun = options.dryRun;
@@ -182,7 +182,7 @@ int runBatch(const BatchOptions& options, transfer::DavidApi& api, transfer::Tra
     report.allDetails = options.allDetails;
     report.started = std::chrono::system_clock::now();
     transfer::PredictedChanges predicted;
-    const std::unique_ptr<transfer::DavidApi> nothingWritten =
+    const std::unique_ptr<david::DavidApi> nothingWritten =
         options.dryRun ? transfer::writingNothing(api, &predicted) : nullptr;
     ReportingObserver reporting(observer, report, options.dryRun ? &predicted : nullptr);
     BatchObserver batchObserver(reporting, options, err);
@@ -234,4 +234,4 @@ int runBatch(const BatchOptions& options, transfer::DavidApi& api, transfer::Tra
     return status;
 }
 
-} // namespace korvex::app
+} // namespace korvex::batch

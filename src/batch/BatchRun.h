@@ -7,7 +7,7 @@
 #include <iosfwd>
 #include <string>
 
-namespace korvex::app {
+namespace korvex::batch {
 
 struct BatchOptions {
     std::string definitionPath;
@@ -30,7 +30,7 @@ struct BatchOptions {
 // the transfer (or only predict it, for a dry run). Stops at the first error, which goes to `err` as caption, text and
 // the detail of the driver or the system. Returns the process exit status: 0 for a complete run, 1 after an error, and
 // 128 + the signal for a run stopped by one (what was saved until then stays saved).
-int runBatch(const BatchOptions& options, transfer::DavidApi& api, transfer::TransferObserver& observer,
-             std::ostream& out, std::ostream& err);
+int runBatch(const BatchOptions& options, david::DavidApi& api, transfer::TransferObserver& observer, std::ostream& out,
+             std::ostream& err);
 
-} // namespace korvex::app
+} // namespace korvex::batch

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-namespace korvex::app {
+namespace korvex::batch {
 
 namespace {
 
@@ -102,4 +102,4 @@ ProgramOptions parseProgramOptions(std::span<const char* const> arguments, const
     return options;
 }
 
-} // namespace korvex::app
+} // namespace korvex::batch

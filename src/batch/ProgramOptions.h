@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-namespace korvex::app {
+namespace korvex::batch {
 
 // What the command line of `korvex` asks for: the options in front of the definition file, and the
 // file with its display switch.
@@ -29,4 +29,4 @@ struct ProgramOptions {
 // is a usage error; a single name that exists nowhere stays BatchMode, whose loading reports it.
 ProgramOptions parseProgramOptions(std::span<const char* const> arguments, const core::FileExists& fileExists);
 
-} // namespace korvex::app
+} // namespace korvex::batch

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <optional>
 
-namespace korvex::app {
+namespace korvex::batch {
 
 namespace {
 
@@ -104,4 +104,4 @@ ReportTarget checkReportPath(const fs::path& report, const fs::path& definitionF
     return target;
 }
 
-} // namespace korvex::app
+} // namespace korvex::batch

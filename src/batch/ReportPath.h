@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-namespace korvex::app {
+namespace korvex::batch {
 
 // Where a run report may go. A report replaces only a regular file or creates a new one; it follows
 // a symbolic link only when the link belongs to the account that runs, since a link another account
@@ -20,4 +20,4 @@ ReportTarget resolveReportTarget(const std::filesystem::path& report);
 ReportTarget checkReportPath(const std::filesystem::path& report, const std::filesystem::path& definitionFile,
                              const std::filesystem::path& davidRoot);
 
-} // namespace korvex::app
+} // namespace korvex::batch

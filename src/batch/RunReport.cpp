@@ -14,7 +14,7 @@
 #include <sstream>
 #include <utility>
 
-namespace korvex::app {
+namespace korvex::batch {
 
 namespace {
 
@@ -221,4 +221,4 @@ std::string dryRunSummary(const RunReport& report) {
     return out.str();
 }
 
-} // namespace korvex::app
+} // namespace korvex::batch

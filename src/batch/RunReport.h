@@ -15,7 +15,7 @@ namespace korvex::core {
 class Error;
 }
 
-namespace korvex::app {
+namespace korvex::batch {
 
 // The version of the report's format; a monitoring script checks it before it reads on.
 inline constexpr const char* kReportFormat = "korvex-run-report/1";
@@ -113,4 +113,4 @@ void writeReport(const std::filesystem::path& path, const RunReport& report);
 // A dry run's summary for a terminal: the counts, and with details one line per record.
 std::string dryRunSummary(const RunReport& report);
 
-} // namespace korvex::app
+} // namespace korvex::batch

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace korvex::app {
+namespace korvex::batch {
 
 namespace {
 
@@ -83,4 +83,4 @@ void TerminalProgress::show(bool force) {
     m_visible = true;
 }
 
-} // namespace korvex::app
+} // namespace korvex::batch

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <ostream>
 
-namespace korvex::app {
+namespace korvex::batch {
 
 // One updating line on a terminal while a run goes: records done of all, the rate, the time left.
 // Written at most five times a second, and taken away again when the run ends.
@@ -37,4 +37,4 @@ private:
     bool m_visible = false;
 };
 
-} // namespace korvex::app
+} // namespace korvex::batch

@@ -14,7 +14,7 @@
 // and nothing else. The local archive store is one implementation; another (the server's own
 // library, a network address server) can stand beside it without touching the transfer.
 // Every failing call throws core::Error.
-namespace korvex::transfer {
+namespace korvex::david {
 
 enum class ItemKind : std::int32_t {
     Address = 1,
@@ -131,4 +131,4 @@ public:
 // Log on as every operation of the program does: LoginOptions 1, five empty texts and "AUTH".
 std::unique_ptr<ArchiveSession> logon(DavidApi& api);
 
-} // namespace korvex::transfer
+} // namespace korvex::david

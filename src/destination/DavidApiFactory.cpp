@@ -5,12 +5,12 @@
 
 namespace korvex::destination {
 
-std::unique_ptr<transfer::DavidApi> createDavidApi() {
-    return std::make_unique<transfer::LocalDavidApi>();
+std::unique_ptr<david::DavidApi> createDavidApi() {
+    return std::make_unique<localstore::LocalDavidApi>();
 }
 
 std::filesystem::path davidRootFolder() {
-    return transfer::locateDavidRoot({}).path;
+    return localstore::locateDavidRoot({}).path;
 }
 
 } // namespace korvex::destination

@@ -9,7 +9,7 @@ namespace korvex::destination {
 
 // The David server the program runs against: the embedded default is the local archive store under
 // the David root.
-std::unique_ptr<transfer::DavidApi> createDavidApi();
+std::unique_ptr<david::DavidApi> createDavidApi();
 
 // The David root the program's settings name (or the default), whether it exists or not.
 std::filesystem::path davidRootFolder();

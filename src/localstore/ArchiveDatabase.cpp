@@ -20,7 +20,7 @@
 #include <unordered_map>
 #include <utility>
 
-namespace korvex::transfer {
+namespace korvex::localstore {
 
 namespace fs = std::filesystem;
 
@@ -641,4 +641,4 @@ void ArchiveDatabase::closeQuietly() noexcept {
     }
 }
 
-} // namespace korvex::transfer
+} // namespace korvex::localstore

@@ -15,7 +15,7 @@
 
 struct sqlite3;
 
-namespace korvex::transfer {
+namespace korvex::localstore {
 
 class LogCopier;
 class ReadOnlyArchiveFile;
@@ -140,4 +140,4 @@ private:
     std::int64_t m_idsVersion = 0;
 };
 
-} // namespace korvex::transfer
+} // namespace korvex::localstore

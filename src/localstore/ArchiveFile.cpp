@@ -23,7 +23,7 @@
 #include <system_error>
 #include <vector>
 
-namespace korvex::transfer {
+namespace korvex::localstore {
 
 namespace fs = std::filesystem;
 
@@ -312,4 +312,4 @@ void validateArchiveFile(const fs::path& file, const std::string& archiveName, s
     checkSchema(file, archiveName, busyTimeout, reading);
 }
 
-} // namespace korvex::transfer
+} // namespace korvex::localstore

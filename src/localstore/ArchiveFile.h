@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace korvex::transfer {
+namespace korvex::localstore {
 
 // The database file that holds an archive's items, inside the archive's folder.
 constexpr std::string_view kArchiveFileName = "items.db";
@@ -36,4 +36,4 @@ class ReadOnlyArchiveFile;
 void validateArchiveFile(const std::filesystem::path& file, const std::string& archiveName,
                          std::chrono::milliseconds busyTimeout, const ReadOnlyArchiveFile* reading = nullptr);
 
-} // namespace korvex::transfer
+} // namespace korvex::localstore

@@ -10,7 +10,7 @@
 #include <system_error>
 #include <vector>
 
-namespace korvex::transfer {
+namespace korvex::localstore {
 
 namespace fs = std::filesystem;
 
@@ -182,4 +182,4 @@ fs::path archiveFolderToCreate(const fs::path& root, std::string_view path) {
     return folder;
 }
 
-} // namespace korvex::transfer
+} // namespace korvex::localstore

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string_view>
 
-namespace korvex::transfer {
+namespace korvex::localstore {
 
 // How an archive path names a folder under the David root `root` (canonical):
 // - relative to the root ("ARCHIVE/USER/10030000/a"), or absolute and inside the root;
@@ -20,4 +20,4 @@ std::filesystem::path findArchiveFolder(const std::filesystem::path& root, std::
 // exists must lie inside the root. Nothing is created.
 std::filesystem::path archiveFolderToCreate(const std::filesystem::path& root, std::string_view path);
 
-} // namespace korvex::transfer
+} // namespace korvex::localstore

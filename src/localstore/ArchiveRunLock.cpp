@@ -17,7 +17,7 @@
 #include <system_error>
 #include <thread>
 
-namespace korvex::transfer {
+namespace korvex::localstore {
 
 namespace fs = std::filesystem;
 
@@ -68,4 +68,4 @@ ArchiveRunLock::ArchiveRunLock(const fs::path& archiveFolder, const std::functio
     }
 }
 
-} // namespace korvex::transfer
+} // namespace korvex::localstore

@@ -6,14 +6,14 @@
 #include <filesystem>
 #include <functional>
 
-namespace korvex::transfer {
+namespace korvex::localstore {
 
 // The run lock of one archive: an flock on a file beside the archive's database, so every path that
 // leads to the archive's folder (another spelling, a symbolic link) takes the same lock, and every
 // account that may write the archive shares it. The file gets the write permissions of the database
 // as read and write permissions: an account that may not write the archive cannot open it and so
 // cannot hold the lock against those that may. The system releases the lock when a process dies.
-class ArchiveRunLock : public RunLease {
+class ArchiveRunLock : public david::RunLease {
 public:
     // Waits while another run holds the archive, calling `stillWaiting` about every 100 ms; throws
     // core::Error (errors::Interrupted) when it returns false, and core::Error naming the file when the
@@ -29,4 +29,4 @@ private:
 // The name of the lock file in an archive's folder.
 constexpr std::string_view kRunLockFileName = "items.db-run";
 
-} // namespace korvex::transfer
+} // namespace korvex::localstore

@@ -7,7 +7,7 @@
 
 #include <system_error>
 
-namespace korvex::transfer {
+namespace korvex::localstore {
 
 namespace fs = std::filesystem;
 
@@ -69,4 +69,4 @@ fs::path createDavidRoot(const fs::path& root) {
     }
 }
 
-} // namespace korvex::transfer
+} // namespace korvex::localstore

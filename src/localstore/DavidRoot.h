@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace korvex::transfer {
+namespace korvex::localstore {
 
 // The folders every David root holds.
 constexpr std::string_view kCodeFolder = "CODE";       // DAVID.CAT
@@ -31,4 +31,4 @@ std::filesystem::path openDavidRoot(const DavidRootLocation& location);
 // Creates `root` (and its parents) with the layout; keeps whatever is already there. Returns it canonical.
 std::filesystem::path createDavidRoot(const std::filesystem::path& root);
 
-} // namespace korvex::transfer
+} // namespace korvex::localstore

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace korvex::transfer {
+namespace korvex::localstore {
 
 namespace {
 
@@ -180,12 +180,13 @@ std::optional<Int> readOptionalInt(const SqliteStatement& statement, int column,
     }
 }
 
-ItemKind readKind(const SqliteStatement& statement, int column) {
+david::ItemKind readKind(const SqliteStatement& statement, int column) {
     const std::int64_t kind = statement.columnInt64(column);
-    if (kind != static_cast<std::int64_t>(ItemKind::Address) && kind != static_cast<std::int64_t>(ItemKind::Log)) {
+    if (kind != static_cast<std::int64_t>(david::ItemKind::Address) &&
+        kind != static_cast<std::int64_t>(david::ItemKind::Log)) {
         damaged("the item kind " + std::to_string(kind));
     }
-    return static_cast<ItemKind>(kind);
+    return static_cast<david::ItemKind>(kind);
 }
 
 // The column each field is kept in.
@@ -345,4 +346,4 @@ ItemHeading readHeading(const SqliteStatement& statement, int first) {
     return ItemHeading{readKind(statement, first), readOptionalText(statement, first + 1)};
 }
 
-} // namespace korvex::transfer
+} // namespace korvex::localstore

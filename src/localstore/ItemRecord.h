@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-namespace korvex::transfer {
+namespace korvex::localstore {
 
 class SqliteStatement;
 
 // Everything an item holds, as one row of an archive. Unset members are "not set", which is distinct
 // from empty text.
 struct ItemRecord {
-    ItemKind kind = ItemKind::Address;
+    david::ItemKind kind = david::ItemKind::Address;
     std::optional<std::string> subject;
     std::optional<std::string> displayName;
     // Always kAddressPropertyCount values, indexed by AddressProperty. Kept on the heap so that an item
@@ -53,7 +53,7 @@ constexpr FieldMask propertyBit(core::AddressProperty property) {
 
 // What an item is read with up front: enough to tell that it exists and to compare its Subject.
 struct ItemHeading {
-    ItemKind kind = ItemKind::Address;
+    david::ItemKind kind = david::ItemKind::Address;
     std::optional<std::string> subject;
 };
 
@@ -83,4 +83,4 @@ ItemRecord readRecord(const SqliteStatement& statement, int first);
 // The kind and Subject columns of a statement selecting "kind, Subject" from column `first`.
 ItemHeading readHeading(const SqliteStatement& statement, int first);
 
-} // namespace korvex::transfer
+} // namespace korvex::localstore

@@ -4,7 +4,7 @@
 #include "localstore/ArchiveRunLock.h"
 #include "localstore/LocalItemCollection.h"
 
-namespace korvex::transfer {
+namespace korvex::localstore {
 
 LocalArchive::LocalArchive(std::shared_ptr<ArchiveDatabase> database) : m_database(std::move(database)) {}
 
@@ -12,11 +12,11 @@ LocalArchive::~LocalArchive() {
     m_database->commitQuietly();
 }
 
-std::shared_ptr<ItemCollection> LocalArchive::AllItems() {
+std::shared_ptr<david::ItemCollection> LocalArchive::AllItems() {
     return std::make_shared<LocalItemCollection>(m_database, m_database->snapshot());
 }
 
-std::unique_ptr<RunLease> LocalArchive::LockForRun(const std::function<bool()>& stillWaiting) {
+std::unique_ptr<david::RunLease> LocalArchive::LockForRun(const std::function<bool()>& stillWaiting) {
     try {
         auto lease = std::make_unique<ArchiveRunLock>(m_database->folder(), stillWaiting);
         // What the run before committed is what the reads from here on must see.
@@ -28,4 +28,4 @@ std::unique_ptr<RunLease> LocalArchive::LockForRun(const std::function<bool()>& 
     }
 }
 
-} // namespace korvex::transfer
+} // namespace korvex::localstore

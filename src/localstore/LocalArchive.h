@@ -4,23 +4,23 @@
 
 #include <memory>
 
-namespace korvex::transfer {
+namespace korvex::localstore {
 
 class ArchiveDatabase;
 
 // An archive of the local store. Letting go of it commits the open group of changes.
-class LocalArchive : public Archive {
+class LocalArchive : public david::Archive {
 public:
     explicit LocalArchive(std::shared_ptr<ArchiveDatabase> database);
     LocalArchive(const LocalArchive&) = delete;
     LocalArchive& operator=(const LocalArchive&) = delete;
     ~LocalArchive() override;
 
-    std::shared_ptr<ItemCollection> AllItems() override;
-    std::unique_ptr<RunLease> LockForRun(const std::function<bool()>& stillWaiting) override;
+    std::shared_ptr<david::ItemCollection> AllItems() override;
+    std::unique_ptr<david::RunLease> LockForRun(const std::function<bool()>& stillWaiting) override;
 
 private:
     std::shared_ptr<ArchiveDatabase> m_database;
 };
 
-} // namespace korvex::transfer
+} // namespace korvex::localstore

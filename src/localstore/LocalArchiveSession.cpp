@@ -8,7 +8,7 @@
 
 #include <optional>
 
-namespace korvex::transfer {
+namespace korvex::localstore {
 
 namespace fs = std::filesystem;
 
@@ -28,7 +28,7 @@ void LocalArchiveSession::checkLoggedOn() const {
     }
 }
 
-std::unique_ptr<Archive> LocalArchiveSession::GetArchive(const std::string& path) {
+std::unique_ptr<david::Archive> LocalArchiveSession::GetArchive(const std::string& path) {
     checkLoggedOn();
     fs::path folder;
     try {
@@ -55,20 +55,20 @@ void LocalArchiveSession::refuseServerFolder(const fs::path& folder, std::string
     }
 }
 
-std::unique_ptr<Archive> LocalArchiveSession::GetSpecialArchive(std::int32_t which) {
-    if (which != kTicArchive) {
+std::unique_ptr<david::Archive> LocalArchiveSession::GetSpecialArchive(std::int32_t which) {
+    if (which != david::kTicArchive) {
         commitAll();
         throw storeError("there is no special archive " + std::to_string(which) + "; the TIC is " +
-                         std::to_string(kTicArchive));
+                         std::to_string(david::kTicArchive));
     }
     return openTic(m_access);
 }
 
-std::unique_ptr<Archive> LocalArchiveSession::openArchive(std::string_view path, OpenMode mode) {
+std::unique_ptr<david::Archive> LocalArchiveSession::openArchive(std::string_view path, OpenMode mode) {
     return std::make_unique<LocalArchive>(database(path, mode));
 }
 
-std::unique_ptr<Archive> LocalArchiveSession::openTic(OpenMode mode) {
+std::unique_ptr<david::Archive> LocalArchiveSession::openTic(OpenMode mode) {
     return std::make_unique<LocalArchive>(ticDatabase(mode));
 }
 
@@ -158,4 +158,4 @@ void LocalArchiveSession::Logoff() {
     }
 }
 
-} // namespace korvex::transfer
+} // namespace korvex::localstore

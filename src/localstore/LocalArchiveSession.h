@@ -11,7 +11,7 @@
 #include <string_view>
 #include <utility>
 
-namespace korvex::transfer {
+namespace korvex::localstore {
 
 class ArchiveDatabase;
 
@@ -19,7 +19,7 @@ class ArchiveDatabase;
 // go of the session, commits every archive; afterwards calls on its archives, collections and items fail.
 // GetArchive and GetSpecialArchive open archives in `access`: a session for reading only opens them
 // read-only and never makes the TIC's log archive.
-class LocalArchiveSession : public ArchiveSession {
+class LocalArchiveSession : public david::ArchiveSession {
 public:
     LocalArchiveSession(std::filesystem::path root, std::string user, StoreOptions options,
                         OpenMode access = OpenMode::ReadWrite);
@@ -27,16 +27,16 @@ public:
     LocalArchiveSession& operator=(const LocalArchiveSession&) = delete;
     ~LocalArchiveSession() override;
 
-    std::unique_ptr<Archive> GetArchive(const std::string& path) override;
-    std::unique_ptr<Archive> GetSpecialArchive(std::int32_t which) override;
+    std::unique_ptr<david::Archive> GetArchive(const std::string& path) override;
+    std::unique_ptr<david::Archive> GetSpecialArchive(std::int32_t which) override;
     std::string DavidRoot() const override;
     std::string User() const override;
     void Commit() override;
     void Logoff() override;
 
     // For tools that only look: a read-only archive opens, and nothing is created or written.
-    std::unique_ptr<Archive> openArchive(std::string_view path, OpenMode mode);
-    std::unique_ptr<Archive> openTic(OpenMode mode);
+    std::unique_ptr<david::Archive> openArchive(std::string_view path, OpenMode mode);
+    std::unique_ptr<david::Archive> openTic(OpenMode mode);
     // The archive's database itself, for tools that show what is stored (unset values included).
     std::shared_ptr<ArchiveDatabase> database(std::string_view path, OpenMode mode);
     std::shared_ptr<ArchiveDatabase> ticDatabase(OpenMode mode);
@@ -57,4 +57,4 @@ private:
     bool m_loggedOff = false;
 };
 
-} // namespace korvex::transfer
+} // namespace korvex::localstore

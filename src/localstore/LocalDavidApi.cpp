@@ -9,17 +9,19 @@
 
 #include <vector>
 
-namespace korvex::transfer {
+namespace korvex::localstore {
 
 LocalDavidApi::LocalDavidApi(StoreOptions options) : m_options(std::move(options)) {}
 
-std::unique_ptr<ArchiveSession> LocalDavidApi::Logon(const std::string&, const std::string&, const std::string&,
-                                                     const std::string&, const std::string&, const std::string&) {
+std::unique_ptr<david::ArchiveSession> LocalDavidApi::Logon(const std::string&, const std::string&, const std::string&,
+                                                            const std::string&, const std::string&,
+                                                            const std::string&) {
     return logonLocal();
 }
 
-std::unique_ptr<ArchiveSession> LocalDavidApi::LogonToRead(const std::string&, const std::string&, const std::string&,
-                                                           const std::string&, const std::string&, const std::string&) {
+std::unique_ptr<david::ArchiveSession> LocalDavidApi::LogonToRead(const std::string&, const std::string&,
+                                                                  const std::string&, const std::string&,
+                                                                  const std::string&, const std::string&) {
     return logonLocal(OpenMode::ReadOnly);
 }
 
@@ -53,4 +55,4 @@ std::string loginName(const Environment& environment) {
     return std::to_string(::geteuid());
 }
 
-} // namespace korvex::transfer
+} // namespace korvex::localstore

@@ -4,9 +4,10 @@
 #include "localstore/ArchiveDatabase.h"
 #include "localstore/StoreError.h"
 
-namespace korvex::transfer {
+namespace korvex::localstore {
 
-LocalItem::LocalItem(std::shared_ptr<ArchiveDatabase> database, ItemKind kind) : m_database(std::move(database)) {
+LocalItem::LocalItem(std::shared_ptr<ArchiveDatabase> database, david::ItemKind kind)
+    : m_database(std::move(database)) {
     m_record.kind = kind;
 }
 
@@ -129,7 +130,7 @@ void LocalItem::Save() {
     if (m_deleted) {
         m_database->fail(storeError("archive " + m_database->name() + ": the item was deleted and cannot be saved"));
     }
-    if (m_record.kind == ItemKind::Address) {
+    if (m_record.kind == david::ItemKind::Address) {
         need(fieldBit(kDisplayNameField));
         m_record.subject = m_record.displayName;
         changed(fieldBit(kSubjectField));
@@ -156,4 +157,4 @@ void LocalItem::Delete() {
     m_deleted = true;
 }
 
-} // namespace korvex::transfer
+} // namespace korvex::localstore

@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-namespace korvex::transfer {
+namespace korvex::localstore {
 
 class ArchiveDatabase;
 
@@ -15,14 +15,14 @@ class ArchiveDatabase;
 // A stored item is read in two steps: its kind and Subject when it is handed out (which is all a
 // transfer looks at before it overwrites the item), the rest when a getter first needs it. Save writes
 // only the members set since the item was read, so a property never written keeps its stored value.
-class LocalItem : public Item {
+class LocalItem : public david::Item {
 public:
     // A new, unsaved item of `kind`.
-    LocalItem(std::shared_ptr<ArchiveDatabase> database, ItemKind kind);
+    LocalItem(std::shared_ptr<ArchiveDatabase> database, david::ItemKind kind);
     // A stored item of which only its heading has been read so far.
     LocalItem(std::shared_ptr<ArchiveDatabase> database, std::int64_t id, ItemHeading heading);
 
-    ItemKind Kind() const override { return m_record.kind; }
+    david::ItemKind Kind() const override { return m_record.kind; }
 
     std::string Subject() const override;
     void SetSubject(std::string subject) override;
@@ -60,4 +60,4 @@ private:
     FieldMask m_changed = 0;                // members set since the item was read or last saved
 };
 
-} // namespace korvex::transfer
+} // namespace korvex::localstore

@@ -4,12 +4,12 @@
 #include "localstore/LocalItem.h"
 #include "localstore/StoreError.h"
 
-namespace korvex::transfer {
+namespace korvex::localstore {
 
 LocalItemCollection::LocalItemCollection(std::shared_ptr<ArchiveDatabase> database, ArchiveDatabase::Snapshot snapshot)
     : m_database(std::move(database)), m_snapshot(std::move(snapshot)) {}
 
-std::unique_ptr<Item> LocalItemCollection::item(std::int64_t index) const {
+std::unique_ptr<david::Item> LocalItemCollection::item(std::int64_t index) const {
     if (index < 0 || index >= Count()) {
         m_database->fail(core::Error(core::errors::SubscriptOutOfRange,
                                      "archive " + m_database->name() + ": no item at index " + std::to_string(index) +
@@ -24,8 +24,8 @@ std::unique_ptr<Item> LocalItemCollection::item(std::int64_t index) const {
     return std::make_unique<LocalItem>(m_database, id, std::move(*heading));
 }
 
-std::unique_ptr<Item> LocalItemCollection::NewItem(ItemKind kind) {
-    if (kind != ItemKind::Address && kind != ItemKind::Log) {
+std::unique_ptr<david::Item> LocalItemCollection::NewItem(david::ItemKind kind) {
+    if (kind != david::ItemKind::Address && kind != david::ItemKind::Log) {
         m_database->fail(
             core::Error(core::errors::InvalidProcedureCall, "NewItem takes 1 (address item) or 2 (log item), not " +
                                                                 std::to_string(static_cast<std::int32_t>(kind))));
@@ -37,4 +37,4 @@ std::vector<std::string> LocalItemCollection::Subjects() const {
     return m_database->subjects(m_snapshot);
 }
 
-} // namespace korvex::transfer
+} // namespace korvex::localstore

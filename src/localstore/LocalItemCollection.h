@@ -5,19 +5,19 @@
 
 #include <memory>
 
-namespace korvex::transfer {
+namespace korvex::localstore {
 
 // AllItems of a local archive: the ids the archive held when it was read, in creation order. Indexes
 // stay as they were for as long as the collection lives, whatever is saved or deleted meanwhile; an
 // item is read from the archive only when it is asked for.
-class LocalItemCollection : public ItemCollection {
+class LocalItemCollection : public david::ItemCollection {
 public:
     LocalItemCollection(std::shared_ptr<ArchiveDatabase> database, ArchiveDatabase::Snapshot snapshot);
 
     std::int64_t Count() const override { return static_cast<std::int64_t>(m_snapshot.count); }
     // Throws core::Error for an index outside the collection and for an item deleted since it was read.
-    std::unique_ptr<Item> item(std::int64_t index) const override;
-    std::unique_ptr<Item> NewItem(ItemKind kind) override;
+    std::unique_ptr<david::Item> item(std::int64_t index) const override;
+    std::unique_ptr<david::Item> NewItem(david::ItemKind kind) override;
     // Read in one pass; an item deleted since the collection was read gives empty text.
     std::vector<std::string> Subjects() const override;
 
@@ -26,4 +26,4 @@ private:
     ArchiveDatabase::Snapshot m_snapshot;
 };
 
-} // namespace korvex::transfer
+} // namespace korvex::localstore

@@ -7,7 +7,7 @@
 #include <exception>
 #include <utility>
 
-namespace korvex::transfer {
+namespace korvex::localstore {
 
 LogCopier::LogCopier(std::filesystem::path file, int copyPages, int waitPages, std::chrono::milliseconds busyTimeout)
     : m_file(std::move(file)), m_copyPages(copyPages), m_waitPages(waitPages), m_busyTimeout(busyTimeout) {}
@@ -109,4 +109,4 @@ void LogCopier::fail(SqliteFailure failure) noexcept {
     }
 }
 
-} // namespace korvex::transfer
+} // namespace korvex::localstore

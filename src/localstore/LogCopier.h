@@ -11,7 +11,7 @@
 #include <optional>
 #include <thread>
 
-namespace korvex::transfer {
+namespace korvex::localstore {
 
 class SqliteConnection;
 
@@ -63,4 +63,4 @@ private:
     std::thread m_thread; // started by the first request
 };
 
-} // namespace korvex::transfer
+} // namespace korvex::localstore

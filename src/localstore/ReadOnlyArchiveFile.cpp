@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace korvex::transfer {
+namespace korvex::localstore {
 
 namespace fs = std::filesystem;
 
@@ -112,4 +112,4 @@ void ReadOnlyArchiveFile::checkUnchanged() const {
     }
 }
 
-} // namespace korvex::transfer
+} // namespace korvex::localstore

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-namespace korvex::transfer {
+namespace korvex::localstore {
 
 class SqliteConnection;
 
@@ -45,4 +45,4 @@ private:
     struct stat m_opened {};
 };
 
-} // namespace korvex::transfer
+} // namespace korvex::localstore

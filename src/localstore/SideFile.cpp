@@ -7,7 +7,7 @@
 #include <system_error>
 #include <utility>
 
-namespace korvex::transfer {
+namespace korvex::localstore {
 
 mode_t sideFileMode(mode_t databaseMode) {
     mode_t mode = 0;
@@ -86,4 +86,4 @@ int openSideFile(const std::filesystem::path& file, const struct stat& database,
     return opened.release();
 }
 
-} // namespace korvex::transfer
+} // namespace korvex::localstore

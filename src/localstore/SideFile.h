@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-namespace korvex::transfer {
+namespace korvex::localstore {
 
 // A file the store keeps beside an archive's database (the run lock, the writers' turn marker), taken
 // as SQLite takes its own -wal and -shm: never through a symbolic link, and, when root makes it, with
@@ -33,4 +33,4 @@ int openSideFile(const std::filesystem::path& file, const struct stat& database,
 // Throws std::system_error.
 void takeOwnerAndMode(int fd, const struct stat& like, mode_t mode);
 
-} // namespace korvex::transfer
+} // namespace korvex::localstore

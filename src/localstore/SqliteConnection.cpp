@@ -4,7 +4,7 @@
 
 #include <sqlite3.h>
 
-namespace korvex::transfer {
+namespace korvex::localstore {
 
 SqliteConnection::SqliteConnection(const std::filesystem::path& file, int flags) {
     const int rc = sqlite3_open_v2(file.c_str(), &m_db, flags, nullptr);
@@ -37,4 +37,4 @@ bool SqliteConnection::inTransaction() const noexcept {
     return sqlite3_get_autocommit(m_db) == 0;
 }
 
-} // namespace korvex::transfer
+} // namespace korvex::localstore

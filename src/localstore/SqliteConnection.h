@@ -5,7 +5,7 @@
 
 struct sqlite3;
 
-namespace korvex::transfer {
+namespace korvex::localstore {
 
 // One open SQLite database handle, closed when it goes out of scope. Failures throw SqliteFailure.
 class SqliteConnection {
@@ -27,4 +27,4 @@ private:
     sqlite3* m_db = nullptr;
 };
 
-} // namespace korvex::transfer
+} // namespace korvex::localstore

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace korvex::transfer {
+namespace korvex::localstore {
 
 SqliteFailure sqliteFailure(sqlite3* db, int code) {
     std::string message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code);
@@ -18,4 +18,4 @@ SqliteFailure sqliteFailure(sqlite3* db, int code) {
     return SqliteFailure(code, message);
 }
 
-} // namespace korvex::transfer
+} // namespace korvex::localstore

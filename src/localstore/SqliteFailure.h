@@ -5,7 +5,7 @@
 
 struct sqlite3;
 
-namespace korvex::transfer {
+namespace korvex::localstore {
 
 // A failed SQLite call, with its extended result code. The archive layer turns it into a core::Error
 // that names the archive and says what failed in the user's terms.
@@ -25,4 +25,4 @@ private:
 // permission was denied or the disk is full.
 SqliteFailure sqliteFailure(sqlite3* db, int code);
 
-} // namespace korvex::transfer
+} // namespace korvex::localstore

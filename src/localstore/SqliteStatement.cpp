@@ -4,7 +4,7 @@
 
 #include <sqlite3.h>
 
-namespace korvex::transfer {
+namespace korvex::localstore {
 
 SqliteStatement::SqliteStatement(sqlite3* db, std::string_view sql) : m_db(db) {
     check(
@@ -89,4 +89,4 @@ std::span<const std::uint8_t> SqliteStatement::columnBlob(int column) const noex
     return data ? std::span<const std::uint8_t>(data, size) : std::span<const std::uint8_t>();
 }
 
-} // namespace korvex::transfer
+} // namespace korvex::localstore

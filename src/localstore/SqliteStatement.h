@@ -7,7 +7,7 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-namespace korvex::transfer {
+namespace korvex::localstore {
 
 // A prepared statement, finalized when it goes out of scope. Text and blobs are bound without a
 // copy: the caller keeps them alive until the statement has been stepped.
@@ -56,4 +56,4 @@ private:
     SqliteStatement& m_statement;
 };
 
-} // namespace korvex::transfer
+} // namespace korvex::localstore

@@ -1,6 +1,6 @@
 #include "localstore/StoreError.h"
 
-namespace korvex::transfer {
+namespace korvex::localstore {
 
 core::Error notAnArchive(const std::filesystem::path& folder) {
     return storeError("the folder " + folder.string() +
@@ -9,4 +9,4 @@ core::Error notAnArchive(const std::filesystem::path& folder) {
                       folder.string());
 }
 
-} // namespace korvex::transfer
+} // namespace korvex::localstore

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-namespace korvex::transfer {
+namespace korvex::localstore {
 
 // A failed call into the David server, as the transfer's error trap reports it.
 inline core::Error storeError(std::string detail) {
@@ -16,4 +16,4 @@ inline core::Error storeError(std::string detail) {
 // A folder that holds no archive database: opening never makes one, that is the archive tool's job.
 core::Error notAnArchive(const std::filesystem::path& folder);
 
-} // namespace korvex::transfer
+} // namespace korvex::localstore

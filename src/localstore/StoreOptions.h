@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace korvex::transfer {
+namespace korvex::localstore {
 
 using Environment = core::EnvironmentLookup;
 
@@ -35,4 +35,4 @@ struct StoreOptions {
     std::function<void(const std::filesystem::path& folder)> afterCommit;
 };
 
-} // namespace korvex::transfer
+} // namespace korvex::localstore

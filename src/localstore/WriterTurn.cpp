@@ -11,7 +11,7 @@
 #include <system_error>
 #include <thread>
 
-namespace korvex::transfer {
+namespace korvex::localstore {
 
 namespace {
 
@@ -72,4 +72,4 @@ void WriterTurn::letWaitersIn(std::chrono::milliseconds limit) noexcept {
     }
 }
 
-} // namespace korvex::transfer
+} // namespace korvex::localstore

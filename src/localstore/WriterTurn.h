@@ -5,7 +5,7 @@
 #include <chrono>
 #include <filesystem>
 
-namespace korvex::transfer {
+namespace korvex::localstore {
 
 // Takes turns between processes that write one archive. SQLite lets a waiting writer poll for the
 // lock, and a writer that commits a group and begins the next at once would win nearly every time,
@@ -37,4 +37,4 @@ private:
     bool m_waiting = false;
 };
 
-} // namespace korvex::transfer
+} // namespace korvex::localstore

@@ -20,7 +20,7 @@ namespace {
 // (nothing, for an item the run created). Most items are saved once; keeping whole copies of them all
 // would cost a dry run of a million records gigabytes.
 struct ItemDelta {
-    ItemKind kind = ItemKind::Address;
+    david::ItemKind kind = david::ItemKind::Address;
     std::optional<std::string> subject;
     std::optional<std::string> displayName;
     std::vector<std::pair<std::size_t, core::Value>> properties; // in the order first set
@@ -84,22 +84,23 @@ void compare(std::vector<FieldChange>& changes, std::string_view field, std::str
 
 // One item as the run sees it: the archive's item (read only where the run asks), what earlier saves
 // of this dry run set on it, and what the run sets now.
-class DryItem : public Item {
+class DryItem : public david::Item {
 public:
     DryItem(ArchiveMemory& memory, PredictedChanges* changes, std::optional<std::int64_t> index,
-            std::unique_ptr<Item> stored, ItemDelta saved, ItemKind kind)
+            std::unique_ptr<david::Item> stored, ItemDelta saved, david::ItemKind kind)
         : m_memory(memory), m_changes(changes), m_index(index), m_stored(std::move(stored)), m_own(std::move(saved)),
           m_saved(m_own) {
         m_own.kind = kind;
     }
 
-    ItemKind Kind() const override { return m_saved.get().kind; }
+    david::ItemKind Kind() const override { return m_saved.get().kind; }
     std::string Subject() const override {
-        return pick(m_now.subject, m_saved.get().subject, [](const Item& item) { return item.Subject(); });
+        return pick(m_now.subject, m_saved.get().subject, [](const david::Item& item) { return item.Subject(); });
     }
     void SetSubject(std::string subject) override { m_now.subject = std::move(subject); }
     std::string DisplayName() const override {
-        return pick(m_now.displayName, m_saved.get().displayName, [](const Item& item) { return item.DisplayName(); });
+        return pick(m_now.displayName, m_saved.get().displayName,
+                    [](const david::Item& item) { return item.DisplayName(); });
     }
     void SetDisplayName(std::string displayName) override { m_now.displayName = std::move(displayName); }
     core::Value Property(core::AddressProperty property) const override {
@@ -119,13 +120,13 @@ public:
     std::optional<std::int32_t> Category() const override { return m_now.category ? m_now.category : savedCategory(); }
     void SetCategory(std::int32_t mask) override { m_now.category = mask; }
     std::string PlainText() const override {
-        return pick(m_now.plainText, m_saved.get().plainText, [](const Item& item) { return item.PlainText(); });
+        return pick(m_now.plainText, m_saved.get().plainText, [](const david::Item& item) { return item.PlainText(); });
     }
     void SetPlainText(std::string text) override { m_now.plainText = std::move(text); }
 
     void Save() override {
         // The store makes an address item's Subject its display name on saving.
-        if (m_saved.get().kind == ItemKind::Address) {
+        if (m_saved.get().kind == david::ItemKind::Address) {
             m_now.subject = DisplayName();
             if (m_changes != nullptr) {
                 m_changes->add(changes());
@@ -149,7 +150,7 @@ public:
             return;
         }
         m_deleted = true;
-        const ItemKind kind = m_saved.get().kind;
+        const david::ItemKind kind = m_saved.get().kind;
         m_own = ItemDelta{};
         m_own.kind = kind;
         m_saved = m_own; // the remembered entry goes
@@ -194,7 +195,7 @@ private:
         std::vector<FieldChange> found;
         if (m_now.displayName) {
             compare(found, "DisplayName",
-                    savedValue(m_saved.get().displayName, [](const Item& item) { return item.DisplayName(); }),
+                    savedValue(m_saved.get().displayName, [](const david::Item& item) { return item.DisplayName(); }),
                     *m_now.displayName);
         }
         std::vector<std::pair<std::size_t, const core::Value*>> set;
@@ -220,7 +221,7 @@ private:
     ArchiveMemory& m_memory;
     PredictedChanges* m_changes; // none: the changes are not wanted
     std::optional<std::int64_t> m_index;
-    std::unique_ptr<Item> m_stored;            // the archive's item; none for an item the run created
+    std::unique_ptr<david::Item> m_stored;     // the archive's item; none for an item the run created
     ItemDelta m_own;                           // what earlier saves set on it, as handed out
     std::reference_wrapper<ItemDelta> m_saved; // that, or the remembered entry once this item is saved
     ItemDelta m_now;                           // what the run set since
@@ -228,28 +229,28 @@ private:
 };
 
 // The real items (none once all were deleted), then those the dry run created, in creation order.
-class DryItems : public ItemCollection {
+class DryItems : public david::ItemCollection {
 public:
-    DryItems(std::shared_ptr<ItemCollection> real, ArchiveMemory& memory, PredictedChanges* changes)
+    DryItems(std::shared_ptr<david::ItemCollection> real, ArchiveMemory& memory, PredictedChanges* changes)
         : m_real(std::move(real)), m_memory(memory), m_changes(changes) {}
 
     std::int64_t Count() const override { return realCount() + m_memory.created; }
 
-    std::unique_ptr<Item> item(std::int64_t index) const override {
+    std::unique_ptr<david::Item> item(std::int64_t index) const override {
         const std::int64_t real = realCount();
         if (index >= real) {
             const std::int64_t created = -(index - real + 1);
             const ItemDelta& saved = m_memory.saved.at(created);
             return std::make_unique<DryItem>(m_memory, m_changes, created, nullptr, saved, saved.kind);
         }
-        std::unique_ptr<Item> stored = m_real->item(index);
-        const ItemKind kind = stored->Kind();
+        std::unique_ptr<david::Item> stored = m_real->item(index);
+        const david::ItemKind kind = stored->Kind();
         const auto known = m_memory.saved.find(index);
         return std::make_unique<DryItem>(m_memory, m_changes, index, std::move(stored),
                                          known != m_memory.saved.end() ? known->second : ItemDelta{}, kind);
     }
 
-    std::unique_ptr<Item> NewItem(ItemKind kind) override {
+    std::unique_ptr<david::Item> NewItem(david::ItemKind kind) override {
         return std::make_unique<DryItem>(m_memory, m_changes, std::nullopt, nullptr, ItemDelta{}, kind);
     }
 
@@ -270,31 +271,33 @@ private:
     bool allDeleted() const { return m_memory.deleted > 0 && m_memory.deleted >= m_real->Count(); }
     std::int64_t realCount() const { return allDeleted() ? 0 : m_real->Count(); }
 
-    std::shared_ptr<ItemCollection> m_real;
+    std::shared_ptr<david::ItemCollection> m_real;
     ArchiveMemory& m_memory;
     PredictedChanges* m_changes;
 };
 
-class NoLease : public RunLease {};
+class NoLease : public david::RunLease {};
 
-class DryArchive : public Archive {
+class DryArchive : public david::Archive {
 public:
-    DryArchive(std::unique_ptr<Archive> real, ArchiveMemory& memory, PredictedChanges* changes)
+    DryArchive(std::unique_ptr<david::Archive> real, ArchiveMemory& memory, PredictedChanges* changes)
         : m_real(std::move(real)), m_memory(memory), m_changes(changes) {}
 
     // The archive as it was when the run first read it: the dry run changes nothing in it, and asking
     // the store for every record again would cost a read transaction each time.
-    std::shared_ptr<ItemCollection> AllItems() override {
+    std::shared_ptr<david::ItemCollection> AllItems() override {
         if (!m_realItems) {
             m_realItems = m_real->AllItems();
         }
         return std::make_shared<DryItems>(m_realItems, m_memory, m_changes);
     }
-    std::unique_ptr<RunLease> LockForRun(const std::function<bool()>&) override { return std::make_unique<NoLease>(); }
+    std::unique_ptr<david::RunLease> LockForRun(const std::function<bool()>&) override {
+        return std::make_unique<NoLease>();
+    }
 
 private:
-    std::unique_ptr<Archive> m_real;
-    std::shared_ptr<ItemCollection> m_realItems;
+    std::unique_ptr<david::Archive> m_real;
+    std::shared_ptr<david::ItemCollection> m_realItems;
     ArchiveMemory& m_memory;
     PredictedChanges* m_changes;
 };
@@ -308,15 +311,15 @@ struct DryState {
 
 // A logon of the run. Every logon reads through the one reading session of the dry run, so the Subjects
 // read first and the items fetched by their indexes later come from the same state of the archive.
-class DrySession : public ArchiveSession {
+class DrySession : public david::ArchiveSession {
 public:
-    DrySession(ArchiveSession& reading, DryState& state, PredictedChanges* changes)
+    DrySession(david::ArchiveSession& reading, DryState& state, PredictedChanges* changes)
         : m_reading(reading), m_state(state), m_changes(changes) {}
 
-    std::unique_ptr<Archive> GetArchive(const std::string& path) override {
+    std::unique_ptr<david::Archive> GetArchive(const std::string& path) override {
         return std::make_unique<DryArchive>(m_reading.GetArchive(path), m_state.archives[path], m_changes);
     }
-    std::unique_ptr<Archive> GetSpecialArchive(std::int32_t which) override {
+    std::unique_ptr<david::Archive> GetSpecialArchive(std::int32_t which) override {
         return std::make_unique<DryArchive>(m_reading.GetSpecialArchive(which), m_state.special, m_changes);
     }
     std::string DavidRoot() const override { return m_reading.DavidRoot(); }
@@ -327,14 +330,14 @@ public:
     void Logoff() override {}
 
 private:
-    ArchiveSession& m_reading;
+    david::ArchiveSession& m_reading;
     DryState& m_state;
     PredictedChanges* m_changes;
 };
 
-class DryApi : public DavidApi {
+class DryApi : public david::DavidApi {
 public:
-    DryApi(DavidApi& real, PredictedChanges* changes) : m_real(real), m_changes(changes) {}
+    DryApi(david::DavidApi& real, PredictedChanges* changes) : m_real(real), m_changes(changes) {}
     DryApi(const DryApi&) = delete;
     DryApi& operator=(const DryApi&) = delete;
     ~DryApi() override {
@@ -349,15 +352,15 @@ public:
     }
 
     void SetLoginOptions(std::int32_t options) override { m_real.SetLoginOptions(options); }
-    std::unique_ptr<ArchiveSession> Logon(const std::string& server, const std::string& user,
-                                          const std::string& password, const std::string& arg4, const std::string& arg5,
-                                          const std::string& auth) override {
+    std::unique_ptr<david::ArchiveSession> Logon(const std::string& server, const std::string& user,
+                                                 const std::string& password, const std::string& arg4,
+                                                 const std::string& arg5, const std::string& auth) override {
         return LogonToRead(server, user, password, arg4, arg5, auth);
     }
     std::string Description() const override { return m_real.Description(); }
-    std::unique_ptr<ArchiveSession> LogonToRead(const std::string& server, const std::string& user,
-                                                const std::string& password, const std::string& arg4,
-                                                const std::string& arg5, const std::string& auth) override {
+    std::unique_ptr<david::ArchiveSession> LogonToRead(const std::string& server, const std::string& user,
+                                                       const std::string& password, const std::string& arg4,
+                                                       const std::string& arg5, const std::string& auth) override {
         if (!m_reading) {
             m_reading = m_real.LogonToRead(server, user, password, arg4, arg5, auth);
         }
@@ -365,15 +368,15 @@ public:
     }
 
 private:
-    DavidApi& m_real;
+    david::DavidApi& m_real;
     PredictedChanges* m_changes;
     DryState m_state;
-    std::unique_ptr<ArchiveSession> m_reading; // one for the whole dry run
+    std::unique_ptr<david::ArchiveSession> m_reading; // one for the whole dry run
 };
 
 } // namespace
 
-std::unique_ptr<DavidApi> writingNothing(DavidApi& server, PredictedChanges* changes) {
+std::unique_ptr<david::DavidApi> writingNothing(david::DavidApi& server, PredictedChanges* changes) {
     return std::make_unique<DryApi>(server, changes);
 }
 

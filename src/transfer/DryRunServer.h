@@ -15,6 +15,6 @@ namespace korvex::transfer {
 // values as they would be saved are kept, so that a later record that matches an item created or
 // changed earlier sees it as the real run would. Each saved address item's changes go to `changes`,
 // when given (working them out costs time a run without details need not spend).
-std::unique_ptr<DavidApi> writingNothing(DavidApi& server, PredictedChanges* changes);
+std::unique_ptr<david::DavidApi> writingNothing(david::DavidApi& server, PredictedChanges* changes);
 
 } // namespace korvex::transfer

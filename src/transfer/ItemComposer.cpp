@@ -90,7 +90,7 @@ core::Value ItemComposer::combinedValue(const Row& row, const BoundLink& link, c
 }
 
 void ItemComposer::writeJoined(const Row& row, const BoundLink& link, core::AddressProperty property,
-                               Item& item) const {
+                               david::Item& item) const {
     core::Value combined = combinedValue(row, link, property);
     if (!combined.isNullOrEmpty()) {
         // A value built from separators and later columns alone is not kept: the field is cleared.
@@ -104,7 +104,7 @@ void ItemComposer::writeJoined(const Row& row, const BoundLink& link, core::Addr
 // The usual link, one column: its value is copied once, straight into the item, and Null or empty
 // values are not copied at all.
 void ItemComposer::writeSingle(const Row& row, const BoundLink& link, core::AddressProperty property,
-                               Item& item) const {
+                               david::Item& item) const {
     const core::Value& first = columnValue(row, link.columns[0]);
     if (!first.isNullOrEmpty()) {
         core::Value value = property == core::AddressProperty::Notes ? core::Value(core::toText(first)) : first;
@@ -118,7 +118,7 @@ void ItemComposer::writeSingle(const Row& row, const BoundLink& link, core::Addr
     }
 }
 
-void ItemComposer::tfields(const Row& row, Item& item) const {
+void ItemComposer::tfields(const Row& row, david::Item& item) const {
     for (std::size_t p = 0; p < core::kAddressPropertyCount; ++p) {
         const auto property = static_cast<core::AddressProperty>(p);
         const BoundLink& link = m_properties[p];

@@ -22,7 +22,7 @@ public:
     bool hasDisplayName(const Row& row) const;
     std::string ComposeDisplayName(const Row& row) const;
     // Writes the 23 properties of the item; it does not save it.
-    void tfields(const Row& row, Item& item) const;
+    void tfields(const Row& row, david::Item& item) const;
 
 private:
     struct BoundLink {
@@ -33,8 +33,8 @@ private:
 
     static BoundLink bind(const FieldLink& link, const ColumnResolver& resolve);
     core::Value combinedValue(const Row& row, const BoundLink& link, core::AddressProperty property) const;
-    void writeJoined(const Row& row, const BoundLink& link, core::AddressProperty property, Item& item) const;
-    void writeSingle(const Row& row, const BoundLink& link, core::AddressProperty property, Item& item) const;
+    void writeJoined(const Row& row, const BoundLink& link, core::AddressProperty property, david::Item& item) const;
+    void writeSingle(const Row& row, const BoundLink& link, core::AddressProperty property, david::Item& item) const;
 
     BoundLink m_displayName;
     std::string m_displayNamePrefix;

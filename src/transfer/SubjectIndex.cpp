@@ -21,7 +21,7 @@ std::uint64_t SubjectIndex::hashText(std::string_view text) {
     return std::hash<std::string_view>{}(text);
 }
 
-SubjectIndex SubjectIndex::read(const ItemCollection& items) {
+SubjectIndex SubjectIndex::read(const david::ItemCollection& items) {
     return of(items.Subjects());
 }
 

@@ -59,7 +59,8 @@ class CommitPoints {
 public:
     static constexpr std::int64_t kChanges = 1000;
 
-    CommitPoints(ArchiveSession& session, TransferObserver& observer) : m_session(session), m_observer(observer) {}
+    CommitPoints(david::ArchiveSession& session, TransferObserver& observer)
+        : m_session(session), m_observer(observer) {}
 
     void changed() {
         if (++m_pending >= kChanges) {
@@ -82,7 +83,7 @@ public:
     bool failed() const { return m_failed; }
 
 private:
-    ArchiveSession& m_session;
+    david::ArchiveSession& m_session;
     TransferObserver& m_observer;
     std::int64_t m_pending = 0;
     bool m_failed = false;
@@ -90,13 +91,14 @@ private:
 
 // The destination as the loop needs it: held against other runs, its Subjects indexed.
 struct ReadyArchive {
-    std::unique_ptr<RunLease> lease;
+    std::unique_ptr<david::RunLease> lease;
     SubjectIndex subjects;
 };
 
 class Run {
 public:
-    Run(source::Connection& connection, DavidApi& api, const TransferRequest& request, TransferObserver& observer)
+    Run(source::Connection& connection, david::DavidApi& api, const TransferRequest& request,
+        TransferObserver& observer)
         : m_connection(connection), m_api(api), m_request(request), m_definition(request.definition),
           m_observer(observer) {}
 
@@ -105,16 +107,16 @@ public:
 private:
     std::optional<ReadyArchive> readyArchive(core::TransferMode mode, bool waitForOthers);
     std::function<bool()> waitingForArchive();
-    std::int64_t transferRecords(source::PrefetchedRecords& records, Archive& archive, SubjectIndex& subjects,
+    std::int64_t transferRecords(source::PrefetchedRecords& records, david::Archive& archive, SubjectIndex& subjects,
                                  const ItemComposer& composer, const CategoryMask& categories, core::TransferMode mode,
                                  CommitPoints& commits);
     core::Error afterFailure(CommitPoints& commits, const core::Error& error);
-    void deleteExistingItems(ItemCollection& items, CommitPoints& commits);
-    void writeLog(ArchiveSession& session, std::int64_t count);
-    void setPreferredType(Item& item) const;
+    void deleteExistingItems(david::ItemCollection& items, CommitPoints& commits);
+    void writeLog(david::ArchiveSession& session, std::int64_t count);
+    void setPreferredType(david::Item& item) const;
 
     source::Connection& m_connection;
-    DavidApi& m_api;
+    david::DavidApi& m_api;
     const TransferRequest& m_request;
     const core::Definition& m_definition;
     TransferObserver& m_observer;
@@ -163,7 +165,7 @@ TransferResult Run::execute() {
         subjects.reserve(subjects.size() + m_recordCount); // no rehash while the records are saved
     }
 
-    auto session = logon(m_api);
+    auto session = david::logon(m_api);
     auto archive = session->GetArchive(m_definition.archive);
     CommitPoints commits(*session, m_observer);
     std::int64_t count = 0;
@@ -191,7 +193,7 @@ TransferResult Run::execute() {
     return result;
 }
 
-std::int64_t Run::transferRecords(source::PrefetchedRecords& records, Archive& archive, SubjectIndex& subjects,
+std::int64_t Run::transferRecords(source::PrefetchedRecords& records, david::Archive& archive, SubjectIndex& subjects,
                                   const ItemComposer& composer, const CategoryMask& categories, core::TransferMode mode,
                                   CommitPoints& commits) {
     const RecordRow row(records);
@@ -215,7 +217,7 @@ std::int64_t Run::transferRecords(source::PrefetchedRecords& records, Archive& a
         }
         auto items = archive.AllItems();
         const std::string displayName = composer.ComposeDisplayName(row);
-        std::unique_ptr<Item> item;
+        std::unique_ptr<david::Item> item;
         if (mode == core::TransferMode::DeleteExisting) {
             if (deletionPending) {
                 deleteExistingItems(*items, commits);
@@ -233,7 +235,7 @@ std::int64_t Run::transferRecords(source::PrefetchedRecords& records, Archive& a
         }
         const bool isNew = !item;
         if (isNew) {
-            item = items->NewItem(ItemKind::Address);
+            item = items->NewItem(david::ItemKind::Address);
         }
         item->SetDisplayName(displayName);
         composer.tfields(row, *item);
@@ -276,7 +278,7 @@ core::Error Run::afterFailure(CommitPoints& commits, const core::Error& error) {
 // Without `waitForOthers`, an archive that another run holds gives nothing at once.
 std::optional<ReadyArchive> Run::readyArchive(core::TransferMode mode, bool waitForOthers) {
     ReadyArchive ready;
-    auto session = logon(m_api);
+    auto session = david::logon(m_api);
     {
         const auto archive = session->GetArchive(m_definition.archive);
         const std::function<bool()> stillWaiting =
@@ -316,7 +318,7 @@ std::function<bool()> Run::waitingForArchive() {
     };
 }
 
-void Run::deleteExistingItems(ItemCollection& items, CommitPoints& commits) {
+void Run::deleteExistingItems(david::ItemCollection& items, CommitPoints& commits) {
     const std::int64_t count = items.Count();
     if (count == 0) {
         return;
@@ -338,15 +340,15 @@ void Run::deleteExistingItems(ItemCollection& items, CommitPoints& commits) {
     m_observer.progressRange(m_recordCount);
 }
 
-void Run::setPreferredType(Item& item) const {
+void Run::setPreferredType(david::Item& item) const {
     if (const auto code = core::preferredAddressCode(m_definition.preferredAddress)) {
         item.SetPreferredType(static_cast<std::int16_t>(*code));
     }
 }
 
-void Run::writeLog(ArchiveSession& session, std::int64_t count) {
-    auto tic = session.GetSpecialArchive(kTicArchive);
-    auto log = tic->AllItems()->NewItem(ItemKind::Log);
+void Run::writeLog(david::ArchiveSession& session, std::int64_t count) {
+    auto tic = session.GetSpecialArchive(david::kTicArchive);
+    auto log = tic->AllItems()->NewItem(david::ItemKind::Log);
     log->SetSubject(std::string(core::text(core::TextKey::LogSubject, "DEUTSCH")));
     std::string text(core::text(core::TextKey::LogDefinitionLine, "DEUTSCH"));
     text += m_request.definitionFilePath;
@@ -362,7 +364,7 @@ void Run::writeLog(ArchiveSession& session, std::int64_t count) {
 
 } // namespace
 
-TransferResult TransferRun::run(source::Connection& connection, DavidApi& api, const TransferRequest& request,
+TransferResult TransferRun::run(source::Connection& connection, david::DavidApi& api, const TransferRequest& request,
                                 TransferObserver& observer) {
     const RunningFlag running(m_running);
     return Run(connection, api, request, observer).execute();

@@ -30,7 +30,7 @@ struct TransferResult {
 // run, so a second click must not start a second run).
 class TransferRun {
 public:
-    TransferResult run(source::Connection& connection, DavidApi& api, const TransferRequest& request,
+    TransferResult run(source::Connection& connection, david::DavidApi& api, const TransferRequest& request,
                        TransferObserver& observer);
 
 private:

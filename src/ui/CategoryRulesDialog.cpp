@@ -185,7 +185,7 @@ void CategoryRulesDialog::connectRow(int k) {
 }
 
 void CategoryRulesDialog::showRow(int k) {
-    const app::CategoryRuleRow& row = m_rows.row(k);
+    const windowrules::CategoryRuleRow& row = m_rows.row(k);
     const RowWidgets& w = m_widgets[static_cast<std::size_t>(k)];
     {
         const QSignalBlocker blocker(w.check1);

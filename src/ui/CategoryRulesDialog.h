@@ -51,7 +51,7 @@ private:
     void showRows();
     void accept() override;
 
-    app::CategoryRuleRows m_rows;
+    windowrules::CategoryRuleRows m_rows;
     std::vector<RowWidgets> m_widgets;
     Store m_store;
 };

@@ -380,7 +380,7 @@ void MainWindow::appendToStatement(const QString& text) {
     m_controls->statementBox->setText(m_controls->statementBox->text() + text);
 }
 
-app::ListSelection MainWindow::selection() const {
+windowrules::ListSelection MainWindow::selection() const {
     return {!selectedText(m_controls->columnList).isEmpty(), !selectedText(m_controls->addressFieldList).isEmpty(),
             !selectedText(m_controls->linkList).isEmpty()};
 }
@@ -397,16 +397,16 @@ void MainWindow::showStatus(bool connected) {
 }
 
 void MainWindow::applyState() {
-    for (std::size_t i = 0; i < app::kControlCount; ++i) {
-        const auto control = static_cast<app::Control>(i);
-        const std::string_view name = app::controlName(control);
+    for (std::size_t i = 0; i < windowrules::kControlCount; ++i) {
+        const auto control = static_cast<windowrules::Control>(i);
+        const std::string_view name = windowrules::controlName(control);
         if (auto* widget =
                 centralWidget()->findChild<QWidget*>(QString::fromLatin1(name.data(), qsizetype(name.size())))) {
             widget->setEnabled(m_state.isEnabled(control));
         }
     }
     // A test run can start whenever a run can.
-    m_menu->mnuprobelauf->setEnabled(m_state.isEnabled(app::Control::Command5));
+    m_menu->mnuprobelauf->setEnabled(m_state.isEnabled(windowrules::Control::Command5));
     m_controls->startPanel->setVisible(m_state.startPanelShown());
     m_controls->startPanel->raise();
 }

@@ -22,11 +22,11 @@
 
 class QListWidgetItem;
 
-namespace korvex::transfer {
+namespace korvex::david {
 class DavidApi;
 }
 
-namespace korvex::app {
+namespace korvex::batch {
 struct RunReport;
 }
 
@@ -55,7 +55,7 @@ struct WindowBatch {
 // What the window works with besides its controls.
 struct WindowContext {
     std::string language;                        // the value of the settings file
-    transfer::DavidApi* api = nullptr;           // the David server the runs write to
+    david::DavidApi* api = nullptr;              // the David server the runs write to
     core::Settings settings;                     // where the language dialog stores the language
     std::function<int()> stopSignal = {};        // a signal that asked the program to stop, or 0
     std::string homePage = configuredHomePage(); // what the logos open; empty: the About box
@@ -74,7 +74,7 @@ public:
     ~MainWindow() override;
 
     const std::string& language() const { return m_context.language; }
-    const app::WindowState& state() const { return m_state; }
+    const windowrules::WindowState& state() const { return m_state; }
     Dialogs& dialogs() { return m_dialogs; }
 
     // BatchMode with the display switch: loads the definition file, connects, selects its table,
@@ -115,7 +115,7 @@ private:
     void runTransfer();
     void testRun();
     void startRun(bool dryRun);
-    app::RunReport reportFor(const core::Definition& definition, bool dryRun) const;
+    batch::RunReport reportFor(const core::Definition& definition, bool dryRun) const;
     void showLastReport();
     void setRunning(bool running);
     void openLanguageDialog();
@@ -147,25 +147,25 @@ private:
     void showSqlMenu(const QPoint& position);
     void appendToStatement(const QString& text);
 
-    app::ListSelection selection() const;
+    windowrules::ListSelection selection() const;
     void showStatus(bool connected);
     void applyState();
     void reportError(const core::Error& error);
     void reportWarnings(const std::vector<core::DefinitionWarning>& warnings);
     bool prepareBatch(); // loaded, connected, table chosen; false after an error (reported)
-    void finishBatchRun(app::RunReport report, std::optional<std::int64_t> transferred);
+    void finishBatchRun(batch::RunReport report, std::optional<std::int64_t> transferred);
 
     WindowContext m_context;
     QtOwnTexts m_qtTexts{m_context.language};
     Dialogs m_dialogs;
-    app::WindowState m_state;
+    windowrules::WindowState m_state;
     source::Connection m_connection;
     source::TableCatalogue m_catalogue;
     std::unique_ptr<WindowControls> m_controls;
     std::unique_ptr<WindowMenu> m_menu;
     QPointer<TableScanProgress> m_tableScan;
     QPointer<PreviewDialog> m_preview;
-    std::unique_ptr<app::RunReport> m_lastReport;
+    std::unique_ptr<batch::RunReport> m_lastReport;
     core::CategoryRules m_categoryRules{};
     std::string m_definitionPath; // the file last chosen in a definition dialog: named in the log, offered again
     bool m_batchMode = false;

@@ -96,7 +96,7 @@ std::optional<std::string> MainWindow::davidRoot() {
         return std::nullopt;
     }
     try {
-        const std::unique_ptr<transfer::ArchiveSession> session = transfer::logon(*m_context.api);
+        const std::unique_ptr<david::ArchiveSession> session = david::logon(*m_context.api);
         std::string root = session->DavidRoot();
         session->Logoff();
         return root;
@@ -182,7 +182,7 @@ void MainWindow::openArchiveChooser() {
             if (!root) {
                 return false;
             }
-            m_controls->archiveBox->setText(QString::fromStdString(app::archiveBoxText(*root, toStd(folder))));
+            m_controls->archiveBox->setText(QString::fromStdString(windowrules::archiveBoxText(*root, toStd(folder))));
             return true;
         },
         this);

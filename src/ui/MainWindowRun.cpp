@@ -33,10 +33,10 @@ void MainWindow::testRun() {
     startRun(true);
 }
 
-app::RunReport MainWindow::reportFor(const core::Definition& definition, bool dryRun) const {
-    app::RunReport report;
+batch::RunReport MainWindow::reportFor(const core::Definition& definition, bool dryRun) const {
+    batch::RunReport report;
     report.definitionPath = m_definitionPath;
-    app::describeDefinition(report, definition);
+    batch::describeDefinition(report, definition);
     report.dryRun = dryRun;
     report.details = true;
     report.started = std::chrono::system_clock::now();
@@ -55,9 +55,9 @@ void MainWindow::startRun(bool dryRun) {
     request.definitionFilePath = m_definitionPath;
     request.batchMode = m_batchMode && !dryRun;
 
-    app::RunReport report = reportFor(request.definition, dryRun);
+    batch::RunReport report = reportFor(request.definition, dryRun);
     transfer::PredictedChanges predicted;
-    const std::unique_ptr<transfer::DavidApi> nothingWritten =
+    const std::unique_ptr<david::DavidApi> nothingWritten =
         dryRun ? transfer::writingNothing(*m_context.api, &predicted) : nullptr;
 
     WindowControls& c = *m_controls;
@@ -77,7 +77,7 @@ void MainWindow::startRun(bool dryRun) {
             }
             return m_cancelRequested;
         });
-    app::ReportingObserver reporting(progress, report, dryRun ? &predicted : nullptr);
+    batch::ReportingObserver reporting(progress, report, dryRun ? &predicted : nullptr);
     m_cancelRequested = false;
     setRunning(true);
     std::optional<std::int64_t> transferred;
@@ -88,15 +88,15 @@ void MainWindow::startRun(bool dryRun) {
     } catch (const core::Error& error) {
         // A cancel the user asked for needs no error box: the window is closing.
         if (m_cancelRequested && error.number() == core::errors::Interrupted) {
-            app::recordStop(report, m_exitStatus > 128 ? "SIG" + std::string(sigabbrev_np(m_exitStatus - 128))
-                                                       : std::string("cancel"));
+            batch::recordStop(report, m_exitStatus > 128 ? "SIG" + std::string(sigabbrev_np(m_exitStatus - 128))
+                                                         : std::string("cancel"));
         } else {
-            app::recordFailure(report, error, language());
+            batch::recordFailure(report, error, language());
             reportError(error);
         }
     } catch (const std::exception& failure) {
         const core::Error error(core::errors::InternalError, failure.what());
-        app::recordFailure(report, error, language());
+        batch::recordFailure(report, error, language());
         reportError(error);
     }
     report.ended = std::chrono::system_clock::now();
@@ -107,7 +107,7 @@ void MainWindow::startRun(bool dryRun) {
     if (m_batchMode && !dryRun) {
         finishBatchRun(report, transferred);
     }
-    m_lastReport = std::make_unique<app::RunReport>(std::move(report));
+    m_lastReport = std::make_unique<batch::RunReport>(std::move(report));
     m_menu->mnubericht->setEnabled(true);
     setRunning(false);
     if (completed && dryRun) {
@@ -137,10 +137,10 @@ void MainWindow::runBatch(const WindowBatch& batch) {
         return;
     }
     // The run never started; its report says why, as it does without the window.
-    app::RunReport report = reportFor(definitionFromWindow(), false);
+    batch::RunReport report = reportFor(definitionFromWindow(), false);
     report.started = started;
     if (m_lastError) {
-        app::recordFailure(report, *m_lastError, language());
+        batch::recordFailure(report, *m_lastError, language());
     }
     report.ended = std::chrono::system_clock::now();
     finishBatchRun(std::move(report), std::nullopt);
@@ -174,7 +174,7 @@ bool MainWindow::prepareBatch() {
 
 // The end of a BatchMode run: the report and the end message as the command line asked, and the
 // window closes after a complete run.
-void MainWindow::finishBatchRun(app::RunReport report, std::optional<std::int64_t> transferred) {
+void MainWindow::finishBatchRun(batch::RunReport report, std::optional<std::int64_t> transferred) {
     if (transferred) {
         m_exitStatus = 0;
         m_closeAfterRun = true;
@@ -191,7 +191,7 @@ void MainWindow::finishBatchRun(app::RunReport report, std::optional<std::int64_
         report.records.clear();
     }
     try {
-        app::writeReport(m_batch.reportPath, report);
+        batch::writeReport(m_batch.reportPath, report);
     } catch (const core::Error& error) {
         reportError(error);
         m_exitStatus = m_exitStatus == 0 ? 1 : m_exitStatus;

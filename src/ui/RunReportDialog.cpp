@@ -19,7 +19,7 @@ using core::TextKey;
 // The record lines, shown without a widget per cell: a run may have a million of them.
 class RecordLinesModel : public QAbstractTableModel {
 public:
-    RecordLinesModel(std::vector<app::RecordLine> lines, std::string language, QObject* parent)
+    RecordLinesModel(std::vector<batch::RecordLine> lines, std::string language, QObject* parent)
         : QAbstractTableModel(parent), m_lines(std::move(lines)), m_language(std::move(language)) {}
 
     int rowCount(const QModelIndex& parent) const override {
@@ -31,7 +31,7 @@ public:
         if (!index.isValid() || role != Qt::DisplayRole) {
             return {};
         }
-        const app::RecordLine& line = m_lines[static_cast<std::size_t>(index.row())];
+        const batch::RecordLine& line = m_lines[static_cast<std::size_t>(index.row())];
         switch (index.column()) {
         case 0:
             return action(line.action);
@@ -62,7 +62,7 @@ private:
         return uiText(TextKey::ReportDelete, m_language);
     }
 
-    static QString changes(const app::RecordLine& line) {
+    static QString changes(const batch::RecordLine& line) {
         QStringList parts;
         for (const transfer::FieldChange& change : line.changes) {
             parts.append(QStringLiteral("%1: \"%2\" → \"%3\"")
@@ -71,17 +71,17 @@ private:
         return parts.join(QStringLiteral("; "));
     }
 
-    std::vector<app::RecordLine> m_lines;
+    std::vector<batch::RecordLine> m_lines;
     std::string m_language;
 };
 
-QString endText(const app::RunReport& report, std::string_view language) {
+QString endText(const batch::RunReport& report, std::string_view language) {
     switch (report.end) {
-    case app::RunReport::End::Complete:
+    case batch::RunReport::End::Complete:
         return {};
-    case app::RunReport::End::Stopped:
+    case batch::RunReport::End::Stopped:
         return QLatin1Char(' ') + uiText(TextKey::ReportCancelled, language);
-    case app::RunReport::End::Failed:
+    case batch::RunReport::End::Failed:
         return QLatin1Char(' ') + uiText(TextKey::ReportFailed, language).arg(fromUtf8(report.errorText));
     }
     return {};
@@ -89,7 +89,7 @@ QString endText(const app::RunReport& report, std::string_view language) {
 
 } // namespace
 
-QString RunReportDialog::summary(const app::RunReport& report, std::string_view language) {
+QString RunReportDialog::summary(const batch::RunReport& report, std::string_view language) {
     // A test run's verbs agree with their count in German ("würde", "würden").
     const auto done = [&report, language](std::int64_t count, TextKey participle) {
         const QString text = uiText(participle, language);
@@ -122,7 +122,7 @@ QString RunReportDialog::summary(const app::RunReport& report, std::string_view 
     return counts + deleted + unchanged + QLatin1Char('.') + nothing + endText(report, language);
 }
 
-RunReportDialog::RunReportDialog(app::RunReport report, const std::string& language, QWidget* parent)
+RunReportDialog::RunReportDialog(batch::RunReport report, const std::string& language, QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("RunReportDialog"));
     setAttribute(Qt::WA_DeleteOnClose);

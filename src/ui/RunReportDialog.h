@@ -15,10 +15,10 @@ class RunReportDialog : public QDialog {
     Q_OBJECT
 
 public:
-    RunReportDialog(app::RunReport report, const std::string& language, QWidget* parent);
+    RunReportDialog(batch::RunReport report, const std::string& language, QWidget* parent);
 
     // "3 created, 2 updated, ..." in the language; public for tests.
-    static QString summary(const app::RunReport& report, std::string_view language);
+    static QString summary(const batch::RunReport& report, std::string_view language);
 };
 
 } // namespace korvex::ui

@@ -26,8 +26,7 @@ QLineEdit* readOnlyBox(const char* name, QWidget* parent) {
 
 } // namespace
 
-SystemInfoDialog::SystemInfoDialog(transfer::DavidApi& api, const ReportError& report, QWidget* parent)
-    : QDialog(parent) {
+SystemInfoDialog::SystemInfoDialog(david::DavidApi& api, const ReportError& report, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("SystemInfoDialog"));
     setWindowTitle(QStringLiteral("Systeminformation"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -50,7 +49,7 @@ SystemInfoDialog::SystemInfoDialog(transfer::DavidApi& api, const ReportError& r
     layout->addWidget(ok, 3, 1, Qt::AlignRight);
 
     try {
-        const std::unique_ptr<transfer::ArchiveSession> session = transfer::logon(api);
+        const std::unique_ptr<david::ArchiveSession> session = david::logon(api);
         for (auto [box, text] :
              {std::pair{description, fromUtf8(api.Description())}, std::pair{user, fromUtf8(session->User())}}) {
             box->setText(text);

@@ -8,7 +8,7 @@ namespace korvex::core {
 class Error;
 }
 
-namespace korvex::transfer {
+namespace korvex::david {
 class DavidApi;
 }
 
@@ -22,7 +22,7 @@ class SystemInfoDialog : public QDialog {
 public:
     using ReportError = std::function<void(const core::Error&)>;
 
-    SystemInfoDialog(transfer::DavidApi& api, const ReportError& report, QWidget* parent);
+    SystemInfoDialog(david::DavidApi& api, const ReportError& report, QWidget* parent);
 };
 
 } // namespace korvex::ui

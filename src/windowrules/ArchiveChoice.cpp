@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace korvex::app {
+namespace korvex::windowrules {
 
 std::string archiveBoxText(std::string_view davidRoot, std::string_view pickedFolder) {
     constexpr std::string_view kArchive = "ARCHIVE";
@@ -15,4 +15,4 @@ std::string archiveBoxText(std::string_view davidRoot, std::string_view pickedFo
     return std::string(davidRoot) + "/" + std::string(kept);
 }
 
-} // namespace korvex::app
+} // namespace korvex::windowrules

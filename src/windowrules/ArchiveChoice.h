@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace korvex::app {
+namespace korvex::windowrules {
 
 // The archive box's text for a folder picked in the archive chooser: the server's own root, "/", and
 // the picked path from its first "ARCHIVE" on (found without regard to letter case, kept in the
@@ -11,4 +11,4 @@ namespace korvex::app {
 // under another path on this machine than on the server; only the tail is the archive's name.
 std::string archiveBoxText(std::string_view davidRoot, std::string_view pickedFolder);
 
-} // namespace korvex::app
+} // namespace korvex::windowrules

@@ -3,7 +3,7 @@
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
 
-namespace korvex::app {
+namespace korvex::windowrules {
 
 namespace {
 
@@ -141,4 +141,4 @@ core::CategoryRules CategoryRuleRows::rules() const {
     return rules;
 }
 
-} // namespace korvex::app
+} // namespace korvex::windowrules

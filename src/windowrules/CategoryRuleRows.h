@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace korvex::app {
+namespace korvex::windowrules {
 
 // One row of the category rules dialog: what its boxes hold and which of them are shown. The check
 // box (the category) is always shown.
@@ -60,4 +60,4 @@ private:
     std::vector<CategoryRuleRow> m_rows;
 };
 
-} // namespace korvex::app
+} // namespace korvex::windowrules

@@ -1,6 +1,6 @@
 #include "windowrules/WindowState.h"
 
-namespace korvex::app {
+namespace korvex::windowrules {
 
 namespace {
 
@@ -128,4 +128,4 @@ void WindowState::combined() {
     set(Control::Command14, false);
 }
 
-} // namespace korvex::app
+} // namespace korvex::windowrules

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace korvex::app {
+namespace korvex::windowrules {
 
 // The main window's controls whose enabled state the rules change; each is named as the window names it.
 enum class Control {
@@ -115,4 +115,4 @@ private:
     bool m_running = false;
 };
 
-} // namespace korvex::app
+} // namespace korvex::windowrules

@@ -38,13 +38,13 @@ protected:
     }
 
     int runFile(const std::string& path, const std::string& language = "DEUTSCH", bool verbose = false) {
-        app::BatchOptions options;
+        batch::BatchOptions options;
         options.definitionPath = path;
         options.language = language;
         options.verbose = verbose;
         options.stopSignal = m_stopSignal;
         transfer::TransferObserver quiet;
-        return app::runBatch(options, m_archive.api(), quiet, m_out, m_err);
+        return batch::runBatch(options, m_archive.api(), quiet, m_out, m_err);
     }
 
     odbctest::OdbcSandbox m_odbc;
@@ -194,13 +194,13 @@ TEST_F(BatchRunTest, AStopBeforeAChangeChangesNothingAndTheMessageNamesDeletions
 TEST_F(BatchRunTest, TheProgressLineIsTakenAwayBeforeTheEndMessage) {
     const auto path = m_archive.root() / "kunden.def";
     core::saveDefinitionFile(path, m_definition);
-    app::BatchOptions options;
+    batch::BatchOptions options;
     options.definitionPath = path.string();
     options.verbose = true;
     std::ostringstream terminal; // standard output and error on one terminal
     {
-        app::TerminalProgress progress(terminal);
-        ASSERT_EQ(app::runBatch(options, m_archive.api(), progress, terminal, terminal), 0);
+        batch::TerminalProgress progress(terminal);
+        ASSERT_EQ(batch::runBatch(options, m_archive.api(), progress, terminal, terminal), 0);
     }
     const std::string shown = terminal.str();
     const std::string end = "\r\033[KDatenübertragung beendet.";

@@ -97,7 +97,7 @@ void saveAndGetKilled(ArchiveFixture& archive, const std::vector<std::string>& n
         auto target = session->GetArchive(ArchiveFixture::kArchive);
         const auto items = target->AllItems();
         for (const auto& name : names) {
-            auto item = items->NewItem(transfer::ItemKind::Address);
+            auto item = items->NewItem(david::ItemKind::Address);
             item->SetDisplayName(name);
             item->Save();
         }
@@ -120,7 +120,7 @@ public:
         auto session = m_archive.api().logonLocal();
         const auto items = session->GetArchive(ArchiveFixture::kArchive)->AllItems();
         items->item(0)->Delete();
-        auto item = items->NewItem(transfer::ItemKind::Address);
+        auto item = items->NewItem(david::ItemKind::Address);
         item->SetDisplayName("Zeta");
         item->Save();
         session->Logoff();
@@ -173,7 +173,7 @@ protected:
             transfer::TransferObserver* observer = nullptr) {
         const auto path = m_archive.root() / "kunden.def";
         core::saveDefinitionFile(path, m_definition);
-        app::BatchOptions options;
+        batch::BatchOptions options;
         options.definitionPath = path.string();
         options.dryRun = dryRun;
         options.details = true;
@@ -181,7 +181,7 @@ protected:
         options.stopSignal = std::move(stopSignal);
         transfer::TransferObserver quiet;
         m_out.str({});
-        return app::runBatch(options, m_archive.api(), observer ? *observer : quiet, m_out, m_err);
+        return batch::runBatch(options, m_archive.api(), observer ? *observer : quiet, m_out, m_err);
     }
 
     odbctest::OdbcSandbox m_odbc;

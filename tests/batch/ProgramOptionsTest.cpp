@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-using korvex::app::parseProgramOptions;
-using Action = korvex::app::ProgramOptions::Action;
+using korvex::batch::parseProgramOptions;
+using Action = korvex::batch::ProgramOptions::Action;
 
 namespace {
 

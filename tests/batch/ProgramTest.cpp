@@ -166,7 +166,7 @@ TEST_F(ProgramTest, StopSignalsEndTheRunWithTheirStatusAndSayHowFarItGot) {
     for (const Case& c : {Case{SIGINT, 130, "SIGINT"}, Case{SIGTERM, 143, "SIGTERM"}, Case{SIGHUP, 129, "SIGHUP"}}) {
         SCOPED_TRACE(c.name);
         // Another run holds the archive, so the program waits where a stop is certain to find it.
-        auto session = transfer::logon(m_archive.api());
+        auto session = david::logon(m_archive.api());
         const auto lease = session->GetArchive(ArchiveFixture::kArchive)->LockForRun([] { return true; });
         // Said on standard error, verbose or not, so that a scheduler's log shows why the run took long.
         Program program({m_path});

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <unistd.h>
 
-using korvex::app::checkReportPath;
+using korvex::batch::checkReportPath;
 using korvex::testing::TempFolder;
 namespace fs = std::filesystem;
 

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-using korvex::app::TerminalProgress;
+using korvex::batch::TerminalProgress;
 
 TEST(TerminalProgress, TheLineTellsDoneTotalRateAndTimeLeft) {
     using std::chrono::seconds;

@@ -17,7 +17,7 @@
 #include <set>
 #include <thread>
 
-namespace korvex::transfer::test {
+namespace korvex::localstore::test {
 namespace {
 
 using core::AddressProperty;
@@ -42,7 +42,7 @@ std::string fieldText(std::int64_t seq, std::size_t field) {
     return std::to_string(seq) + ":" + std::to_string(field) + ":" + std::string(40, 'x');
 }
 
-void fillItem(Item& item, std::int64_t seq) {
+void fillItem(david::Item& item, std::int64_t seq) {
     item.SetDisplayName(std::to_string(seq));
     for (std::size_t p = 0; p < core::kAddressPropertyCount; ++p) {
         item.SetProperty(static_cast<AddressProperty>(p), fieldText(seq, p));
@@ -124,8 +124,8 @@ TEST_F(StoreDurabilityTest, OthersSeeWholeGroupsAndEverythingAfterLogoff) {
         auto session = TestRoot::logon(options);
         const auto items = session->GetArchive("ARCHIVE/a")->AllItems();
         for (int i = 0; i < c.saves; ++i) {
-            items->NewItem(ItemKind::Address); // never saved: no change
-            auto item = items->NewItem(ItemKind::Address);
+            items->NewItem(david::ItemKind::Address); // never saved: no change
+            auto item = items->NewItem(david::ItemKind::Address);
             fillItem(*item, i);
             item->Save();
             if (c.commitEvery > 0 && (i + 1) % c.commitEvery == 0) {
@@ -145,7 +145,7 @@ TEST_F(StoreDurabilityTest, OthersSeeWholeGroupsAndEverythingAfterLogoff) {
 TEST_F(StoreDurabilityTest, ReadersSeeOtherProgramsCommitsOnceTheirReadsEnd) {
     const auto saveElsewhere = [this] {
         auto other = m_root.logon();
-        auto item = other->GetArchive("ARCHIVE/a")->AllItems()->NewItem(ItemKind::Address);
+        auto item = other->GetArchive("ARCHIVE/a")->AllItems()->NewItem(david::ItemKind::Address);
         item->SetDisplayName("elsewhere");
         item->Save();
         other->Logoff();
@@ -164,7 +164,7 @@ TEST_F(StoreDurabilityTest, ReadersSeeOtherProgramsCommitsOnceTheirReadsEnd) {
 
     saveElsewhere();
     EXPECT_EQ(archive->AllItems()->Count(), 1);
-    auto own = archive->AllItems()->NewItem(ItemKind::Address);
+    auto own = archive->AllItems()->NewItem(david::ItemKind::Address);
     own->SetDisplayName("own");
     own->Save();
     const auto items = archive->AllItems();
@@ -178,14 +178,14 @@ TEST_F(StoreDurabilityTest, ReadersSeeOtherProgramsCommitsOnceTheirReadsEnd) {
 TEST_F(StoreDurabilityTest, AWritersCommitPointMakesItsChangesSafeAndLetsOthersIn) {
     auto writer = m_root.logon();
     const auto archive = writer->GetArchive("ARCHIVE/a");
-    auto item = archive->AllItems()->NewItem(ItemKind::Address);
+    auto item = archive->AllItems()->NewItem(david::ItemKind::Address);
     fillItem(*item, 1);
     item->Save();
     EXPECT_EQ(countSeenByAnotherConnection(m_folder), 0) << "a group waits for its commit point";
     writer->Commit();
     EXPECT_EQ(countSeenByAnotherConnection(m_folder), 1);
     auto other = m_root.logon();
-    auto theirs = other->GetArchive("ARCHIVE/a")->AllItems()->NewItem(ItemKind::Address);
+    auto theirs = other->GetArchive("ARCHIVE/a")->AllItems()->NewItem(david::ItemKind::Address);
     fillItem(*theirs, 2);
     EXPECT_NO_THROW(theirs->Save());
     other->Logoff();
@@ -203,7 +203,7 @@ TEST_F(StoreDurabilityTest, AGroupLostAtTheCommitPointIsReportedThere) {
         const rlimit limit{512 * 1024, 512 * 1024};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         auto session = m_root.logon();
-        auto item = session->GetArchive("ARCHIVE/a")->AllItems()->NewItem(ItemKind::Address);
+        auto item = session->GetArchive("ARCHIVE/a")->AllItems()->NewItem(david::ItemKind::Address);
         item->SetDisplayName("big");
         item->SetPlainText(std::string(900 * 1024, 'x'));
         item->Save();
@@ -231,7 +231,7 @@ TEST_F(StoreDurabilityTest, CommittedPagesReachTheArchiveFileWhileTheLogStaysBou
     const auto items = session->GetArchive("ARCHIVE/a")->AllItems();
     std::uintmax_t longestLog = 0;
     for (int i = 0; i < kSaves; ++i) {
-        auto item = items->NewItem(ItemKind::Address);
+        auto item = items->NewItem(david::ItemKind::Address);
         fillItem(*item, i);
         item->Save();
         if (i % 20 == 19) {
@@ -251,7 +251,7 @@ TEST_F(StoreDurabilityTest, CommittedPagesReachTheArchiveFileWhileTheLogStaysBou
 TEST_F(StoreDurabilityTest, LettingGoOrFailingCommitsTheOpenGroup) {
     StoreOptions options = m_root.options();
     using Session = std::unique_ptr<LocalArchiveSession>;
-    using ArchivePtr = std::unique_ptr<Archive>;
+    using ArchivePtr = std::unique_ptr<david::Archive>;
     struct Case {
         const char* name;
         std::function<void(Session&, ArchivePtr&)> step; // what happens after one item was saved
@@ -267,7 +267,7 @@ TEST_F(StoreDurabilityTest, LettingGoOrFailingCommitsTheOpenGroup) {
         SCOPED_TRACE(c.name);
         Session session = TestRoot::logon(options);
         ArchivePtr archive = session->GetArchive("ARCHIVE/a");
-        auto item = archive->AllItems()->NewItem(ItemKind::Address);
+        auto item = archive->AllItems()->NewItem(david::ItemKind::Address);
         fillItem(*item, ++expected);
         item->Save();
         EXPECT_EQ(countSeenByAnotherConnection(m_folder), expected - 1);
@@ -284,7 +284,7 @@ TEST_F(StoreDurabilityTest, AnArchiveLockedTooLongIsReportedAsInUse) {
     options.busyTimeout = std::chrono::milliseconds(200);
     auto session = TestRoot::logon(options);
     const auto items = session->GetArchive("ARCHIVE/a")->AllItems();
-    auto item = items->NewItem(ItemKind::Address);
+    auto item = items->NewItem(david::ItemKind::Address);
     fillItem(*item, 1);
     try {
         item->Save();
@@ -315,7 +315,7 @@ TEST_F(StoreDurabilityTest, TwoProcessesSavingAtOnceBothSucceed) {
             const auto end = std::chrono::steady_clock::now() + kWriting;
             std::int64_t count = 0;
             for (int seq = first; std::chrono::steady_clock::now() < end; ++seq, ++count) {
-                auto item = archive->AllItems()->NewItem(ItemKind::Address);
+                auto item = archive->AllItems()->NewItem(david::ItemKind::Address);
                 fillItem(*item, seq);
                 item->Save();
             }
@@ -377,7 +377,7 @@ TEST_F(StoreDurabilityTest, KilledWriterLeavesEveryReportedGroupAndNoTornItem) {
             auto session = TestRoot::logon(options);
             const auto items = session->GetArchive("ARCHIVE/a")->AllItems();
             for (current = first;; ++current) {
-                auto item = items->NewItem(ItemKind::Address);
+                auto item = items->NewItem(david::ItemKind::Address);
                 fillItem(*item, current);
                 item->Save();
                 lastSaved = current.load();
@@ -445,7 +445,7 @@ TEST_F(StoreDurabilityTest, AFullDiskKeepsOnlyWholeGroups) {
             std::string detail;
             try {
                 for (current = 0; current < 100000; ++current) {
-                    auto item = items->NewItem(ItemKind::Address);
+                    auto item = items->NewItem(david::ItemKind::Address);
                     fillItem(*item, current);
                     item->Save();
                     saved = current + 1;
@@ -479,4 +479,4 @@ TEST_F(StoreDurabilityTest, AFullDiskKeepsOnlyWholeGroups) {
 }
 
 } // namespace
-} // namespace korvex::transfer::test
+} // namespace korvex::localstore::test

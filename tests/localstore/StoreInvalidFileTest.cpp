@@ -13,7 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace korvex::transfer::test {
+namespace korvex::localstore::test {
 namespace {
 
 // Files in an archive folder that are not archives of this store must be refused and left as they are.
@@ -25,7 +25,7 @@ protected:
         auto session = m_root.logon();
         const auto collection = session->GetArchive(fs::relative(folder, m_root.root()).string())->AllItems();
         for (int i = 0; i < items; ++i) {
-            auto item = collection->NewItem(ItemKind::Address);
+            auto item = collection->NewItem(david::ItemKind::Address);
             item->SetDisplayName("item " + std::to_string(i));
             item->SetProperty(core::AddressProperty::Notes, std::string(200, 'n'));
             item->Save();
@@ -139,7 +139,7 @@ TEST_F(StoreInvalidFileTest, AReadOnlyArchiveStillOpensForReading) {
     const auto items = session->openArchive("ARCHIVE/ro", OpenMode::ReadOnly)->AllItems();
     ASSERT_EQ(items->Count(), 3);
     EXPECT_EQ(items->item(2)->DisplayName(), "item 2");
-    EXPECT_THROW(items->NewItem(ItemKind::Address)->Save(), core::Error);
+    EXPECT_THROW(items->NewItem(david::ItemKind::Address)->Save(), core::Error);
 }
 
 // Runs `open` in a child process that the file permissions bind (root's child becomes nobody) and
@@ -222,4 +222,4 @@ TEST_F(StoreInvalidFileTest, OpeningWaitsForAWriterThatHoldsTheWholeFile) {
 }
 
 } // namespace
-} // namespace korvex::transfer::test
+} // namespace korvex::localstore::test

@@ -8,28 +8,30 @@
 #include <optional>
 #include <vector>
 
-namespace korvex::transfer::test {
+namespace korvex::localstore::test {
 namespace {
 
 using core::AddressProperty;
 
 class StoreItemTest : public ::testing::Test {
 protected:
-    std::unique_ptr<Archive> archive(LocalArchiveSession& session) { return session.GetArchive("ARCHIVE/USER/a"); }
+    std::unique_ptr<david::Archive> archive(LocalArchiveSession& session) {
+        return session.GetArchive("ARCHIVE/USER/a");
+    }
 
     // Saves address items with the given display names, in order.
     void saveItems(std::initializer_list<const char*> names) {
         auto session = m_root.logon();
         auto items = archive(*session)->AllItems();
         for (const char* name : names) {
-            auto item = items->NewItem(ItemKind::Address);
+            auto item = items->NewItem(david::ItemKind::Address);
             item->SetDisplayName(name);
             item->Save();
         }
         session->Logoff();
     }
 
-    static std::vector<std::string> displayNames(const ItemCollection& items) {
+    static std::vector<std::string> displayNames(const david::ItemCollection& items) {
         std::vector<std::string> names;
         for (std::int64_t i = 0; i < items.Count(); ++i) {
             names.push_back(items.item(i)->DisplayName());
@@ -66,7 +68,7 @@ TEST_F(StoreItemTest, ValuesKeepTheirTypeAndUnsetStaysDistinctFromEmpty) {
     };
     {
         auto session = m_root.logon();
-        auto item = archive(*session)->AllItems()->NewItem(ItemKind::Address);
+        auto item = archive(*session)->AllItems()->NewItem(david::ItemKind::Address);
         item->SetDisplayName("Meier");
         for (const auto& c : cases) {
             if (!c.value.isNull()) {
@@ -90,7 +92,7 @@ TEST_F(StoreItemTest, ValuesKeepTheirTypeAndUnsetStaysDistinctFromEmpty) {
 TEST_F(StoreItemTest, AddressItemTakesItsDisplayNameAsSubjectOnSave) {
     {
         auto session = m_root.logon();
-        auto item = archive(*session)->AllItems()->NewItem(ItemKind::Address);
+        auto item = archive(*session)->AllItems()->NewItem(david::ItemKind::Address);
         item->SetSubject("old subject");
         item->SetDisplayName("Meier GmbH");
         item->SetCategory(-1);
@@ -101,7 +103,7 @@ TEST_F(StoreItemTest, AddressItemTakesItsDisplayNameAsSubjectOnSave) {
     }
     auto session = m_root.logon();
     const auto item = archive(*session)->AllItems()->item(0);
-    EXPECT_EQ(item->Kind(), ItemKind::Address);
+    EXPECT_EQ(item->Kind(), david::ItemKind::Address);
     EXPECT_EQ(item->Subject(), "Meier GmbH");
     EXPECT_EQ(item->Category(), -1);
     EXPECT_EQ(item->PreferredType(), 5);
@@ -162,7 +164,7 @@ TEST_F(StoreItemTest, PartlyChangedItemsKeepEverythingNotSet) {
         auto session = m_root.logon();
         auto items = archive(*session)->AllItems();
         for (std::size_t i = 0; i < cases.size(); ++i) {
-            auto item = items->NewItem(ItemKind::Address);
+            auto item = items->NewItem(david::ItemKind::Address);
             item->SetDisplayName("Alt " + std::to_string(i));
             for (const auto& [property, value] : stored) {
                 item->SetProperty(property, value);
@@ -186,7 +188,7 @@ TEST_F(StoreItemTest, PartlyChangedItemsKeepEverythingNotSet) {
         }
         return core::Value();
     };
-    const auto expectItem = [&](const Item& item, std::size_t i) {
+    const auto expectItem = [&](const david::Item& item, std::size_t i) {
         const std::string name = cases[i].displayName.value_or("Alt " + std::to_string(i));
         EXPECT_EQ(item.DisplayName(), name);
         EXPECT_EQ(item.Category(), cases[i].category.value_or(5));
@@ -277,7 +279,7 @@ TEST_F(StoreItemTest, IndexesStayStableAfterDeleteAndNewItemsComeLast) {
     const auto after = store->AllItems();
     EXPECT_EQ(displayNames(*after), (std::vector<std::string>{"A", "C", "D"}));
 
-    auto fresh = after->NewItem(ItemKind::Address);
+    auto fresh = after->NewItem(david::ItemKind::Address);
     fresh->SetDisplayName("F");
     fresh->Save();
     EXPECT_THROW(items->item(4), core::Error);
@@ -299,7 +301,7 @@ TEST_F(StoreItemTest, AllItemsShowsWhatAnotherWriterCommitted) {
     const auto before = store->AllItems();
     EXPECT_EQ(before->Count(), 1);
     saveItems({"B"}); // another session: a connection of its own, as another program has
-    auto mine = before->NewItem(ItemKind::Address);
+    auto mine = before->NewItem(david::ItemKind::Address);
     mine->SetDisplayName("C");
     mine->Save(); // opens a group: the next AllItems is taken within it
     EXPECT_EQ(displayNames(*store->AllItems()), (std::vector<std::string>{"A", "B", "C"}));
@@ -321,7 +323,7 @@ TEST_F(StoreItemTest, DeletingEveryItemThroughOneCollectionEmptiesTheArchive) {
 TEST_F(StoreItemTest, LogItemsGoIntoTheTicAndKeepTheirSubject) {
     {
         auto session = m_root.logon();
-        auto log = session->GetSpecialArchive(kTicArchive)->AllItems()->NewItem(ItemKind::Log);
+        auto log = session->GetSpecialArchive(david::kTicArchive)->AllItems()->NewItem(david::ItemKind::Log);
         log->SetSubject("Protokoll Korvex");
         log->SetPlainText("ODBC-Definition: \r\n12 Datensätze übertragen.\r\nZielarchiv TIC: x");
         log->Save();
@@ -329,8 +331,8 @@ TEST_F(StoreItemTest, LogItemsGoIntoTheTicAndKeepTheirSubject) {
     }
     EXPECT_TRUE(fs::exists(m_root.root() / "TIC" / kArchiveFileName));
     auto session = m_root.logon();
-    const auto log = session->GetSpecialArchive(kTicArchive)->AllItems()->item(0);
-    EXPECT_EQ(log->Kind(), ItemKind::Log);
+    const auto log = session->GetSpecialArchive(david::kTicArchive)->AllItems()->item(0);
+    EXPECT_EQ(log->Kind(), david::ItemKind::Log);
     EXPECT_EQ(log->Subject(), "Protokoll Korvex");
     EXPECT_EQ(log->PlainText(), "ODBC-Definition: \r\n12 Datensätze übertragen.\r\nZielarchiv TIC: x");
 }
@@ -345,15 +347,17 @@ TEST_F(StoreItemTest, RefusedCallsRaiseTheServerErrors) {
         std::int32_t number;
     };
     const Case cases[] = {
-        {"PreferredType above 5", [&] { items->NewItem(ItemKind::Address)->SetPreferredType(6); },
+        {"PreferredType above 5", [&] { items->NewItem(david::ItemKind::Address)->SetPreferredType(6); },
          core::errors::InvalidPropertyValue},
-        {"PreferredType below 0", [&] { items->NewItem(ItemKind::Address)->SetPreferredType(-1); },
+        {"PreferredType below 0", [&] { items->NewItem(david::ItemKind::Address)->SetPreferredType(-1); },
          core::errors::InvalidPropertyValue},
         {"index past the end", [&] { items->item(1); }, core::errors::SubscriptOutOfRange},
         {"negative index", [&] { items->item(-1); }, core::errors::SubscriptOutOfRange},
-        {"unknown item kind", [&] { items->NewItem(static_cast<ItemKind>(3)); }, core::errors::InvalidProcedureCall},
+        {"unknown item kind", [&] { items->NewItem(static_cast<david::ItemKind>(3)); },
+         core::errors::InvalidProcedureCall},
         {"unknown special archive", [&] { session->GetSpecialArchive(100); }, core::errors::ServerError},
-        {"delete of an unsaved item", [&] { items->NewItem(ItemKind::Address)->Delete(); }, core::errors::ServerError},
+        {"delete of an unsaved item", [&] { items->NewItem(david::ItemKind::Address)->Delete(); },
+         core::errors::ServerError},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -383,7 +387,7 @@ TEST_F(StoreItemTest, EveryCallAfterLogoffFails) {
 
 TEST_F(StoreItemTest, SessionReportsRootUserAndDescription) {
     LocalDavidApi api(m_root.options());
-    const auto session = logon(api);
+    const auto session = david::logon(api);
     EXPECT_EQ(session->DavidRoot(), m_root.root().string());
     EXPECT_EQ(session->User(), loginName(core::processEnvironment));
     EXPECT_FALSE(session->User().empty());
@@ -391,4 +395,4 @@ TEST_F(StoreItemTest, SessionReportsRootUserAndDescription) {
 }
 
 } // namespace
-} // namespace korvex::transfer::test
+} // namespace korvex::localstore::test

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace korvex::transfer::test {
+namespace korvex::localstore::test {
 namespace {
 
 // A root with an archive folder, a folder beside the root and symbolic links inside the root that
@@ -100,7 +100,7 @@ TEST_F(StorePathTest, GetArchiveCreatesNothingOutsideTheRootNorAnyFolder) {
 
 TEST_F(StorePathTest, OnlyArchivesOpenAsDestinations) {
     const fs::path plain = m_root.makeFolder("ARCHIVE/USER/plain");
-    m_root.logon()->GetSpecialArchive(kTicArchive)->AllItems(); // the TIC holds its log database
+    m_root.logon()->GetSpecialArchive(david::kTicArchive)->AllItems(); // the TIC holds its log database
     struct Case {
         const char* path;
         const char* message;
@@ -200,4 +200,4 @@ TEST_F(StoreRootTest, ANamedRootMustExistWithItsLayout) {
 }
 
 } // namespace
-} // namespace korvex::transfer::test
+} // namespace korvex::localstore::test

@@ -11,7 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace korvex::transfer::test {
+namespace korvex::localstore::test {
 namespace {
 
 constexpr uid_t kOtherAccount = 65534;
@@ -27,10 +27,10 @@ void runOnce(const TestRoot& root, const std::string& archive) {
     auto session = root.logon();
     const auto target = session->GetArchive(archive);
     const auto lease = target->LockForRun([] { return true; });
-    auto item = target->AllItems()->NewItem(ItemKind::Address);
+    auto item = target->AllItems()->NewItem(david::ItemKind::Address);
     item->SetDisplayName("Meier");
     item->Save();
-    auto log = session->GetSpecialArchive(kTicArchive)->AllItems()->NewItem(ItemKind::Log);
+    auto log = session->GetSpecialArchive(david::kTicArchive)->AllItems()->NewItem(david::ItemKind::Log);
     log->SetSubject("Datentransfer");
     log->Save();
     session->Logoff();
@@ -154,4 +154,4 @@ TEST(StoreSideFileTest, AnAccountThatMayOnlyReadTheArchiveCannotHoldTheWritersTu
 }
 
 } // namespace
-} // namespace korvex::transfer::test
+} // namespace korvex::localstore::test

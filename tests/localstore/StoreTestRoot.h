@@ -15,7 +15,7 @@
 #include <string>
 #include <system_error>
 
-namespace korvex::transfer::test {
+namespace korvex::localstore::test {
 
 namespace fs = std::filesystem;
 
@@ -76,4 +76,4 @@ inline void writeBytes(const fs::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-} // namespace korvex::transfer::test
+} // namespace korvex::localstore::test

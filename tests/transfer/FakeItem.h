@@ -12,9 +12,9 @@
 namespace korvex::transfer::testing {
 
 // An item that only remembers what was written to it.
-class FakeItem : public Item {
+class FakeItem : public david::Item {
 public:
-    ItemKind Kind() const override { return ItemKind::Address; }
+    david::ItemKind Kind() const override { return david::ItemKind::Address; }
     std::string Subject() const override { return m_subject; }
     void SetSubject(std::string subject) override { m_subject = std::move(subject); }
     std::string DisplayName() const override { return m_displayName; }

@@ -103,7 +103,7 @@ private slots:
     void noTextOfTheOtherLanguageRemains();
 
 private:
-    MainWindow& openWindow(const char* language, korvex::transfer::DavidApi* api = nullptr);
+    MainWindow& openWindow(const char* language, korvex::david::DavidApi* api = nullptr);
     void connectAndChoose(const QString& table);
     void chooseLanguage(const QString& language);
     fs::path catalogue() const { return m_archive->root() / "CODE" / "DAVID.CAT"; }
@@ -146,7 +146,7 @@ void WindowDialogsTest::cleanup() {
     m_folder.reset();
 }
 
-MainWindow& WindowDialogsTest::openWindow(const char* language, korvex::transfer::DavidApi* api) {
+MainWindow& WindowDialogsTest::openWindow(const char* language, korvex::david::DavidApi* api) {
     m_window.reset();
     m_window = openTestWindow(language, api != nullptr ? *api : m_archive->api(), m_folder->path());
     return *m_window;
@@ -443,9 +443,9 @@ void WindowDialogsTest::categoryRulesDialogStaysClosedWhenTheCatalogueCannotBeRe
 void WindowDialogsTest::categoryRulesDialogStaysClosedWhenTheCatalogueCannotBeRead() {
     QFETCH(bool, logonFails);
     fs::create_directories(catalogue()); // a folder where the file belongs
-    korvex::transfer::StoreOptions options;
+    korvex::localstore::StoreOptions options;
     options.root = m_folder->path() / "no-such-root";
-    korvex::transfer::LocalDavidApi unreachable(options);
+    korvex::localstore::LocalDavidApi unreachable(options);
     const fs::path file = m_folder->path() / "regel.def";
     {
         std::ofstream out(file, std::ios::binary);
@@ -508,9 +508,9 @@ void WindowDialogsTest::systemInformationShowsTheServerOrItsError() {
     QTRY_VERIFY(!dialog("SystemInfoDialog"));
 
     // A server that cannot be reached: the error, then the dialog with the version alone.
-    korvex::transfer::StoreOptions options;
+    korvex::localstore::StoreOptions options;
     options.root = m_folder->path() / "no-such-root";
-    korvex::transfer::LocalDavidApi unreachable(options);
+    korvex::localstore::LocalDavidApi unreachable(options);
     MainWindow& other = openWindow("DEUTSCH", &unreachable);
     other.dialogs().setNextAnswer(QMessageBox::Ok);
     other.findChild<QAction*>("mnusysteminfo")->trigger();

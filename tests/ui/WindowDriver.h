@@ -78,7 +78,7 @@ inline void connectTo(MainWindow& window, const QString& dataSource) {
 
 // A main window on the archive store `api`, its settings file in `settingsFolder`, shown; its dialogs
 // answer only what a test prepared.
-inline std::unique_ptr<MainWindow> openTestWindow(const char* language, korvex::transfer::DavidApi& api,
+inline std::unique_ptr<MainWindow> openTestWindow(const char* language, korvex::david::DavidApi& api,
                                                   const std::filesystem::path& settingsFolder) {
     auto window = std::make_unique<MainWindow>(
         korvex::ui::WindowContext{language, &api, korvex::core::Settings(settingsFolder), {}});

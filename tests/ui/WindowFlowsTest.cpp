@@ -635,7 +635,7 @@ void WindowFlowsTest::reportSummaryCountsInSingularAndPlural() {
     QFETCH(bool, english);
     QFETCH(int, count);
     QFETCH(QString, summary);
-    korvex::app::RunReport report;
+    korvex::batch::RunReport report;
     report.dryRun = true;
     report.sourceRecords = report.created = report.updated = report.skippedWithoutDisplayName = report.deleted = count;
     report.unchanged = count - 1;
@@ -652,7 +652,7 @@ void WindowFlowsTest::aRunWaitsForAnotherRunIntoItsArchiveAndSaysSo() {
     MainWindow& window = openWindow("DEUTSCH");
     prepareLinkedDefinition();
     // Another run holds the archive; it ends once the window has said that it waits.
-    auto session = korvex::transfer::logon(m_archive->api());
+    auto session = korvex::david::logon(m_archive->api());
     auto archive = session->GetArchive(korvex::transfer::testing::ArchiveFixture::kArchive);
     auto lease = archive->LockForRun([] { return true; });
     QString said;

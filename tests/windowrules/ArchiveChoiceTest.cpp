@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace korvex::app {
+namespace korvex::windowrules {
 namespace {
 
 struct Case {
@@ -33,4 +33,4 @@ INSTANTIATE_TEST_SUITE_P(Cases, ArchiveChoiceTest,
                              Case{"/srv/david", "/x/MyArchives/a", "/srv/david/Archives/a"}));
 
 } // namespace
-} // namespace korvex::app
+} // namespace korvex::windowrules

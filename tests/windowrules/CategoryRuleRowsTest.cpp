@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace korvex::app {
+namespace korvex::windowrules {
 namespace {
 
 core::CategoryRule rule(const char* active, const char* field, const char* type, const char* data, const char* part) {
@@ -126,4 +126,4 @@ TEST(CategoryRuleRows, AnEmptyCatalogueStoresAnEmptyTable) {
 }
 
 } // namespace
-} // namespace korvex::app
+} // namespace korvex::windowrules

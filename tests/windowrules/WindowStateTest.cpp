@@ -7,18 +7,18 @@
 #include <string>
 #include <vector>
 
-using korvex::app::Control;
-using korvex::app::ListSelection;
-using korvex::app::WindowState;
+using korvex::windowrules::Control;
+using korvex::windowrules::ListSelection;
+using korvex::windowrules::WindowState;
 
 namespace {
 
 std::set<std::string> enabledControls(const WindowState& state) {
     std::set<std::string> names;
-    for (std::size_t i = 0; i < korvex::app::kControlCount; ++i) {
+    for (std::size_t i = 0; i < korvex::windowrules::kControlCount; ++i) {
         const auto control = static_cast<Control>(i);
         if (state.isEnabled(control)) {
-            names.emplace(korvex::app::controlName(control));
+            names.emplace(korvex::windowrules::controlName(control));
         }
     }
     return names;
@@ -109,7 +109,7 @@ TEST_P(WindowStateClickTest, ClicksEnableTheLinkButtonsBySelection) {
     std::vector<std::string> enabled;
     for (const Control button : {Control::Command3, Control::Command4, Control::Command13, Control::Command14}) {
         if (state.isEnabled(button)) {
-            enabled.emplace_back(korvex::app::controlName(button));
+            enabled.emplace_back(korvex::windowrules::controlName(button));
         }
     }
     EXPECT_EQ(enabled, GetParam().enabled);

@@ -19,7 +19,7 @@
 #include <stdexcept>
 #include <string_view>
 
-namespace korvex::transfer {
+namespace korvex::localstore {
 
 namespace fs = std::filesystem;
 
@@ -349,4 +349,4 @@ int runArchiveTool(const std::vector<std::string>& args, std::ostream& out, std:
     return 1;
 }
 
-} // namespace korvex::transfer
+} // namespace korvex::localstore

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace korvex::transfer {
+namespace korvex::localstore {
 
 // korvex-archive: shows and prepares the local archive store without a window. `args` are the
 // arguments after the program's name ("--help" and "--version" alone print and succeed). Returns the
@@ -15,4 +15,4 @@ namespace korvex::transfer {
 int runArchiveTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                    const StoreOptions& options = {});
 
-} // namespace korvex::transfer
+} // namespace korvex::localstore

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-namespace korvex::transfer {
+namespace korvex::localstore {
 
 namespace {
 
@@ -105,4 +105,4 @@ std::string itemJson(std::int64_t index, const ItemRecord& record) {
     return out;
 }
 
-} // namespace korvex::transfer
+} // namespace korvex::localstore

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace korvex::transfer {
+namespace korvex::localstore {
 
 // One item as the dump prints it: a JSON object on one line with the keys index, Subject,
 // DisplayName, the 23 address properties, PreferredType, Category and PlainText, in this order. A
@@ -14,4 +14,4 @@ namespace korvex::transfer {
 // format: keep it stable.
 std::string itemJson(std::int64_t index, const ItemRecord& record);
 
-} // namespace korvex::transfer
+} // namespace korvex::localstore

@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     try {
         const std::vector<std::string> args(argv + 1, argv + argc);
-        return korvex::transfer::runArchiveTool(args, std::cout, std::cerr);
+        return korvex::localstore::runArchiveTool(args, std::cout, std::cerr);
     } catch (const std::exception& error) {
         std::cerr << "korvex-archive: " << error.what() << '\n';
         return 1;

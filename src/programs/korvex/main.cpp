@@ -124,32 +124,32 @@ int run(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     installSignalHandlers();
 
-    const auto flags = korvex::app::parseProgramOptions(std::span<const char* const>(argv + 1, argv + argc),
-                                                        korvex::core::isExistingFile);
+    const auto flags = korvex::batch::parseProgramOptions(std::span<const char* const>(argv + 1, argv + argc),
+                                                          korvex::core::isExistingFile);
     switch (flags.action) {
-    case korvex::app::ProgramOptions::Action::UsageError:
+    case korvex::batch::ProgramOptions::Action::UsageError:
         std::cerr << "korvex: " << flags.usageError << "; see korvex --help\n";
         return 2;
-    case korvex::app::ProgramOptions::Action::Help:
+    case korvex::batch::ProgramOptions::Action::Help:
         std::cout << kUsage;
         return 0;
-    case korvex::app::ProgramOptions::Action::Version:
+    case korvex::batch::ProgramOptions::Action::Version:
         std::cout << "Korvex 1.07\n";
         return 0;
-    case korvex::app::ProgramOptions::Action::Window:
+    case korvex::batch::ProgramOptions::Action::Window:
         // Qt aborts without a display; say why in one line instead.
         if (const auto missing = korvex::ui::missingDisplay(korvex::core::processEnvironment)) {
             std::cerr << *missing << '\n';
             return 2;
         }
         return runWindow(argv, {});
-    case korvex::app::ProgramOptions::Action::Run:
+    case korvex::batch::ProgramOptions::Action::Run:
         break;
     }
     const auto& startup = flags.startup;
     if (!flags.report.empty()) {
         const auto target =
-            korvex::app::checkReportPath(flags.report, startup.path, korvex::destination::davidRootFolder());
+            korvex::batch::checkReportPath(flags.report, startup.path, korvex::destination::davidRootFolder());
         if (!target.problem.empty()) {
             std::cerr << "korvex: " << target.problem << '\n';
             return 2;
@@ -166,7 +166,7 @@ int run(int argc, char** argv) {
         }
     }
 
-    korvex::app::BatchOptions options;
+    korvex::batch::BatchOptions options;
     options.definitionPath = startup.path;
     options.language = programLanguage();
     options.verbose = flags.verbose;
@@ -178,11 +178,11 @@ int run(int argc, char** argv) {
     const auto api = korvex::destination::createDavidApi();
     // Cron mail stays empty: the line is drawn only on a terminal.
     if ((flags.progress || flags.verbose) && ::isatty(STDERR_FILENO) == 1) {
-        korvex::app::TerminalProgress progress(std::cerr);
-        return korvex::app::runBatch(options, *api, progress, std::cout, std::cerr);
+        korvex::batch::TerminalProgress progress(std::cerr);
+        return korvex::batch::runBatch(options, *api, progress, std::cout, std::cerr);
     }
     korvex::transfer::TransferObserver quiet;
-    return korvex::app::runBatch(options, *api, quiet, std::cout, std::cerr);
+    return korvex::batch::runBatch(options, *api, quiet, std::cout, std::cerr);
 }
 
 } // namespace

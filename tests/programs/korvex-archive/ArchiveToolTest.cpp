@@ -13,7 +13,7 @@
 #include <sstream>
 #include <streambuf>
 
-namespace korvex::transfer::test {
+namespace korvex::localstore::test {
 namespace {
 
 using core::AddressProperty;
@@ -115,7 +115,7 @@ TEST_F(ArchiveToolTest, TheTicIsListedAsTheRunLog) {
     m_root.makeArchive("ARCHIVE/a");
     {
         auto session = m_root.logon();
-        auto log = session->GetSpecialArchive(kTicArchive)->AllItems()->NewItem(ItemKind::Log);
+        auto log = session->GetSpecialArchive(david::kTicArchive)->AllItems()->NewItem(david::ItemKind::Log);
         log->SetSubject("Protokoll Korvex");
         log->Save();
         session->Logoff();
@@ -164,7 +164,7 @@ TEST_F(ArchiveToolTest, DumpPrintsOneJsonObjectPerItemInIndexOrder) {
     {
         auto session = m_root.logon();
         const auto items = session->GetArchive("ARCHIVE/a")->AllItems();
-        auto item = items->NewItem(ItemKind::Address);
+        auto item = items->NewItem(david::ItemKind::Address);
         item->SetDisplayName("Meier \"GmbH\"");
         item->SetProperty(AddressProperty::LastName, "Meier");
         item->SetProperty(AddressProperty::Title, core::Timestamp{{2001, 2, 3}, 4, 5, 6, 500000000});
@@ -178,9 +178,9 @@ TEST_F(ArchiveToolTest, DumpPrintsOneJsonObjectPerItemInIndexOrder) {
         item->SetPreferredType(2);
         item->SetCategory(-1);
         item->Save();
-        items->NewItem(ItemKind::Address)->Save();
+        items->NewItem(david::ItemKind::Address)->Save();
 
-        auto log = session->GetSpecialArchive(kTicArchive)->AllItems()->NewItem(ItemKind::Log);
+        auto log = session->GetSpecialArchive(david::kTicArchive)->AllItems()->NewItem(david::ItemKind::Log);
         log->SetSubject("Protokoll Korvex");
         log->SetPlainText("x\r\ny");
         log->Save();
@@ -259,7 +259,7 @@ TEST_F(ArchiveToolTest, DumpWritesEachValueAsJson) {
         auto session = m_root.logon();
         const auto items = session->GetArchive("ARCHIVE/a")->AllItems();
         for (const auto& c : cases) {
-            auto item = items->NewItem(ItemKind::Address);
+            auto item = items->NewItem(david::ItemKind::Address);
             item->SetProperty(AddressProperty::Street, c.value);
             item->Save();
         }
@@ -395,7 +395,7 @@ TEST_F(ArchiveToolTest, ADumpWhoseOutputWaitsHoldsNoViewOfTheArchive) {
         auto session = m_root.logon();
         const auto items = session->GetArchive("ARCHIVE/a")->AllItems();
         for (int i = 0; i < count; ++i) {
-            auto item = items->NewItem(ItemKind::Address);
+            auto item = items->NewItem(david::ItemKind::Address);
             item->SetDisplayName("Name " + std::to_string(i));
             item->Save();
         }
@@ -418,4 +418,4 @@ TEST_F(ArchiveToolTest, ADumpWhoseOutputWaitsHoldsNoViewOfTheArchive) {
 }
 
 } // namespace
-} // namespace korvex::transfer::test
+} // namespace korvex::localstore::test

@@ -8,15 +8,15 @@ namespace korvex::transfer::testing {
 namespace {
 
 std::filesystem::path makeRoot(const std::filesystem::path& folder) {
-    const std::filesystem::path root = createDavidRoot(folder / "david");
+    const std::filesystem::path root = localstore::createDavidRoot(folder / "david");
     const auto archive = root / ArchiveFixture::kArchive;
     std::filesystem::create_directories(archive);
-    createArchiveFile(archive / kArchiveFileName);
+    localstore::createArchiveFile(archive / localstore::kArchiveFileName);
     return root;
 }
 
-StoreOptions optionsFor(const std::filesystem::path& root) {
-    StoreOptions options;
+localstore::StoreOptions optionsFor(const std::filesystem::path& root) {
+    localstore::StoreOptions options;
     options.root = root;
     return options;
 }
@@ -26,10 +26,10 @@ StoreOptions optionsFor(const std::filesystem::path& root) {
 ArchiveFixture::ArchiveFixture() : m_root(makeRoot(m_folder.path())), m_api(optionsFor(m_root)) {}
 
 void ArchiveFixture::addItems(const std::vector<std::string>& displayNames) {
-    auto session = logon(m_api);
+    auto session = david::logon(m_api);
     auto items = session->GetArchive(kArchive)->AllItems();
     for (const auto& name : displayNames) {
-        auto item = items->NewItem(ItemKind::Address);
+        auto item = items->NewItem(david::ItemKind::Address);
         item->SetDisplayName(name);
         item->SetProperty(core::AddressProperty::City, core::Value("Alt"));
         item->SetProperty(core::AddressProperty::Title, core::Value("Dr."));
@@ -39,7 +39,7 @@ void ArchiveFixture::addItems(const std::vector<std::string>& displayNames) {
 }
 
 std::vector<ItemView> ArchiveFixture::items(const std::string& archive) {
-    auto session = logon(m_api);
+    auto session = david::logon(m_api);
     auto items = session->GetArchive(archive)->AllItems();
     std::vector<ItemView> views;
     for (std::int64_t i = 0; i < items->Count(); ++i) {
@@ -53,8 +53,8 @@ std::vector<ItemView> ArchiveFixture::items(const std::string& archive) {
 }
 
 std::vector<std::string> ArchiveFixture::ticTexts() {
-    auto session = logon(m_api);
-    auto items = session->GetSpecialArchive(kTicArchive)->AllItems();
+    auto session = david::logon(m_api);
+    auto items = session->GetSpecialArchive(david::kTicArchive)->AllItems();
     std::vector<std::string> texts;
     for (std::int64_t i = 0; i < items->Count(); ++i) {
         auto item = items->item(i);

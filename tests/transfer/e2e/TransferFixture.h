@@ -35,7 +35,7 @@ public:
 
     static constexpr const char* kArchive = "ARCHIVE/USER/a";
 
-    LocalDavidApi& api() { return m_api; }
+    localstore::LocalDavidApi& api() { return m_api; }
     const std::filesystem::path& root() const { return m_root; }
 
     // Saves address items with these display names (and the city "Alt", the title "Dr.").
@@ -46,7 +46,7 @@ public:
 private:
     korvex::testing::TempFolder m_folder;
     std::filesystem::path m_root;
-    LocalDavidApi m_api;
+    localstore::LocalDavidApi m_api;
 };
 
 } // namespace korvex::transfer::testing

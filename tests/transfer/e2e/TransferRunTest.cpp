@@ -278,7 +278,7 @@ TEST_F(TransferRunTest, OverlappingRunsIntoOneArchiveWaitAndWriteEveryItemOnce) 
             others.emplace_back([&, i] {
                 source::Connection connection;
                 connection.Connect("Adressen", "", "");
-                LocalDavidApi api(m_archive.api());
+                localstore::LocalDavidApi api(m_archive.api());
                 core::Definition d = definition(TransferMode::UpdateKeep);
                 d.archive = spellings[i];
                 TransferRequest request;
@@ -335,7 +335,7 @@ TEST_F(TransferRunTest, SourceErrorsComeFirstAndLeaveTheArchiveFree) {
     bad.sql = "select * from nirgendwo";
     core::Definition missing = definition(TransferMode::UpdateKeep);
     missing.archive = "ARCHIVE/DOES/NOT/EXIST";
-    auto session = logon(m_archive.api());
+    auto session = david::logon(m_archive.api());
     const auto archive = session->GetArchive(ArchiveFixture::kArchive);
     {
         const auto held = archive->LockForRun([] { return true; });
@@ -362,7 +362,7 @@ TEST_F(TransferRunTest, SourceErrorsComeFirstAndLeaveTheArchiveFree) {
 }
 
 TEST_F(TransferRunTest, ARunWaitingForTheArchiveCanBeCancelled) {
-    auto session = logon(m_archive.api());
+    auto session = david::logon(m_archive.api());
     const auto lease = session->GetArchive(ArchiveFixture::kArchive)->LockForRun([] { return true; });
     WaitingObserver observer;
     observer.giveUp = true;
