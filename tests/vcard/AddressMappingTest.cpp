@@ -91,6 +91,10 @@ struct RoundTrip {
     AddressCard address;
 };
 
+void PrintTo(const RoundTrip& roundTrip, std::ostream* out) {
+    *out << roundTrip.name;
+}
+
 class AddressRoundTrip : public testing::TestWithParam<RoundTrip> {};
 
 } // namespace

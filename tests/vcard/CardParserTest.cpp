@@ -30,7 +30,7 @@ TEST(CardParser, ReadsA21CardWithQuotedPrintableInTheNamedCharset) {
     const std::string text = "BEGIN:VCARD\r\n"
                              "VERSION:2.1\r\n"
                              "N;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:M=FCller;J=FCrgen\r\n"
-                             "NOTE;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:Zeile eins=0D=0AZeile =\r\n"
+                             "NOTE;QUOTED-PRINTABLE;CHARSET=UTF-8:Zeile eins=0D=0AZeile =\r\n"
                              "zwei =C3=A4\r\n"
                              "ORG;CHARSET=WINDOWS-1252:Gr\x80\xDF"
                              "e\r\n"
