@@ -2,11 +2,13 @@
 
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
+#include "vcard/AddressMapping.h"
 #include "vcard/CardWriter.h"
 
 #include <gtest/gtest.h>
 
 using namespace korvex::vcard;
+using korvex::core::AddressProperty;
 
 namespace {
 
@@ -60,7 +62,7 @@ TEST(CardParser, ReadsARadicaleRewrittenCardAndWritesItBackUnchanged) {
                              "EMAIL;TYPE=INTERNET;X-KORVEX=email:a@example.org\n"
                              "FN:Müller\\, Jürgen\n"
                              "N:Müller;Jürgen;;;\n"
-                             "TEL;TYPE=\"WORK,VOICE\";X-KORVEX=office:+49 30 1234\n"
+                             "TEL;TYPE=\"WORK,VOICE\";X-KORVEX=OFFICE:+49 30 1234\n"
                              "UID:3b1c\n"
                              "END:VCARD\n";
     const Card card = parseCard(text);
@@ -70,6 +72,13 @@ TEST(CardParser, ReadsARadicaleRewrittenCardAndWritesItBackUnchanged) {
     EXPECT_EQ(card.properties[6].parameterValues("TYPE"), std::vector<std::string>{"WORK,VOICE"});
     EXPECT_EQ(valueOf(card, "FN"), "Müller\\, Jürgen");
     EXPECT_EQ(parseCard(serialiseCard(card)), card);
+    // Korvex still finds its own properties after the server rewrote them.
+    const AddressCard address = readOwned(card);
+    EXPECT_EQ(address.displayName, "Müller, Jürgen");
+    EXPECT_EQ(address.field(AddressProperty::PhoneOffice), "+49 30 1234");
+    EXPECT_EQ(address.field(AddressProperty::City), "Berlin");
+    EXPECT_EQ(address.field(AddressProperty::EMail), "a@example.org");
+    EXPECT_TRUE(sameOwned(card, address, true));
 }
 
 TEST(CardParser, KeepsA40PhotoAndUnfoldsLines) {
