@@ -1,0 +1,34 @@
+#pragma once
+
+#include "vcard/AddressCard.h"
+#include "vcard/Card.h"
+
+#include <chrono>
+#include <string>
+
+namespace korvex::vcard {
+
+enum class Version { V3_0, V4_0 };
+
+// The properties Korvex owns in a card and how they hold an AddressCard; docs/vcard-mapping.md has the
+// table. Every other property of the card is foreign: Korvex keeps it and its place.
+AddressCard readOwned(const Card& card);
+
+// Writes `address` into the owned properties of `card`. A property whose value already means the
+// field's text is left as it is, byte for byte. With clearMissing a field without a value removes its
+// property (or empties its part of N, ORG, ADR); without it such a field leaves the card alone.
+// Categories and the display name are always written. Returns whether the card changed; REV is not
+// touched (see setRevision).
+bool applyOwned(Card& card, const AddressCard& address, bool clearMissing);
+
+// Whether applyOwned would leave `card` as it is: then there is nothing to write.
+bool sameOwned(const Card& card, const AddressCard& address, bool clearMissing);
+
+// A new card with VERSION, PRODID, UID, REV and the owned properties of `address`.
+Card newCard(const AddressCard& address, const std::string& uid, Version version,
+             std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+
+// Sets REV to `now` in UTC, as 20261213T131349Z.
+void setRevision(Card& card, std::chrono::system_clock::time_point now);
+
+} // namespace korvex::vcard

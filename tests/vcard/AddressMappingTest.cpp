@@ -1,0 +1,210 @@
+#include "vcard/AddressMapping.h"
+
+#include "vcard/CardParser.h"
+#include "vcard/CardWriter.h"
+
+#include <gtest/gtest.h>
+
+using namespace korvex::vcard;
+using korvex::core::AddressProperty;
+using korvex::core::kAddressPropertyCount;
+
+namespace {
+
+std::string repeated(std::string_view text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) {
+        out += text;
+    }
+    return out;
+}
+
+AddressCard everyField(const std::string& text) {
+    AddressCard address;
+    address.displayName = text + " display";
+    for (std::size_t i = 0; i < kAddressPropertyCount; ++i) {
+        address.fields[i] = text + " " + std::to_string(i);
+    }
+    address.preferredType = 5;
+    address.categories = {text, "Kunden"};
+    address.plainText = text + " plain";
+    return address;
+}
+
+AddressCard emptyAgainstUnset() {
+    AddressCard address;
+    address.field(AddressProperty::FirstName) = "";
+    address.field(AddressProperty::Title) = "Dr.";
+    address.field(AddressProperty::Street) = "";
+    address.field(AddressProperty::City) = "Köln";
+    address.field(AddressProperty::Company) = "";
+    address.field(AddressProperty::Notes) = "";
+    address.field(AddressProperty::AltEMail) = "";
+    address.preferredType = -1;
+    address.categories = {""};
+    address.plainText = "";
+    return address;
+}
+
+// A card another client wrote: foreign properties of the names Korvex uses, a photo, X- properties,
+// and Korvex's own properties from an earlier run with other values.
+const char* const kForeignCard = "BEGIN:VCARD\r\n"
+                                 "VERSION:4.0\r\n"
+                                 "UID:urn:uuid:0f3c\r\n"
+                                 "FN:Old\r\n"
+                                 "N:Old;Name;A,B;;Jr.\r\n"
+                                 "TEL;TYPE=home:+1 555\r\n"
+                                 "TEL;TYPE=work,voice;X-KORVEX=office:+49 old\r\n"
+                                 "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDAAMCAgICAgMCAgIDAwMD\r\n"
+                                 " BAYEBAQEBAgGBgUGCQgKCgkICQkKDA8MCgsOCwkJDRENDg8QEBEQCgwSExIQEw8QEBD/yQ==\r\n"
+                                 "item1.X-ABLABEL:_$!<Other>!$_\r\n"
+                                 "EMAIL:private@example.org\r\n"
+                                 "CATEGORIES:Friends\r\n"
+                                 "ADR;TYPE=home:;;Elsewhere 2;Paris;;75001;FR\r\n"
+                                 "ORG:Old Company;Sales\r\n"
+                                 "NOTE:old note\r\n"
+                                 "X-KORVEX-SALUTATION:Hallo\r\n"
+                                 "X-SOCIALPROFILE;TYPE=twitter:https://x.example/old\r\n"
+                                 "END:VCARD\r\n";
+
+bool isKorvexs(const Property& property) {
+    for (const std::string_view name : {"FN", "N", "ORG", "BDAY", "NOTE"}) {
+        if (property.name == name) {
+            return true;
+        }
+    }
+    return property.name.starts_with("X-KORVEX") || property.hasParameter("X-KORVEX");
+}
+
+std::vector<Property> foreignOf(const Card& card) {
+    std::vector<Property> foreign;
+    for (const auto& property : card.properties) {
+        if (!isKorvexs(property)) {
+            foreign.push_back(property);
+        }
+    }
+    return foreign;
+}
+
+struct RoundTrip {
+    std::string name;
+    AddressCard address;
+};
+
+void PrintTo(const RoundTrip& roundTrip, std::ostream* out) {
+    *out << roundTrip.name;
+}
+
+class AddressRoundTrip : public testing::TestWithParam<RoundTrip> {};
+
+} // namespace
+
+TEST_P(AddressRoundTrip, ReadsBackWhatWasAppliedThroughTheCardText) {
+    const AddressCard& address = GetParam().address;
+    const Card bases[] = {Card{}, parseCard(kForeignCard), newCard(everyField("x"), "u", Version::V3_0)};
+    for (const auto& base : bases) {
+        Card card = base;
+        applyOwned(card, address, true);
+        const Card written = parseCard(serialiseCard(card));
+        EXPECT_EQ(readOwned(written), address);
+        EXPECT_TRUE(sameOwned(written, address, true));
+        EXPECT_EQ(foreignOf(written), foreignOf(base));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AddressRoundTrip,
+    testing::Values(RoundTrip{"plain", everyField("Text")},
+                    RoundTrip{"separators", everyField("a,b;c\\d\\,e\\n f\nnext line,")},
+                    RoundTrip{"long_umlauts", everyField(std::string(70, 'x') + "äöüß€😀" + repeated("ä", 30))},
+                    RoundTrip{"empty_is_not_unset", emptyAgainstUnset()}, RoundTrip{"nothing_set", AddressCard{}}),
+    [](const testing::TestParamInfo<RoundTrip>& param) { return param.param.name; });
+
+TEST(AddressMapping, KeepsForeignPropertiesAndTheirOrder) {
+    const Card base = parseCard(kForeignCard);
+    Card card = base;
+    EXPECT_TRUE(applyOwned(card, everyField("neu"), true));
+    EXPECT_EQ(foreignOf(card), foreignOf(base));
+    // The N suffix and the ORG unit are not Korvex's.
+    const AddressCard address = readOwned(card);
+    EXPECT_EQ(card.properties[3].value, "neu 1;neu 0;neu 2;neu 4;Jr.");
+    EXPECT_EQ(card.properties[11].value, "neu 6;Sales");
+    EXPECT_EQ(address.field(AddressProperty::PhoneOffice), "neu 13");
+}
+
+TEST(AddressMapping, WithoutClearMissingLeavesFieldsWithoutAValueAlone) {
+    AddressCard update;
+    update.displayName = "New";
+    update.field(AddressProperty::FirstName) = "Eva";
+    update.field(AddressProperty::PhoneOffice) = "+49 new";
+    for (const bool clearMissing : {false, true}) {
+        Card card = parseCard(kForeignCard);
+        applyOwned(card, update, clearMissing);
+        const AddressCard address = readOwned(card);
+        EXPECT_EQ(address.displayName, "New");
+        EXPECT_EQ(address.field(AddressProperty::FirstName), "Eva");
+        EXPECT_EQ(address.field(AddressProperty::PhoneOffice), "+49 new");
+        const auto kept = [&](std::optional<std::string> old) { return clearMissing ? std::nullopt : old; };
+        EXPECT_EQ(address.field(AddressProperty::LastName), kept("Old"));
+        EXPECT_EQ(address.field(AddressProperty::MiddleInitial), kept("A,B"));
+        EXPECT_EQ(address.field(AddressProperty::Company), kept("Old Company"));
+        EXPECT_EQ(address.field(AddressProperty::Notes), kept("old note"));
+        EXPECT_EQ(address.field(AddressProperty::Salutation), kept("Hallo"));
+    }
+}
+
+TEST(AddressMapping, ACardThatAlreadyHoldsTheValuesIsNotWrittenAgain) {
+    AddressCard address = everyField("Zeile\r\nzwei");
+    Card card = newCard(address, "u", Version::V4_0);
+    setRevision(card, std::chrono::system_clock::now() + std::chrono::hours(24));
+    EXPECT_TRUE(sameOwned(card, address, true));
+    AddressCard nothingSet;
+    nothingSet.displayName = address.displayName;
+    nothingSet.categories = address.categories;
+    EXPECT_TRUE(sameOwned(card, nothingSet, false));
+    address.field(AddressProperty::Notes) = "changed";
+    EXPECT_FALSE(sameOwned(card, address, true));
+
+    // Escapes another writer chose differently, or not at all, stay as they are.
+    const Card foreign = parseCard("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:a\\:b\r\nN:M;Hans,Peter;;;\r\n"
+                                   "NOTE:C:\\temp\r\nEND:VCARD\r\n");
+    AddressCard same;
+    same.displayName = "a\\:b";
+    same.field(AddressProperty::LastName) = "M";
+    same.field(AddressProperty::FirstName) = "Hans,Peter";
+    same.field(AddressProperty::Notes) = "C:\\temp";
+    Card copy = foreign;
+    EXPECT_FALSE(applyOwned(copy, same, true));
+    EXPECT_EQ(copy, foreign);
+}
+
+TEST(AddressMapping, NewCardWritesVersionProductUidRevisionAndTypedProperties) {
+    AddressCard address;
+    address.displayName = "Jürgen Müller";
+    address.field(AddressProperty::FirstName) = "Jürgen";
+    address.field(AddressProperty::LastName) = "Müller";
+    address.field(AddressProperty::PhoneOffice) = "+49 30 1234";
+    address.field(AddressProperty::AltEMail) = "j@example.org";
+    address.field(AddressProperty::Birthday) = "1970-01-02";
+    address.categories = {"Kunden", "A, B"};
+    address.preferredType = 5;
+    const auto now = std::chrono::sys_days{std::chrono::year{2026} / 12 / 13} + std::chrono::hours(13) +
+                     std::chrono::minutes(13) + std::chrono::seconds(49);
+    EXPECT_EQ(serialiseCard(newCard(address, "abc", Version::V3_0, now)),
+              "BEGIN:VCARD\r\n"
+              "VERSION:3.0\r\n"
+              "PRODID:-//Korvex//Korvex//EN\r\n"
+              "UID:abc\r\n"
+              "REV:20261213T131349Z\r\n"
+              "N:Müller;Jürgen;;;\r\n"
+              "FN:Jürgen Müller\r\n"
+              "BDAY:1970-01-02\r\n"
+              "TEL;TYPE=work,voice;X-KORVEX=office:+49 30 1234\r\n"
+              "EMAIL;TYPE=internet;X-KORVEX=email2:j@example.org\r\n"
+              "CATEGORIES;X-KORVEX=categories:Kunden,A\\, B\r\n"
+              "X-KORVEX-PREFERRED-TYPE:5\r\n"
+              "END:VCARD\r\n");
+    const Card v4 = newCard(address, "abc", Version::V4_0, now);
+    EXPECT_EQ(v4.properties.front().value, "4.0");
+    EXPECT_EQ(readOwned(v4), address);
+}
