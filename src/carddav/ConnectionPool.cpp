@@ -34,14 +34,6 @@ std::string header(CURL* easy, const char* name) {
     return found->value;
 }
 
-std::string info(CURL* easy, CURLINFO what) {
-    char* text = nullptr;
-    if (curl_easy_getinfo(easy, what, &text) != CURLE_OK || text == nullptr) {
-        return {};
-    }
-    return text;
-}
-
 template <typename T>
 void set(CURL* easy, CURLoption option, T value) {
     if (const CURLcode code = curl_easy_setopt(easy, option, value); code != CURLE_OK) {
@@ -189,7 +181,16 @@ void ConnectionPool::finish(CURL* easy, CURLcode result) {
         response.etag = header(easy, "ETag");
         response.server = header(easy, "Server");
         response.contentType = header(easy, "Content-Type");
-        response.location = info(easy, CURLINFO_REDIRECT_URL);
+        // Resolved here rather than taken from CURLINFO_REDIRECT_URL: libcurl puts the user name and password
+        // it found in .netrc into that URL.
+        response.location = header(easy, "Location");
+        if (!response.location.empty()) {
+            try {
+                response.location = resolveUrl(job->request.url, response.location);
+            } catch (const core::Error&) {
+                // Kept as sent: an address that cannot be read is not followed, and the error shows it.
+            }
+        }
     }
     job->easy.reset();
 

@@ -3,6 +3,7 @@
 #include "Url.h"
 
 #include "core/AsciiCase.h"
+#include "core/Error.h"
 
 #include <curl/curl.h>
 
@@ -54,8 +55,15 @@ bool isTransientFailure(const HttpResponse& response) {
 }
 
 bool mayFollowRedirect(RedirectPolicy policy, const std::string& from, const std::string& to) {
-    const UrlParts source = parseUrl(from);
-    const UrlParts target = parseUrl(to);
+    UrlParts source;
+    UrlParts target;
+    try {
+        source = parseUrl(from);
+        target = parseUrl(to);
+    } catch (const core::Error&) {
+        // Not http(s), or with credentials in it: never followed.
+        return false;
+    }
     if (policy == RedirectPolicy::AnyHostNoDowngrade) {
         return !(source.scheme == "https" && target.scheme == "http");
     }

@@ -52,6 +52,16 @@ TEST_P(CardDavServerTest, DiscoveryFromTheServerAddressFindsTheAddressBook) {
     EXPECT_EQ(found->displayName, "Kunden Süd");
 }
 
+// An address that is no WebDAV resource (404) still leads to the service through /.well-known/carddav,
+// which both servers answer with a redirect.
+TEST_P(CardDavServerTest, DiscoveryFromAnyAddressOnTheServerGoesThroughTheWellKnownAddress) {
+    const std::string book = makeAddressBook("Bekannt");
+    const auto books = m_client->discover(korvex::carddav::resolveUrl(m_root, "/no/such/place"));
+    const auto found = std::find_if(books.begin(), books.end(), [&](const auto& b) { return b.url == book; });
+    ASSERT_NE(found, books.end()) << "discovered " << books.size() << " address books";
+    EXPECT_EQ(found->displayName, "Bekannt");
+}
+
 TEST_P(CardDavServerTest, DiscoveryOfAnAddressBookAddressGivesJustThatBook) {
     const std::string book = makeAddressBook("Direkt");
     // Written without the trailing slash, as users type it.

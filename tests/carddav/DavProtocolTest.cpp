@@ -40,7 +40,12 @@ INSTANTIATE_TEST_SUITE_P(
                       RedirectCase{"WellKnownOtherHost", RedirectPolicy::AnyHostNoDowngrade,
                                    "https://example.org/.well-known/carddav", "https://dav.example.org/carddav/", true},
                       RedirectCase{"WellKnownDowngrade", RedirectPolicy::AnyHostNoDowngrade,
-                                   "https://example.org/.well-known/carddav", "http://dav.example.org/", false}),
+                                   "https://example.org/.well-known/carddav", "http://dav.example.org/", false},
+                      RedirectCase{"WellKnownWithCredentials", RedirectPolicy::AnyHostNoDowngrade,
+                                   "https://example.org/.well-known/carddav", "https://user:pw@dav.example.org/",
+                                   false},
+                      RedirectCase{"OtherScheme", RedirectPolicy::AnyHostNoDowngrade,
+                                   "https://example.org/.well-known/carddav", "ftp://example.org/", false}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 struct IdempotenceCase {
