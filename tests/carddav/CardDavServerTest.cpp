@@ -128,6 +128,25 @@ TEST_P(CardDavServerTest, AWriteAgainstAnotherVersionIsAConflict) {
     EXPECT_NE(after.vcard.find("Schmitt"), std::string::npos) << after.vcard;
 }
 
+// What the listing falls back to where a server cannot answer an addressbook-query.
+TEST_P(CardDavServerTest, MultigetReturnsExactlyTheCardsAskedFor) {
+    const std::string book = makeAddressBook("Auswahl");
+    for (const char* name : {"anna", "bert", "carl"}) {
+        ASSERT_EQ(
+            m_client->put(book + name + ".vcf", card(std::string("uid-") + name, name), Precondition::create()).outcome,
+            WriteOutcome::Done);
+    }
+    const auto cards = m_client->multiget(book, {book + "anna.vcf", book + "carl.vcf"});
+    ASSERT_EQ(cards.size(), 2u);
+    std::vector<std::string> urls{cards[0].url, cards[1].url};
+    std::sort(urls.begin(), urls.end());
+    EXPECT_EQ(urls, (std::vector<std::string>{book + "anna.vcf", book + "carl.vcf"}));
+    for (const StoredCard& stored : cards) {
+        EXPECT_EQ(stored.etag, m_client->get(stored.url).etag) << stored.url;
+        EXPECT_NE(stored.vcard.find("BEGIN:VCARD"), std::string::npos) << stored.url;
+    }
+}
+
 TEST_P(CardDavServerTest, QueuedWritesAllReportBeforeWaitReturns) {
     const std::string book = makeAddressBook("Stapel");
     std::vector<WriteReport> reports;

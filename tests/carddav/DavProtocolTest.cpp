@@ -1,9 +1,11 @@
+#include "carddav/ConnectionSettings.h"
 #include "carddav/DavXml.h"
 #include "carddav/HttpExchange.h"
 #include "carddav/MultiStatus.h"
 #include "carddav/XmlDocument.h"
 #include "core/Error.h"
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -71,6 +73,51 @@ INSTANTIATE_TEST_SUITE_P(
                       IdempotenceCase{"DeleteUnconditional", {"DELETE", "http://h/", {}, {}}, false},
                       IdempotenceCase{"Mkcol", {"MKCOL", "http://h/", {}, "x"}, false}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+struct TransientCase {
+    const char* name;
+    long status;
+    int curlCode;
+    bool transient;
+};
+
+class TransientFailure : public ::testing::TestWithParam<TransientCase> {};
+
+TEST_P(TransientFailure, OnlyOverloadAndLostConnectionsAreWorthAnotherAttempt) {
+    HttpResponse response;
+    response.status = GetParam().status;
+    response.curlCode = GetParam().curlCode;
+    EXPECT_EQ(isTransientFailure(response), GetParam().transient);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TransientFailure,
+    ::testing::Values(TransientCase{"ServiceUnavailable", 503, 0, true}, TransientCase{"TooManyRequests", 429, 0, true},
+                      TransientCase{"Refused", 0, CURLE_COULDNT_CONNECT, true},
+                      TransientCase{"NothingReceived", 0, CURLE_GOT_NOTHING, true},
+                      TransientCase{"CertificateRefused", 0, CURLE_PEER_FAILED_VERIFICATION, false},
+                      TransientCase{"Unauthorized", 401, 0, false}, TransientCase{"NotFound", 404, 0, false},
+                      TransientCase{"PreconditionFailed", 412, 0, false}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(ConnectionSettings, NetrcAndCertificateAuthorityComeFromTheEnvironment) {
+    const auto settings = ConnectionSettings::fromEnvironment([](const char* name) -> std::optional<std::string> {
+        if (std::string(name) == "NETRC") {
+            return "/srv/korvex/netrc";
+        }
+        if (std::string(name) == "KORVEX_CA_FILE") {
+            return "/srv/korvex/ca.pem";
+        }
+        return std::nullopt;
+    });
+    EXPECT_EQ(settings.netrcFile, "/srv/korvex/netrc");
+    EXPECT_EQ(settings.caFile, std::filesystem::path("/srv/korvex/ca.pem"));
+
+    const auto defaults = ConnectionSettings::fromEnvironment([](const char*) { return std::optional<std::string>(); });
+    EXPECT_TRUE(defaults.netrcFile.empty());
+    EXPECT_FALSE(defaults.caFile);
+    EXPECT_EQ(defaults.netrcDescription(), "~/.netrc");
+}
 
 TEST(MultiStatus, ARefusedWriteCarriesItsStatusReasonAndError) {
     // Xandikos' answer to a PUT of data that is no card.
