@@ -6,6 +6,8 @@
 
 #include "core/ErrorNumbers.h"
 
+#include <memory>
+
 namespace korvex::carddav {
 
 namespace {
@@ -59,9 +61,10 @@ std::vector<StoredCard> CardDavClient::cardsOf(const HttpResponse& response, con
 
 CollectionListing CardDavClient::list(const std::string& collectionUrl) {
     CollectionListing listing;
-    std::optional<HttpResponse> info;
+    // Asked alongside the query; shared, so an early exit cannot leave the pool writing to a dead local.
+    auto info = std::make_shared<std::optional<HttpResponse>>();
     m_pool.submit(propfindRequest(collectionUrl, 0, {{cardDavNamespace, "supported-address-data"}}),
-                  [&info](HttpResponse response) { info = std::move(response); });
+                  [info](HttpResponse response) { *info = std::move(response); });
     const HttpResponse query = m_pool.perform(reportRequest(collectionUrl, addressbookQueryBody()));
     m_pool.waitAll();
 
@@ -77,7 +80,7 @@ CollectionListing CardDavClient::list(const std::string& collectionUrl) {
         listing.cards.insert(listing.cards.end(), fetched.begin(), fetched.end());
     }
     listing.serverVersion = query.server;
-    for (const DavResponse& entry : multiStatusOf(*info, m_pool.settings())) {
+    for (const DavResponse& entry : multiStatusOf(info->value(), m_pool.settings())) {
         const PropertyValue* types = entry.property(cardDavNamespace, "supported-address-data");
         for (const PropertyChild& type : types != nullptr ? types->children : std::vector<PropertyChild>{}) {
             const auto version = type.attributes.find("version");

@@ -268,12 +268,14 @@ void ConnectionPool::waitAll() {
 }
 
 HttpResponse ConnectionPool::perform(HttpRequest request) {
-    std::optional<HttpResponse> answer;
-    submit(std::move(request), [&answer](HttpResponse response) { answer = std::move(response); });
-    while (!answer) {
+    // Shared with the callback: when another request's callback throws out of poll(), this one may still be
+    // queued after the function has left.
+    auto answer = std::make_shared<std::optional<HttpResponse>>();
+    submit(std::move(request), [answer](HttpResponse response) { *answer = std::move(response); });
+    while (!*answer) {
         poll(std::chrono::milliseconds(1000));
     }
-    return std::move(*answer);
+    return std::move(**answer);
 }
 
 } // namespace korvex::carddav
