@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+namespace korvex::carddav {
+
+// The parts of an http(s) URL that decide where a request goes.
+struct UrlParts {
+    std::string scheme;
+    std::string host;
+    std::string port;
+    std::string path;
+};
+
+// Splits an absolute URL; throws core::Error (ServerError) for anything that is not an http or https
+// URL, and for a URL that carries a user name or password (those belong in .netrc, never in a URL,
+// where they would end up in logs and error texts). The message shows the URL without them.
+UrlParts parseUrl(const std::string& url);
+
+// `reference` (an href from the server: absolute, or a path) read against `base`.
+std::string resolveUrl(const std::string& base, const std::string& reference);
+
+// `url` without user name and password, for texts the user sees.
+std::string withoutCredentials(const std::string& url);
+
+// `url` with exactly one trailing slash on its path, so collection URLs compare equal however written.
+std::string asCollectionUrl(const std::string& url);
+
+} // namespace korvex::carddav
