@@ -1,8 +1,8 @@
-#include "CardDavClient.h"
+#include "carddav/CardDavClient.h"
 
-#include "DavRequest.h"
-#include "HttpFailure.h"
-#include "Url.h"
+#include "carddav/DavRequest.h"
+#include "carddav/HttpFailure.h"
+#include "carddav/Url.h"
 
 #include "core/ErrorNumbers.h"
 
@@ -166,6 +166,10 @@ void CardDavClient::submitDelete(const std::string& cardUrl, const std::string& 
 
 void CardDavClient::waitAll() {
     m_pool.waitAll();
+}
+
+std::size_t CardDavClient::poll(std::chrono::milliseconds timeout) {
+    return m_pool.poll(timeout);
 }
 
 void CardDavClient::makeAddressBook(const std::string& collectionUrl, const std::string& displayName) {

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "ConnectionPool.h"
-#include "ConnectionSettings.h"
-#include "Discovery.h"
+#include "carddav/ConnectionPool.h"
+#include "carddav/ConnectionSettings.h"
+#include "carddav/Discovery.h"
 
 #include "core/Error.h"
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -74,6 +75,9 @@ public:
     void submitDelete(const std::string& cardUrl, const std::string& etag, WriteCallback callback);
     // Returns once every queued write has reported.
     void waitAll();
+    // Works on queued writes for at most `timeout`; returns how many have not reported yet. A writer
+    // calls it to keep its queue short.
+    std::size_t poll(std::chrono::milliseconds timeout);
 
     // Creates an address book by extended MKCOL (below an existing collection).
     void makeAddressBook(const std::string& collectionUrl, const std::string& displayName);

@@ -1,6 +1,6 @@
-#include "ConnectionPool.h"
+#include "carddav/ConnectionPool.h"
 
-#include "Url.h"
+#include "carddav/Url.h"
 
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"

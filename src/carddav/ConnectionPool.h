@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ConnectionSettings.h"
-#include "CurlHandles.h"
-#include "HttpExchange.h"
+#include "carddav/ConnectionSettings.h"
+#include "carddav/CurlHandles.h"
+#include "carddav/HttpExchange.h"
 
 #include <chrono>
 #include <cstddef>

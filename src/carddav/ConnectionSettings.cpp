@@ -1,4 +1,4 @@
-#include "ConnectionSettings.h"
+#include "carddav/ConnectionSettings.h"
 
 namespace korvex::carddav {
 

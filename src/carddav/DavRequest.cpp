@@ -1,7 +1,7 @@
-#include "DavRequest.h"
+#include "carddav/DavRequest.h"
 
-#include "HttpFailure.h"
-#include "Url.h"
+#include "carddav/HttpFailure.h"
+#include "carddav/Url.h"
 
 #include "core/ErrorNumbers.h"
 

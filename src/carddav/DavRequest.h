@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ConnectionSettings.h"
-#include "DavXml.h"
-#include "HttpExchange.h"
-#include "MultiStatus.h"
+#include "carddav/ConnectionSettings.h"
+#include "carddav/DavXml.h"
+#include "carddav/HttpExchange.h"
+#include "carddav/MultiStatus.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "DavXml.h"
+#include "carddav/DavXml.h"
 
-#include "XmlDocument.h"
+#include "carddav/XmlDocument.h"
 
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"

@@ -1,8 +1,8 @@
-#include "Discovery.h"
+#include "carddav/Discovery.h"
 
-#include "DavRequest.h"
-#include "HttpFailure.h"
-#include "Url.h"
+#include "carddav/DavRequest.h"
+#include "carddav/HttpFailure.h"
+#include "carddav/Url.h"
 
 #include "core/ErrorNumbers.h"
 

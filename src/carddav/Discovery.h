@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ConnectionPool.h"
+#include "carddav/ConnectionPool.h"
 
 #include <string>
 #include <vector>

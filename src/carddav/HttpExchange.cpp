@@ -1,6 +1,6 @@
-#include "HttpExchange.h"
+#include "carddav/HttpExchange.h"
 
-#include "Url.h"
+#include "carddav/Url.h"
 
 #include "core/AsciiCase.h"
 #include "core/Error.h"

@@ -1,6 +1,6 @@
-#include "HttpFailure.h"
+#include "carddav/HttpFailure.h"
 
-#include "Url.h"
+#include "carddav/Url.h"
 
 #include "core/ErrorNumbers.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ConnectionSettings.h"
-#include "HttpExchange.h"
+#include "carddav/ConnectionSettings.h"
+#include "carddav/HttpExchange.h"
 
 #include "core/Error.h"
 

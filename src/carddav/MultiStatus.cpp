@@ -1,7 +1,7 @@
-#include "MultiStatus.h"
+#include "carddav/MultiStatus.h"
 
-#include "DavXml.h"
-#include "XmlDocument.h"
+#include "carddav/DavXml.h"
+#include "carddav/XmlDocument.h"
 
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"

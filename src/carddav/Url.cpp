@@ -1,6 +1,6 @@
-#include "Url.h"
+#include "carddav/Url.h"
 
-#include "CurlHandles.h"
+#include "carddav/CurlHandles.h"
 
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"

@@ -1,4 +1,4 @@
-#include "XmlDocument.h"
+#include "carddav/XmlDocument.h"
 
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"

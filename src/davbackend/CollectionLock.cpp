@@ -1,0 +1,88 @@
+#include "davbackend/CollectionLock.h"
+
+#include "core/Error.h"
+#include "core/ErrorNumbers.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+namespace korvex::davbackend {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::chrono::milliseconds kPollInterval{100};
+
+// FNV-1a: the same name for the same URL in every build and every run.
+std::uint64_t stableHash(const std::string& text) {
+    std::uint64_t hash = 1469598103934665603ULL;
+    for (const unsigned char c : text) {
+        hash = (hash ^ c) * 1099511628211ULL;
+    }
+    return hash;
+}
+
+core::Error lockError(const fs::path& file, const std::string& what) {
+    return core::Error(core::errors::ServerError, "cannot " + what + " the run lock " + file.string());
+}
+
+int openLockFile(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        throw lockError(file, std::string("open: ") + std::strerror(errno));
+    }
+    struct stat info {};
+    // A file another account planted in a shared temporary folder must not decide over our runs.
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+        ::close(fd);
+        throw lockError(file, "use (not a regular file of this account)");
+    }
+    return fd;
+}
+
+} // namespace
+
+fs::path collectionLockFile(const std::string& collectionUrl, const core::EnvironmentLookup& environment) {
+    char name[64];
+    std::snprintf(name, sizeof name, "korvex-carddav-%016llx.lock",
+                  static_cast<unsigned long long>(stableHash(collectionUrl)));
+    if (const auto runtime = environment("XDG_RUNTIME_DIR");
+        runtime && !runtime->empty() && fs::is_directory(*runtime)) {
+        return fs::path(*runtime) / name;
+    }
+    return fs::temp_directory_path() / ("u" + std::to_string(::geteuid()) + "-" + name);
+}
+
+CollectionLock::CollectionLock(const fs::path& file, const std::string& collectionUrl,
+                               const std::function<bool()>& stillWaiting)
+    : m_file(openLockFile(file)) {
+    for (;;) {
+        if (::flock(m_file.get(), LOCK_EX | LOCK_NB) == 0) {
+            return;
+        }
+        const int error = errno;
+        if (error == EINTR) {
+            continue;
+        }
+        if (error != EWOULDBLOCK) {
+            throw lockError(file, std::string("take: ") + std::strerror(error));
+        }
+        if (!stillWaiting()) {
+            throw core::Error(core::errors::Interrupted,
+                              "the transfer was cancelled while it waited for another transfer into " + collectionUrl);
+        }
+        std::this_thread::sleep_for(kPollInterval);
+    }
+}
+
+} // namespace korvex::davbackend

@@ -1,0 +1,48 @@
+#include "davbackend/DavArchive.h"
+
+#include "core/Error.h"
+#include "core/ErrorNumbers.h"
+#include "davbackend/CollectionLock.h"
+#include "davbackend/DavItem.h"
+
+namespace korvex::davbackend {
+
+namespace {
+
+class DavItemCollection : public david::ItemCollection {
+public:
+    explicit DavItemCollection(std::shared_ptr<DavCollection> collection) : m_collection(std::move(collection)) {}
+
+    std::int64_t Count() const override { return m_collection->count(); }
+    std::unique_ptr<david::Item> item(std::int64_t index) const override {
+        return std::make_unique<DavItem>(m_collection, index);
+    }
+    std::unique_ptr<david::Item> NewItem(david::ItemKind kind) override {
+        if (kind != david::ItemKind::Address) {
+            throw core::Error(core::errors::ServerError,
+                              "the address book " + m_collection->url() + " holds only addresses");
+        }
+        return std::make_unique<DavItem>(m_collection, std::nullopt);
+    }
+    std::vector<std::string> Subjects() const override { return m_collection->subjects(); }
+
+private:
+    std::shared_ptr<DavCollection> m_collection;
+};
+
+} // namespace
+
+DavArchive::DavArchive(std::shared_ptr<DavCollection> collection, core::EnvironmentLookup environment)
+    : m_collection(std::move(collection)), m_environment(std::move(environment)) {}
+
+std::shared_ptr<david::ItemCollection> DavArchive::AllItems() {
+    m_collection->load();
+    return std::make_shared<DavItemCollection>(m_collection);
+}
+
+std::unique_ptr<david::RunLease> DavArchive::LockForRun(const std::function<bool()>& stillWaiting) {
+    return std::make_unique<CollectionLock>(collectionLockFile(m_collection->url(), m_environment), m_collection->url(),
+                                            stillWaiting);
+}
+
+} // namespace korvex::davbackend

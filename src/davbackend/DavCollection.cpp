@@ -1,0 +1,235 @@
+#include "davbackend/DavCollection.h"
+
+#include "core/Error.h"
+#include "core/ErrorNumbers.h"
+#include "vcard/CardParser.h"
+#include "vcard/CardWriter.h"
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+
+namespace korvex::davbackend {
+
+namespace {
+
+// Enough writes in flight to keep every connection busy; more would only hold memory.
+constexpr std::size_t kMaxQueuedWrites = 64;
+constexpr int kMergeAttempts = 3;
+constexpr std::size_t kFailuresNamed = 20;
+
+std::string newUid() {
+    static thread_local std::mt19937_64 generator{std::random_device{}()};
+    const std::uint64_t high = generator();
+    const std::uint64_t low = generator();
+    char text[40];
+    std::snprintf(text, sizeof text, "%08x-%04x-4%03x-%04x-%012llx", static_cast<unsigned>(high >> 32),
+                  static_cast<unsigned>(high >> 16 & 0xffff), static_cast<unsigned>(high & 0x0fff),
+                  static_cast<unsigned>(0x8000 | (low >> 48 & 0x3fff)),
+                  static_cast<unsigned long long>(low & 0xffffffffffffULL));
+    return text;
+}
+
+std::string withSlash(std::string url) {
+    if (url.empty() || url.back() != '/') {
+        url += '/';
+    }
+    return url;
+}
+
+// A card nobody can read is still a card of the address book: it can be deleted, never matched.
+vcard::Card readableCard(const std::string& text) {
+    try {
+        return vcard::parseCard(text);
+    } catch (const core::Error&) {
+        return {};
+    }
+}
+
+} // namespace
+
+DavCollection::DavCollection(carddav::CardDavClient& client, std::string url, categories::CategoryNames categoryNames,
+                             bool writable)
+    : m_client(client), m_url(withSlash(std::move(url))), m_categoryNames(std::move(categoryNames)),
+      m_writable(writable) {}
+
+void DavCollection::load() {
+    if (m_loaded) {
+        return;
+    }
+    carddav::CollectionListing listing = m_client.list(m_url);
+    m_version = listing.supportsVCard4 ? vcard::Version::V4_0 : vcard::Version::V3_0;
+    m_entries.reserve(listing.cards.size());
+    for (carddav::StoredCard& stored : listing.cards) {
+        m_entries.push_back({std::move(stored.url), std::move(stored.etag), readableCard(stored.vcard), false});
+    }
+    m_wanted.resize(m_entries.size());
+    m_loaded = true;
+}
+
+const CardEntry& DavCollection::entry(std::int64_t index) const {
+    if (index < 0 || index >= count()) {
+        throw core::Error(core::errors::SubscriptOutOfRange, "no card " + std::to_string(index) + " in " + m_url);
+    }
+    return m_entries[static_cast<std::size_t>(index)];
+}
+
+std::vector<std::string> DavCollection::subjects() const {
+    std::vector<std::string> result;
+    result.reserve(m_entries.size());
+    for (const CardEntry& card : m_entries) {
+        result.push_back(card.deleted ? std::string() : vcard::readOwned(card.card).displayName);
+    }
+    return result;
+}
+
+std::int64_t DavCollection::create(const vcard::AddressCard& address) {
+    requireWritable();
+    const std::string uid = newUid();
+    m_entries.push_back({m_url + uid + ".vcf", "", vcard::newCard(address, uid, m_version), false});
+    m_wanted.emplace_back(address);
+    const std::int64_t index = count() - 1;
+    queuePut(index, true);
+    return index;
+}
+
+void DavCollection::update(std::int64_t index, const vcard::AddressCard& address) {
+    requireWritable();
+    static_cast<void>(entry(index));
+    CardEntry& card = m_entries[static_cast<std::size_t>(index)];
+    if (card.deleted) {
+        throw core::Error(core::errors::ServerError, "the card " + card.url + " was deleted by this run");
+    }
+    if (vcard::sameOwned(card.card, address, true)) {
+        return;
+    }
+    vcard::applyOwned(card.card, address, true);
+    vcard::setRevision(card.card, std::chrono::system_clock::now());
+    m_wanted[static_cast<std::size_t>(index)] = address;
+    queuePut(index, false);
+}
+
+void DavCollection::remove(std::int64_t index) {
+    requireWritable();
+    static_cast<void>(entry(index));
+    CardEntry& card = m_entries[static_cast<std::size_t>(index)];
+    if (card.deleted) {
+        return;
+    }
+    card.deleted = true;
+    queueDelete(index);
+}
+
+void DavCollection::requireWritable() const {
+    if (!m_writable) {
+        throw core::Error(core::errors::InternalError, "the address book " + m_url + " was opened only to read");
+    }
+}
+
+void DavCollection::queuePut(std::int64_t index, bool creating) {
+    CardEntry& card = m_entries[static_cast<std::size_t>(index)];
+    if (!creating && card.etag.empty()) {
+        // An earlier write of this card has not named its version yet.
+        m_client.waitAll();
+    }
+    const carddav::Precondition precondition =
+        creating ? carddav::Precondition::create() : carddav::Precondition::replacing(card.etag);
+    m_client.submitPut(card.url, vcard::serialiseCard(card.card), precondition,
+                       [this, index, creating](carddav::WriteReport report) {
+                           if (report.error) {
+                               m_failures.push_back(nameOf(index) + ": " + report.error->detail());
+                           } else if (report.result.outcome == carddav::WriteOutcome::Conflict) {
+                               if (creating) {
+                                   m_failures.push_back(nameOf(index) + ": a card with its UID exists already");
+                               } else {
+                                   m_conflicts.push_back({index, false});
+                               }
+                           } else {
+                               m_entries[static_cast<std::size_t>(index)].etag = report.result.etag;
+                           }
+                       });
+    keepQueueShort();
+}
+
+void DavCollection::queueDelete(std::int64_t index) {
+    CardEntry& card = m_entries[static_cast<std::size_t>(index)];
+    if (card.etag.empty()) {
+        m_client.waitAll();
+    }
+    m_client.submitDelete(card.url, card.etag, [this, index](carddav::WriteReport report) {
+        if (report.error) {
+            m_failures.push_back(nameOf(index) + ": " + report.error->detail());
+        } else if (report.result.outcome == carddav::WriteOutcome::Conflict) {
+            m_conflicts.push_back({index, true});
+        }
+    });
+    keepQueueShort();
+}
+
+void DavCollection::keepQueueShort() {
+    while (m_client.poll(std::chrono::milliseconds(0)) > kMaxQueuedWrites) {
+        m_client.poll(std::chrono::milliseconds(20));
+    }
+}
+
+void DavCollection::commit() {
+    m_client.waitAll();
+    std::vector<Conflict> conflicts;
+    conflicts.swap(m_conflicts);
+    for (const Conflict& conflict : conflicts) {
+        resolve(conflict);
+    }
+    if (m_failures.empty()) {
+        return;
+    }
+    std::vector<std::string> failures;
+    failures.swap(m_failures);
+    std::string detail = "the server " + m_url + " did not take " + std::to_string(failures.size()) +
+                         (failures.size() == 1 ? " card:" : " cards:");
+    for (std::size_t i = 0; i < failures.size() && i < kFailuresNamed; ++i) {
+        detail += "\n" + failures[i];
+    }
+    if (failures.size() > kFailuresNamed) {
+        detail += "\n…";
+    }
+    throw core::Error(core::errors::ServerError, detail);
+}
+
+// Someone else changed the card since it was read: read it again and write this run's owned
+// properties over the server's version, keeping everything the other client wrote.
+void DavCollection::resolve(const Conflict& conflict) {
+    CardEntry& card = m_entries[static_cast<std::size_t>(conflict.index)];
+    try {
+        for (int attempt = 0; attempt < kMergeAttempts; ++attempt) {
+            const carddav::StoredCard fresh = m_client.get(card.url);
+            if (conflict.deletion) {
+                if (m_client.del(card.url, fresh.etag) == carddav::WriteOutcome::Done) {
+                    return;
+                }
+                continue;
+            }
+            vcard::Card merged = vcard::parseCard(fresh.vcard);
+            const vcard::AddressCard& wanted = *m_wanted[static_cast<std::size_t>(conflict.index)];
+            vcard::applyOwned(merged, wanted, true);
+            vcard::setRevision(merged, std::chrono::system_clock::now());
+            const carddav::WriteResult result =
+                m_client.put(card.url, vcard::serialiseCard(merged), carddav::Precondition::replacing(fresh.etag));
+            if (result.outcome == carddav::WriteOutcome::Done) {
+                card.card = std::move(merged);
+                card.etag = result.etag;
+                return;
+            }
+        }
+        m_failures.push_back(nameOf(conflict.index) + ": another client kept changing it while this run wrote it");
+    } catch (const core::Error& error) {
+        m_failures.push_back(nameOf(conflict.index) + ": " + error.detail());
+    }
+}
+
+std::string DavCollection::nameOf(std::int64_t index) const {
+    const CardEntry& card = m_entries[static_cast<std::size_t>(index)];
+    std::string name = vcard::readOwned(card.card).displayName;
+    return name.empty() ? card.url : name;
+}
+
+} // namespace korvex::davbackend

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "carddav/CardDavClient.h"
+#include "categories/CategoryCatalogue.h"
+#include "vcard/AddressCard.h"
+#include "vcard/AddressMapping.h"
+#include "vcard/Card.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvex::davbackend {
+
+// One card of the address book as this run knows it.
+struct CardEntry {
+    std::string url;
+    std::string etag; // empty while a write's answer has not named the new version
+    vcard::Card card; // as read, or as last written by this run
+    bool deleted = false;
+};
+
+// An address book as one run sees and changes it: every card read in one request, writes queued over
+// the client's connections and confirmed at the commit point. A write that finds the card changed by
+// someone else is merged there: the properties Korvex owns from this run, the rest from the server.
+class DavCollection {
+public:
+    DavCollection(carddav::CardDavClient& client, std::string url, categories::CategoryNames categoryNames,
+                  bool writable);
+    DavCollection(const DavCollection&) = delete;
+    DavCollection& operator=(const DavCollection&) = delete;
+
+    const std::string& url() const noexcept { return m_url; }
+    const categories::CategoryNames& categoryNames() const noexcept { return m_categoryNames; }
+
+    // Reads the address book once; later calls see the cards as this run left them.
+    void load();
+    std::int64_t count() const { return static_cast<std::int64_t>(m_entries.size()); }
+    const CardEntry& entry(std::int64_t index) const;
+    std::vector<std::string> subjects() const;
+
+    // Queues a new card; returns its index.
+    std::int64_t create(const vcard::AddressCard& address);
+    // Queues the card's owned properties as `address` holds them; a card that already holds them is
+    // not written at all.
+    void update(std::int64_t index, const vcard::AddressCard& address);
+    void remove(std::int64_t index);
+
+    // Waits for every queued write, merges the conflicts, and throws core::Error naming every card
+    // the server did not take. What it returns from is on the server.
+    void commit();
+
+private:
+    struct Conflict {
+        std::int64_t index;
+        bool deletion;
+    };
+
+    void requireWritable() const;
+    void queuePut(std::int64_t index, bool creating);
+    void queueDelete(std::int64_t index);
+    void keepQueueShort();
+    void resolve(const Conflict& conflict);
+    std::string nameOf(std::int64_t index) const;
+
+    carddav::CardDavClient& m_client;
+    std::string m_url;
+    categories::CategoryNames m_categoryNames;
+    bool m_writable;
+    bool m_loaded = false;
+    vcard::Version m_version = vcard::Version::V3_0;
+    std::vector<CardEntry> m_entries;
+    // What this run wants each written card's owned properties to be, for merging a conflict.
+    std::vector<std::optional<vcard::AddressCard>> m_wanted;
+    std::vector<Conflict> m_conflicts;
+    std::vector<std::string> m_failures;
+};
+
+} // namespace korvex::davbackend

@@ -1,0 +1,53 @@
+#include "davbackend/DavItem.h"
+
+#include "davbackend/AddressText.h"
+#include "vcard/AddressMapping.h"
+
+namespace korvex::davbackend {
+
+DavItem::DavItem(std::shared_ptr<DavCollection> collection, std::optional<std::int64_t> index)
+    : m_collection(std::move(collection)), m_index(index) {
+    if (m_index) {
+        m_address = vcard::readOwned(m_collection->entry(*m_index).card);
+    }
+}
+
+core::Value DavItem::Property(core::AddressProperty property) const {
+    const std::optional<std::string>& text = m_address.field(property);
+    return text ? core::Value(*text) : core::Value();
+}
+
+void DavItem::SetProperty(core::AddressProperty property, core::Value value) {
+    m_address.field(property) = cardText(value);
+}
+
+std::optional<std::int32_t> DavItem::Category() const {
+    if (m_address.categories.empty()) {
+        return std::nullopt;
+    }
+    return categoryMask(m_address.categories, m_collection->categoryNames());
+}
+
+void DavItem::SetCategory(std::int32_t mask) {
+    m_address.categories = categoryNames(mask, m_collection->categoryNames());
+}
+
+void DavItem::SetPlainText(std::string text) {
+    m_address.plainText = text.empty() ? std::nullopt : std::optional<std::string>(std::move(text));
+}
+
+void DavItem::Save() {
+    if (m_index) {
+        m_collection->update(*m_index, m_address);
+    } else {
+        m_index = m_collection->create(m_address);
+    }
+}
+
+void DavItem::Delete() {
+    if (m_index) {
+        m_collection->remove(*m_index);
+    }
+}
+
+} // namespace korvex::davbackend

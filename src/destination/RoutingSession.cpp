@@ -1,0 +1,35 @@
+#include "destination/RoutingSession.h"
+
+namespace korvex::destination {
+
+RoutingSession::RoutingSession(std::unique_ptr<david::ArchiveSession> local, bool writable,
+                               core::EnvironmentLookup environment)
+    : m_local(std::move(local)), m_dav(m_local->DavidRoot(), writable, std::move(environment)) {}
+
+std::unique_ptr<david::Archive> RoutingSession::GetArchive(const std::string& path) {
+    if (davbackend::isCollectionUrl(path)) {
+        return m_dav.archive(path);
+    }
+    return m_local->GetArchive(path);
+}
+
+std::unique_ptr<david::Archive> RoutingSession::GetSpecialArchive(std::int32_t which) {
+    return m_local->GetSpecialArchive(which);
+}
+
+void RoutingSession::Commit() {
+    m_dav.commit();
+    m_local->Commit();
+}
+
+void RoutingSession::Logoff() {
+    try {
+        m_dav.commit();
+    } catch (...) {
+        m_local->Logoff();
+        throw;
+    }
+    m_local->Logoff();
+}
+
+} // namespace korvex::destination
