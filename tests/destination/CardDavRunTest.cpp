@@ -1,0 +1,272 @@
+// Definitions run into real CardDAV servers, the result read back with vobject, not with our parser.
+#include "TransferFixture.h"
+#include "carddav/DavServers.h"
+
+#include "batch/BatchRun.h"
+#include "carddav/CardDavClient.h"
+#include "carddav/Url.h"
+#include "core/DefinitionFile.h"
+#include "core/Environment.h"
+#include "davbackend/DavCollection.h"
+#include "destination/DavidApiFactory.h"
+#include "transfer/TransferObserver.h"
+#include "vcard/AddressMapping.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+using namespace korvex;
+using davtest::DavServer;
+using nlohmann::json;
+
+namespace {
+
+std::string readCommand(const std::string& command) {
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return output;
+    }
+    char buffer[4096];
+    while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) {
+        output.append(buffer, got);
+    }
+    ::pclose(pipe);
+    return output;
+}
+
+// The first value of a property of a card as vobject read it, or "" when the card has none.
+std::string first(const json& card, const char* property) {
+    if (!card.contains(property)) {
+        return "";
+    }
+    const json& value = card[property][0]["value"];
+    return value.is_string() ? value.get<std::string>() : value.dump();
+}
+
+class CardDavRunTest : public ::testing::TestWithParam<DavServer> {
+protected:
+    void SetUp() override {
+        KORVEX_REQUIRE_DAV(GetParam().urlVariable);
+        m_client.emplace(DavServer::settings());
+        m_book = carddav::resolveUrl(*GetParam().url(),
+                                     std::string(GetParam().parentPath) + DavServer::freshName("run") + "/");
+        m_client->makeAddressBook(m_book, "Kunden");
+        m_odbc.addSqliteSource("DavKunden",
+                               {"create table adr (NAME text, ORT text, TEL text, MAIL text, GEB date, "
+                                "NOTIZ text, ORT2 text default 'Bad Godesberg')",
+                                "insert into adr (NAME, ORT, TEL, MAIL, GEB, NOTIZ) values ('Anna Adler', 'Bonn', "
+                                "'+49 228 1', 'anna@example.org', '1970-05-01', 'Zeile 1\nZeile 2; mit, "
+                                "Zeichen')",
+                                "insert into adr (NAME, ORT, TEL, MAIL) values ('Bernd Berg', 'Ulm', "
+                                "'+49 731 2', 'bernd@example.org')",
+                                "insert into adr (NAME, ORT) values ('Carla Chen', 'Köln')"});
+        m_definition.dsn = "DavKunden";
+        m_definition.table = "adr";
+        m_definition.links = {"(NAME)>(Display_Name)", "(ORT)>(Ort)",          "(TEL)>(Telefon_Geschäftlich)",
+                              "(MAIL)>(eMail)",        "(GEB)>(Geburtsdatum)", "(NOTIZ)>(Zusatz)"};
+        m_definition.archive = m_book;
+        m_definition.writeLog = true;
+    }
+
+    int run(core::TransferMode mode, bool dryRun = false) {
+        m_definition.transferMode = mode;
+        const std::string path = (m_archive.root() / "dav.def").string();
+        core::saveDefinitionFile(path, m_definition);
+        batch::BatchOptions options;
+        options.definitionPath = path;
+        options.dryRun = dryRun;
+        localstore::StoreOptions store;
+        store.root = m_archive.root();
+        store.environment = [this](const char* name) -> std::optional<std::string> {
+            if (std::string_view(name) == "NETRC") {
+                return m_netrc;
+            }
+            if (std::string_view(name) == "KORVEX_CA_FILE") {
+                return m_caFile;
+            }
+            return core::processEnvironment(name);
+        };
+        const auto api = destination::createDavidApi(store);
+        transfer::TransferObserver quiet;
+        m_out.str({});
+        m_err.str({});
+        return batch::runBatch(options, *api, quiet, m_out, m_err);
+    }
+
+    // Every card of the address book, by its FN, as vobject reads it.
+    std::map<std::string, json> cards() const {
+        std::string command = "/usr/bin/python3 " KORVEX_SOURCE_DIR "/tests/destination/read_cards.py '" + m_book +
+                              "' '" + davtest::variable("KORVEX_DAV_NETRC").value_or("") + "'";
+        if (const auto ca = davtest::variable("KORVEX_RADICALE_CA")) {
+            command += " '" + *ca + "'";
+        }
+        std::map<std::string, json> byName;
+        for (const json& card : json::parse(readCommand(command))) {
+            byName[first(card, "fn")] = card;
+        }
+        return byName;
+    }
+
+    std::map<std::string, std::string> etags() {
+        std::map<std::string, std::string> result;
+        for (const auto& card : m_client->list(m_book).cards) {
+            result[card.url] = card.etag;
+        }
+        return result;
+    }
+
+    // What another client does: reads the card, adds its own lines, writes it back.
+    void editElsewhere(const std::string& fn, const std::string& lines) {
+        for (const auto& card : m_client->list(m_book).cards) {
+            if (card.vcard.find("FN:" + fn) != std::string::npos) {
+                std::string text = card.vcard;
+                text.insert(text.rfind("END:VCARD"), lines);
+                ASSERT_EQ(m_client->put(card.url, text, carddav::Precondition::replacing(card.etag)).outcome,
+                          carddav::WriteOutcome::Done);
+                return;
+            }
+        }
+        FAIL() << "no card " << fn;
+    }
+
+    std::optional<carddav::CardDavClient> m_client;
+    std::string m_book;
+    std::optional<std::string> m_netrc = davtest::variable("KORVEX_DAV_NETRC");
+    std::optional<std::string> m_caFile = davtest::variable("KORVEX_RADICALE_CA");
+    odbctest::OdbcSandbox m_odbc;
+    transfer::testing::ArchiveFixture m_archive;
+    core::Definition m_definition;
+    std::ostringstream m_out;
+    std::ostringstream m_err;
+};
+
+TEST_P(CardDavRunTest, EveryRecordBecomesACardThatOtherProgramsReadFieldByField) {
+    ASSERT_EQ(run(core::TransferMode::UpdateKeep), 0) << m_err.str();
+    const auto read = cards();
+    ASSERT_EQ(read.size(), 3u);
+    const json& anna = read.at("Anna Adler");
+    EXPECT_EQ(first(anna, "tel"), "+49 228 1");
+    EXPECT_EQ(first(anna, "email"), "anna@example.org");
+    EXPECT_EQ(first(anna, "bday"), "1970-05-01");
+    EXPECT_EQ(first(anna, "note"), "Zeile 1\nZeile 2; mit, Zeichen");
+    EXPECT_EQ(anna["adr"][0]["value"][1], "Bonn");
+    EXPECT_FALSE(read.at("Carla Chen").contains("tel")) << "a field without a value has no property";
+    EXPECT_EQ(read.at("Carla Chen")["adr"][0]["value"][1], "Köln");
+
+    // The log entry stays in the local TIC and names the address book.
+    const auto log = m_archive.ticTexts();
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(log.back().find(m_book), std::string::npos);
+
+    // Nothing changed in the source: nothing is written again.
+    const auto before = etags();
+    ASSERT_EQ(run(core::TransferMode::UpdateKeep), 0) << m_err.str();
+    EXPECT_EQ(etags(), before);
+}
+
+TEST_P(CardDavRunTest, UpdatesKeepWhatOtherClientsAddedAndModeThreeClearsOnlyOwnedProperties) {
+    ASSERT_EQ(run(core::TransferMode::UpdateKeep), 0) << m_err.str();
+    editElsewhere("Anna Adler", "X-OTHER-APP:bleibt\r\nTEL;TYPE=HOME:+49 228 999\r\n");
+    m_definition.links = {"(NAME)>(Display_Name)", "(ORT2)>(Ort)", "(MAIL)>(eMail)"};
+
+    // The dry run predicts and writes nothing.
+    const auto before = etags();
+    ASSERT_EQ(run(core::TransferMode::UpdateKeep, true), 0) << m_err.str() << m_out.str();
+    EXPECT_EQ(etags(), before);
+
+    ASSERT_EQ(run(core::TransferMode::UpdateKeep), 0) << m_err.str();
+    auto anna = cards().at("Anna Adler");
+    EXPECT_EQ(anna["adr"][0]["value"][1], "Bad Godesberg");
+    EXPECT_EQ(first(anna, "x-other-app"), "bleibt");
+    EXPECT_EQ(anna["tel"].size(), 2u) << "the run's own phone stays in mode 2, the other client's too";
+    EXPECT_EQ(first(anna, "bday"), "1970-05-01");
+
+    ASSERT_EQ(run(core::TransferMode::UpdateClear), 0) << m_err.str();
+    anna = cards().at("Anna Adler");
+    ASSERT_EQ(anna["tel"].size(), 1u) << anna.dump();
+    EXPECT_EQ(anna["tel"][0]["value"], "+49 228 999");
+    EXPECT_EQ(first(anna, "x-other-app"), "bleibt");
+    EXPECT_FALSE(anna.contains("bday"));
+    EXPECT_EQ(anna["adr"][0]["value"][1], "Bad Godesberg");
+}
+
+TEST_P(CardDavRunTest, ModeOneReplacesEveryCardOfTheAddressBook) {
+    const std::string hand = m_book + "hand.vcf";
+    ASSERT_EQ(m_client
+                  ->put(hand, "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:hand\r\nFN:Von Hand\r\nN:Hand;Von;;;\r\nEND:VCARD\r\n",
+                        carddav::Precondition::create())
+                  .outcome,
+              carddav::WriteOutcome::Done);
+    ASSERT_EQ(run(core::TransferMode::UpdateKeep), 0) << m_err.str();
+    ASSERT_EQ(cards().size(), 4u);
+    ASSERT_EQ(run(core::TransferMode::DeleteExisting), 0) << m_err.str();
+    const auto read = cards();
+    EXPECT_EQ(read.size(), 3u);
+    EXPECT_EQ(read.count("Von Hand"), 0u);
+    EXPECT_EQ(read.count("Anna Adler"), 1u);
+}
+
+// Another client changes a card between this run's reading and its writing: the write is refused
+// (If-Match), the card read again, and the run's owned properties merged into the other client's version.
+TEST_P(CardDavRunTest, AConflictingEditIsMergedNotOverwritten) {
+    davbackend::DavCollection collection(*m_client, m_book, {}, true);
+    collection.load();
+    vcard::AddressCard address;
+    address.displayName = "Dora Dietz";
+    address.field(core::AddressProperty::City) = "Trier";
+    const auto index = collection.create(address);
+    collection.commit();
+
+    editElsewhere("Dora Dietz", "X-OTHER-APP:bleibt\r\n");
+    address.field(core::AddressProperty::City) = "Mainz";
+    collection.update(index, address);
+    collection.commit();
+
+    const auto dora = cards().at("Dora Dietz");
+    EXPECT_EQ(dora["adr"][0]["value"][1], "Mainz");
+    EXPECT_EQ(first(dora, "x-other-app"), "bleibt");
+}
+
+// The server with a login and TLS shows each failure: exit 1, the error names where to look, and
+// nothing is on the server.
+TEST_P(CardDavRunTest, ALoginTlsOrAddressFailureEndsTheRunWithAClearErrorAndWritesNothing) {
+    if (std::string_view(GetParam().name) != "RadicaleTls") {
+        GTEST_SKIP() << "shown on the Radicale with a login and TLS";
+    }
+    const std::string host = "127.0.0.1";
+    const std::string wrongNetrc = (m_archive.root() / "netrc").string();
+    std::ofstream(wrongNetrc) << "machine " << host << " login korvex password Falsch-4711\n";
+    struct Case {
+        const char* name;
+        std::optional<std::string> netrc;
+        std::optional<std::string> caFile;
+        std::string archive;
+        std::string said;
+    };
+    const std::string missing = carddav::resolveUrl(m_book, "../nirgends/");
+    for (const Case& c : {Case{"wrong password", wrongNetrc, m_caFile, m_book, wrongNetrc},
+                          Case{"unknown address book", m_netrc, m_caFile, missing, missing},
+                          Case{"certificate not trusted", m_netrc, std::nullopt, m_book, host}}) {
+        SCOPED_TRACE(c.name);
+        m_netrc = c.netrc;
+        m_caFile = c.caFile;
+        m_definition.archive = c.archive;
+        EXPECT_EQ(run(core::TransferMode::UpdateKeep), 1) << m_out.str();
+        EXPECT_NE(m_err.str().find(c.said), std::string::npos) << m_err.str();
+        EXPECT_EQ(m_err.str().find("Falsch-4711"), std::string::npos) << "the password is never shown";
+    }
+    EXPECT_TRUE(m_client->list(m_book).cards.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, CardDavRunTest,
+                         ::testing::Values(DavServer{"Radicale", "KORVEX_RADICALE_URL", "/korvex/", false},
+                                           DavServer{"RadicaleTls", "KORVEX_RADICALE_TLS_URL", "/korvex/", false},
+                                           DavServer{"Xandikos", "KORVEX_XANDIKOS_URL", "/user/contacts/", false}),
+                         [](const auto& server) { return std::string(server.param.name); });
+
+} // namespace
