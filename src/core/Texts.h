@@ -83,6 +83,12 @@ enum class TextKey {
     CategoryRulesAll,
     CategoryRulesNone,
     ArchiveChooserTitle,
+    ArchiveChooserServerButton, // opens the search for an address book on a CardDAV server
+    AddressBookTitle,
+    AddressBookServerLabel,
+    AddressBookSearch,
+    AddressBookListLabel,
+    AddressBookNoneFound,
     LinkEditTitle,
     LinkEditLabel,
     PreviewTitle,

@@ -13,9 +13,10 @@
 
 namespace korvex::ui {
 
-ArchiveChooser::ArchiveChooser(const QString& startFolder, const std::string& language, Take take, QWidget* parent)
-    : QDialog(parent), m_take(std::move(take)), m_drives(new QComboBox(this)), m_folders(new QTreeView(this)),
-      m_model(new QFileSystemModel(this)) {
+ArchiveChooser::ArchiveChooser(const QString& startFolder, const std::string& language, Take take,
+                               AddressBookDialog::Server server, QWidget* parent)
+    : QDialog(parent), m_take(std::move(take)), m_server(std::move(server)), m_language(language),
+      m_drives(new QComboBox(this)), m_folders(new QTreeView(this)), m_model(new QFileSystemModel(this)) {
     setObjectName(QStringLiteral("ArchiveChooser"));
     setWindowTitle(uiText(core::TextKey::ArchiveChooserTitle, language));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -48,12 +49,17 @@ ArchiveChooser::ArchiveChooser(const QString& startFolder, const std::string& la
     cancel->setObjectName(QStringLiteral("Command2"));
     connect(ok, &QPushButton::clicked, this, &ArchiveChooser::accept);
     connect(cancel, &QPushButton::clicked, this, &ArchiveChooser::reject);
+    auto* toServer = new QPushButton(uiText(core::TextKey::ArchiveChooserServerButton, language), this);
+    toServer->setObjectName(QStringLiteral("AddressBookButton"));
+    toServer->setAutoDefault(false);
+    connect(toServer, &QPushButton::clicked, this, &ArchiveChooser::openAddressBooks);
 
     auto* layout = new QGridLayout(this);
     layout->addWidget(m_folders, 0, 0, 1, 2);
     layout->addWidget(m_drives, 1, 0, 1, 2);
-    layout->addWidget(ok, 2, 0);
-    layout->addWidget(cancel, 2, 1);
+    layout->addWidget(toServer, 2, 0, 1, 2);
+    layout->addWidget(ok, 3, 0);
+    layout->addWidget(cancel, 3, 1);
     openFolder(startFolder);
 }
 
@@ -85,6 +91,21 @@ void ArchiveChooser::openFolder(const QString& folder) {
 
 void ArchiveChooser::chooseDrive(int index) {
     openFolder(m_drives->itemText(index));
+}
+
+void ArchiveChooser::openAddressBooks() {
+    if (m_search) {
+        m_search->raise();
+        m_search->activateWindow();
+        return;
+    }
+    AddressBookDialog::Server server = m_server;
+    server.take = [this](const QString& url) {
+        m_server.take(url);
+        QDialog::accept();
+    };
+    m_search = new AddressBookDialog(m_language, std::move(server), this);
+    m_search->show();
 }
 
 void ArchiveChooser::accept() {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "ui/AddressBookDialog.h"
+
 #include <QDialog>
+#include <QPointer>
 
 #include <functional>
 #include <string>
@@ -12,7 +15,8 @@ class QTreeView;
 namespace korvex::ui {
 
 // "Zielarchiv": picks the destination archive's folder in the file system: a list of the mounted file
-// systems and their folder tree. It does not block the main window.
+// systems and their folder tree; or, through the AddressBookDialog, an address book on a CardDAV server.
+// It does not block the main window.
 class ArchiveChooser : public QDialog {
     Q_OBJECT
 
@@ -21,8 +25,10 @@ public:
     // found), and the chooser closes.
     using Take = std::function<bool(const QString& folder)>;
 
-    // Opens at `startFolder` (the David root's ARCHIVE folder, or the current folder).
-    ArchiveChooser(const QString& startFolder, const std::string& language, Take take, QWidget* parent);
+    // Opens at `startFolder` (the David root's ARCHIVE folder, or the current folder). An address book
+    // taken through `server` closes the chooser as well.
+    ArchiveChooser(const QString& startFolder, const std::string& language, Take take, AddressBookDialog::Server server,
+                   QWidget* parent);
 
     // The folder open in the tree.
     QString pickedFolder() const;
@@ -31,9 +37,13 @@ public:
 private:
     void chooseDrive(int index);
     void showFolder(const QString& folder);
+    void openAddressBooks();
     void accept() override;
 
     Take m_take;
+    AddressBookDialog::Server m_server;
+    std::string m_language;
+    QPointer<AddressBookDialog> m_search;
     QComboBox* m_drives;
     QTreeView* m_folders;
     QFileSystemModel* m_model;

@@ -2,6 +2,7 @@
 
 #include "core/Definition.h"
 #include "core/DefinitionFile.h"
+#include "core/Environment.h"
 #include "core/Error.h"
 #include "core/ProgramSettings.h"
 #include "source/Connection.h"
@@ -60,6 +61,8 @@ struct WindowContext {
     std::function<int()> stopSignal = {};        // a signal that asked the program to stop, or 0
     std::string homePage = configuredHomePage(); // what the logos open; empty: the About box
     std::ostream* out = &std::cout;              // the program's output, for --verbose
+    // Where a search for address books on a server finds the netrc file and a trusted CA.
+    core::EnvironmentLookup environment = core::processEnvironment;
 };
 
 // The program's one main window: it shows the definition in its controls and forwards each user

@@ -1,6 +1,7 @@
 // The dialogs the main window opens.
 #include "ui/MainWindow.h"
 
+#include "carddav/CardDavClient.h"
 #include "categories/CategoryCatalogue.h"
 #include "core/Error.h"
 #include "core/Texts.h"
@@ -24,7 +25,22 @@
 #include <QListWidget>
 #include <QUrl>
 
+#include <chrono>
+
 namespace korvex::ui {
+
+namespace {
+
+// The user waits at the search: one attempt, and no silent server holds the window longer than this.
+carddav::ConnectionSettings searchSettings(const core::EnvironmentLookup& environment) {
+    carddav::ConnectionSettings settings = carddav::ConnectionSettings::fromEnvironment(environment);
+    settings.maxAttempts = 1;
+    settings.connectTimeout = std::chrono::seconds(10);
+    settings.stallTimeout = std::chrono::seconds(20);
+    return settings;
+}
+
+} // namespace
 
 void MainWindow::openLanguageDialog() {
     try {
@@ -185,6 +201,13 @@ void MainWindow::openArchiveChooser() {
             m_controls->archiveBox->setText(QString::fromStdString(windowrules::archiveBoxText(*root, toStd(folder))));
             return true;
         },
+        AddressBookDialog::Server{[this](const std::string& url) {
+                                      carddav::CardDavClient client(searchSettings(m_context.environment));
+                                      return client.discover(url);
+                                  },
+                                  [this](const core::Error& error) { reportError(error); },
+                                  [this] { return m_controls->archiveBox->text(); },
+                                  [this](const QString& url) { m_controls->archiveBox->setText(url); }},
         this);
     chooser->show();
 }

@@ -1,6 +1,8 @@
 // Renders the main window in its chief states into PNG files for review (not compared by any test).
 #include "OdbcFixture.h"
 
+#include "carddav/CardDavClient.h"
+#include "carddav/Url.h"
 #include "categories/CategoryCatalogue.h"
 #include "core/ReportError.h"
 #include "transfer/e2e/TransferFixture.h"
@@ -23,6 +25,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -87,6 +90,27 @@ std::unique_ptr<QMessageBox> errorBox(QWidget* parent) {
     box->setDetailedText(
         QStringLiteral("[unixODBC][Driver Manager]Data source name not found and no default driver specified"));
     return box;
+}
+
+// The search for an address book, over the Xandikos of scripts/dav-servers when one runs (it needs no
+// login); without one the dialog is shown before a search.
+void searchAddressBooks(QDialog& search) {
+    const QString server = qEnvironmentVariable("KORVEX_XANDIKOS_URL");
+    if (server.isEmpty()) {
+        return;
+    }
+    const std::string kunden = korvex::carddav::resolveUrl(server.toStdString(), "/user/contacts/kunden-sued/");
+    try {
+        korvex::carddav::CardDavClient client{korvex::carddav::ConnectionSettings{}};
+        const auto books = client.discover(server.toStdString());
+        if (std::none_of(books.begin(), books.end(), [&](const auto& book) { return book.url == kunden; })) {
+            client.makeAddressBook(kunden, "Kunden Süd");
+        }
+    } catch (const korvex::core::Error& error) {
+        std::fprintf(stderr, "no second address book on %s: %s\n", qPrintable(server), error.detail().c_str());
+    }
+    QTest::keyClicks(search.findChild<QLineEdit*>(QStringLiteral("ServerAddress")), server);
+    QTest::mouseClick(search.findChild<QPushButton*>(QStringLiteral("SearchButton")), Qt::LeftButton);
 }
 
 } // namespace
@@ -184,6 +208,11 @@ int main(int argc, char** argv) {
         QTest::mouseClick(named<QPushButton>(window, "Command10"), Qt::LeftButton);
         QTest::qWait(500); // the folders are read in the background
         ok = save(*named<QDialog>(window, "ArchiveChooser"), folder, QStringLiteral("archive-chooser-") + suffix) && ok;
+        QTest::mouseClick(named<QPushButton>(window, "AddressBookButton"), Qt::LeftButton);
+        auto* search = named<QDialog>(window, "AddressBookDialog");
+        searchAddressBooks(*search);
+        ok = save(*search, folder, QStringLiteral("address-book-search-") + suffix) && ok;
+        search->close();
         named<QAction>(window, "mnusysteminfo")->trigger();
         ok = save(*named<QDialog>(window, "SystemInfoDialog"), folder, QStringLiteral("system-info")) && ok;
         // A test run over records the cancelled run above wrote (their company would change) and some

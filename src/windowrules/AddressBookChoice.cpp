@@ -1,0 +1,84 @@
+#include "windowrules/AddressBookChoice.h"
+
+#include "carddav/Url.h"
+#include "core/AsciiCase.h"
+#include "core/Error.h"
+
+#include <algorithm>
+#include <tuple>
+
+namespace korvex::windowrules {
+
+namespace {
+
+constexpr std::string_view kBlanks = " \t\r\n";
+
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+std::string lowered(std::string_view text) {
+    std::string result(text);
+    std::transform(result.begin(), result.end(), result.begin(), core::asciiLower);
+    return result;
+}
+
+bool sameCollection(std::string_view a, std::string_view b) {
+    const auto withoutSlash = [](std::string_view url) {
+        while (!url.empty() && url.back() == '/') {
+            url.remove_suffix(1);
+        }
+        return url;
+    };
+    return withoutSlash(a) == withoutSlash(b);
+}
+
+} // namespace
+
+std::string serverAddress(std::string_view typed) {
+    const std::string_view address = trimmed(typed);
+    std::string url =
+        address.find("://") == std::string_view::npos ? "https://" + std::string(address) : std::string(address);
+    // Throws with the address (without its credentials) in the detail.
+    carddav::parseUrl(url);
+    return url;
+}
+
+std::string startAddress(std::string_view archiveBox) {
+    const std::string_view address = trimmed(archiveBox);
+    const std::string scheme = lowered(address.substr(0, address.find("://")));
+    if (address.find("://") == std::string_view::npos || (scheme != "http" && scheme != "https")) {
+        return {};
+    }
+    return std::string(address);
+}
+
+std::vector<AddressBookRow> addressBookRows(const std::vector<carddav::AddressBook>& books) {
+    std::vector<carddav::AddressBook> ordered = books;
+    std::stable_sort(ordered.begin(), ordered.end(), [](const carddav::AddressBook& a, const carddav::AddressBook& b) {
+        return std::tuple(lowered(trimmed(a.displayName)), a.url) < std::tuple(lowered(trimmed(b.displayName)), b.url);
+    });
+    std::vector<AddressBookRow> rows;
+    rows.reserve(ordered.size());
+    for (const carddav::AddressBook& book : ordered) {
+        const std::string_view name = trimmed(book.displayName);
+        rows.push_back({name.empty() ? book.url : std::string(name) + " (" + book.url + ")", book.url});
+    }
+    return rows;
+}
+
+int preselectedRow(const std::vector<AddressBookRow>& rows, std::string_view archiveBox) {
+    if (rows.empty()) {
+        return -1;
+    }
+    const std::string_view current = trimmed(archiveBox);
+    const auto found = std::find_if(rows.begin(), rows.end(),
+                                    [&](const AddressBookRow& row) { return sameCollection(row.url, current); });
+    return found == rows.end() ? 0 : static_cast<int>(found - rows.begin());
+}
+
+} // namespace korvex::windowrules
