@@ -164,6 +164,13 @@ void CardDavClient::submitDelete(const std::string& cardUrl, const std::string& 
     submitWrite(deleteRequest(cardUrl, etag), std::move(callback));
 }
 
+std::string CardDavClient::serverDescription(const std::string& collectionUrl) {
+    const HttpResponse response =
+        m_pool.perform(propfindRequest(asCollectionUrl(collectionUrl), 0, {{davNamespace, "displayname"}}));
+    requireSuccess(response, m_pool.settings());
+    return response.server;
+}
+
 void CardDavClient::waitAll() {
     m_pool.waitAll();
 }

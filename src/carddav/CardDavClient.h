@@ -61,6 +61,9 @@ public:
     explicit CardDavClient(ConnectionSettings settings);
 
     std::vector<AddressBook> discover(const std::string& url);
+    // What the server says it is (its Server header) when asked about the address book; empty when it
+    // names nothing.
+    std::string serverDescription(const std::string& collectionUrl);
 
     // Every card of the address book in one request (address data with the ETags).
     CollectionListing list(const std::string& collectionUrl);

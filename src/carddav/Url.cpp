@@ -1,11 +1,20 @@
 #include "carddav/Url.h"
 
+#include "core/AsciiCase.h"
+
 #include "carddav/CurlHandles.h"
 
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
 
 namespace korvex::carddav {
+
+bool isCollectionUrl(std::string_view path) {
+    const auto startsWith = [path](std::string_view prefix) {
+        return path.size() > prefix.size() && core::equalsIgnoringAsciiCase(path.substr(0, prefix.size()), prefix);
+    };
+    return startsWith("http://") || startsWith("https://");
+}
 
 namespace {
 

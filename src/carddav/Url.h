@@ -1,8 +1,13 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace korvex::carddav {
+
+// Whether an archive path names an address book on a CardDAV server (http or https) rather than a
+// local archive.
+bool isCollectionUrl(std::string_view path);
 
 // The parts of an http(s) URL that decide where a request goes.
 struct UrlParts {

@@ -1,18 +1,9 @@
 #include "davbackend/DavSession.h"
 
 #include "categories/CategoryCatalogue.h"
-#include "core/AsciiCase.h"
 #include "davbackend/DavArchive.h"
 
 namespace korvex::davbackend {
-
-bool isCollectionUrl(const std::string& path) {
-    const auto startsWith = [&path](std::string_view prefix) {
-        return path.size() > prefix.size() &&
-               core::equalsIgnoringAsciiCase(std::string_view(path).substr(0, prefix.size()), prefix);
-    };
-    return startsWith("http://") || startsWith("https://");
-}
 
 DavSession::DavSession(std::string davidRoot, bool writable, core::EnvironmentLookup environment)
     : m_davidRoot(std::move(davidRoot)), m_writable(writable), m_environment(std::move(environment)) {}

@@ -11,9 +11,6 @@
 
 namespace korvex::davbackend {
 
-// Whether an archive path names an address book on a CardDAV server rather than a local archive.
-bool isCollectionUrl(const std::string& path);
-
 // The address books one logon uses, over one set of connections. The category names come from the
 // catalogue under the David root, which stays local.
 class DavSession {

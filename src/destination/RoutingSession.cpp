@@ -1,5 +1,7 @@
 #include "destination/RoutingSession.h"
 
+#include "carddav/Url.h"
+
 namespace korvex::destination {
 
 RoutingSession::RoutingSession(std::unique_ptr<david::ArchiveSession> local, bool writable,
@@ -7,7 +9,7 @@ RoutingSession::RoutingSession(std::unique_ptr<david::ArchiveSession> local, boo
     : m_local(std::move(local)), m_dav(m_local->DavidRoot(), writable, std::move(environment)) {}
 
 std::unique_ptr<david::Archive> RoutingSession::GetArchive(const std::string& path) {
-    if (davbackend::isCollectionUrl(path)) {
+    if (carddav::isCollectionUrl(path)) {
         return m_dav.archive(path);
     }
     return m_local->GetArchive(path);

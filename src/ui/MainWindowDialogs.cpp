@@ -217,7 +217,8 @@ void MainWindow::openSystemInfo() {
         return;
     }
     auto* dialog = new SystemInfoDialog(
-        *m_context.api, [this](const core::Error& error) { reportError(error); }, this);
+        *m_context.api, toStd(m_controls->archiveBox->text()), m_context.environment,
+        [this](const core::Error& error) { reportError(error); }, this);
     dialog->show();
 }
 

@@ -1,5 +1,8 @@
 #include "ui/SystemInfoDialog.h"
 
+#include "carddav/CardDavClient.h"
+#include "carddav/Url.h"
+
 #include "core/Error.h"
 #include "david/DavidServer.h"
 #include "ui/Captions.h"
@@ -24,9 +27,19 @@ QLineEdit* readOnlyBox(const char* name, QWidget* parent) {
     return box;
 }
 
+// Wide enough to read the text whole, from its start.
+void showWhole(QLineEdit* box, const QString& text) {
+    box->setText(text);
+    box->setMinimumWidth(std::max(box->minimumWidth(), box->fontMetrics().horizontalAdvance(text) + 16));
+    box->setCursorPosition(0);
+}
+
 } // namespace
 
-SystemInfoDialog::SystemInfoDialog(david::DavidApi& api, const ReportError& report, QWidget* parent) : QDialog(parent) {
+SystemInfoDialog::SystemInfoDialog(david::DavidApi& api, const std::string& archive,
+                                   const core::EnvironmentLookup& environment, const ReportError& report,
+                                   QWidget* parent)
+    : QDialog(parent) {
     setObjectName(QStringLiteral("SystemInfoDialog"));
     setWindowTitle(QStringLiteral("Systeminformation"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -46,18 +59,24 @@ SystemInfoDialog::SystemInfoDialog(david::DavidApi& api, const ReportError& repo
     layout->addWidget(description, 1, 1);
     layout->addWidget(new QLabel(QStringLiteral("David User:"), this), 2, 0);
     layout->addWidget(user, 2, 1);
-    layout->addWidget(ok, 3, 1, Qt::AlignRight);
+    layout->addWidget(ok, 4, 1, Qt::AlignRight);
+    QLineEdit* server = nullptr;
+    if (carddav::isCollectionUrl(archive)) {
+        server = readOnlyBox("Text4", this);
+        layout->addWidget(new QLabel(QStringLiteral("CardDAV:"), this), 3, 0);
+        layout->addWidget(server, 3, 1);
+    }
 
     try {
         const std::unique_ptr<david::ArchiveSession> session = david::logon(api);
-        for (auto [box, text] :
-             {std::pair{description, fromUtf8(api.Description())}, std::pair{user, fromUtf8(session->User())}}) {
-            box->setText(text);
-            // Wide enough to read it whole, from its start.
-            box->setMinimumWidth(std::max(box->minimumWidth(), box->fontMetrics().horizontalAdvance(text) + 16));
-            box->setCursorPosition(0);
-        }
+        showWhole(description, fromUtf8(api.Description()));
+        showWhole(user, fromUtf8(session->User()));
         session->Logoff();
+        if (server != nullptr) {
+            carddav::CardDavClient client(carddav::ConnectionSettings::fromEnvironment(environment));
+            const std::string said = client.serverDescription(archive);
+            showWhole(server, fromUtf8(said.empty() ? archive : said + " (" + archive + ")"));
+        }
     } catch (const core::Error& error) {
         report(error);
     }

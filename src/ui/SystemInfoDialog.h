@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/Environment.h"
+
 #include <QDialog>
 
 #include <functional>
+#include <string>
 
 namespace korvex::core {
 class Error;
@@ -15,14 +18,17 @@ class DavidApi;
 namespace korvex::ui {
 
 // "Systeminformation", always in German: the program's version and what the David server says of
-// itself and of the user it logs on. It does not block the main window.
+// itself and of the user it logs on; for an address book on a CardDAV server also what that server
+// says it is. It does not block the main window.
 class SystemInfoDialog : public QDialog {
     Q_OBJECT
 
 public:
     using ReportError = std::function<void(const core::Error&)>;
 
-    SystemInfoDialog(david::DavidApi& api, const ReportError& report, QWidget* parent);
+    // `archive` is the destination archive; `environment` where the CardDAV settings are looked up.
+    SystemInfoDialog(david::DavidApi& api, const std::string& archive, const core::EnvironmentLookup& environment,
+                     const ReportError& report, QWidget* parent);
 };
 
 } // namespace korvex::ui

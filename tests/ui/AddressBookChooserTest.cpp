@@ -83,6 +83,7 @@ private slots:
     void searchListsTheServersAddressBooksAndOkFillsTheArchiveBox();
     void aFailedSearchShowsTheErrorAndLeavesTheArchiveBox_data();
     void aFailedSearchShowsTheErrorAndLeavesTheArchiveBox();
+    void systemInformationNamesTheCardDavServer();
 
 private:
     // The connected window's archive chooser, and from it the search dialog; null when one did not open.
@@ -266,6 +267,27 @@ void AddressBookChooserTest::aFailedSearchShowsTheErrorAndLeavesTheArchiveBox() 
     QVERIFY(!search->findChild<QPushButton*>(QStringLiteral("OkButton"))->isEnabled());
     QVERIFY(search->isVisible());
     QCOMPARE(archiveBox()->text(), QStringLiteral("ARCHIVE/USER/a"));
+}
+
+// With an address book as the destination, system information also says what its server says it is.
+void AddressBookChooserTest::systemInformationNamesTheCardDavServer() {
+    if (davServersMissing("KORVEX_RADICALE_URL")) {
+        if (qEnvironmentVariableIsSet("KORVEX_REQUIRE_DAV")) {
+            QFAIL("scripts/test requires the CardDAV test servers");
+        }
+        QSKIP("no CardDAV test servers: eval \"$(scripts/dav-servers start DIR)\" first");
+    }
+    const std::string book = makeAddressBook(variable("KORVEX_RADICALE_URL"), "/korvex/", "Info");
+    m_window = openTestWindow("DEUTSCH", m_archive->api(), m_folder->path(), environmentOf(davUserEnvironment()));
+    archiveBox()->setText(QString::fromStdString(book));
+    m_window->findChild<QAction*>(QStringLiteral("mnusysteminfo"))->trigger();
+    auto* info = m_window->findChild<QDialog*>(QStringLiteral("SystemInfoDialog"));
+    QVERIFY(info);
+    QVERIFY(m_window->dialogs().messages().empty());
+    const QString said = info->findChild<QLineEdit*>(QStringLiteral("Text4"))->text();
+    // Radicale names itself in its Server header as the WSGI server it runs on.
+    QVERIFY2(said.contains(QStringLiteral("Python")) && said.endsWith(QString::fromStdString(book) + u')'),
+             qPrintable(said));
 }
 
 QTEST_MAIN(AddressBookChooserTest)
