@@ -7,6 +7,7 @@
 #include "core/ErrorNumbers.h"
 #include "core/IsoDate.h"
 #include "core/ReportError.h"
+#include "core/UrlCredentials.h"
 
 #include <nlohmann/json.hpp>
 
@@ -78,7 +79,7 @@ std::string visible(std::string_view text) {
 void describeDefinition(RunReport& report, const core::Definition& definition) {
     report.dataSource = definition.dsn;
     report.user = definition.user;
-    report.archive = definition.archive;
+    report.archive = core::withoutUrlCredentials(definition.archive);
     report.transferMode = static_cast<int>(definition.transferMode.value_or(core::TransferMode::UpdateKeep));
 }
 

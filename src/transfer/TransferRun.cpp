@@ -4,6 +4,7 @@
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
 #include "core/Texts.h"
+#include "core/UrlCredentials.h"
 #include "source/PrefetchedRecords.h"
 #include "source/RecordSet.h"
 #include "source/Statement.h"
@@ -126,6 +127,11 @@ private:
 
 TransferResult Run::execute() {
     core::refuseControlCharacters("TAS", m_definition.archive, core::errors::ServerError);
+    if (core::hasUrlCredentials(m_definition.archive)) {
+        throw core::Error(core::errors::ServerError,
+                          "the destination archive " + core::withoutUrlCredentials(m_definition.archive) +
+                              " holds a user name or password; they belong in ~/.netrc (or the file $NETRC names)");
+    }
     core::refuseNul("SQL", m_definition.sql, core::errors::SyntaxError);
     const std::string statement = source::effectiveStatement(m_definition.sql, m_definition.table, m_request.datenbank,
                                                              m_connection.identifiers());

@@ -73,13 +73,14 @@ protected:
         m_definition.writeLog = true;
     }
 
-    int run(core::TransferMode mode, bool dryRun = false) {
+    int run(core::TransferMode mode, bool dryRun = false, const std::string& reportPath = {}) {
         m_definition.transferMode = mode;
         const std::string path = (m_archive.root() / "dav.def").string();
         core::saveDefinitionFile(path, m_definition);
         batch::BatchOptions options;
         options.definitionPath = path;
         options.dryRun = dryRun;
+        options.reportPath = reportPath;
         localstore::StoreOptions store;
         store.root = m_archive.root();
         store.environment = [this](const char* name) -> std::optional<std::string> {
@@ -249,16 +250,24 @@ TEST_P(CardDavRunTest, ALoginTlsOrAddressFailureEndsTheRunWithAClearErrorAndWrit
         std::string said;
     };
     const std::string missing = carddav::resolveUrl(m_book, "../nirgends/");
+    std::string withPassword = m_book;
+    withPassword.insert(withPassword.find("://") + 3, "korvex:Falsch-4711@");
     for (const Case& c : {Case{"wrong password", wrongNetrc, m_caFile, m_book, wrongNetrc},
                           Case{"unknown address book", m_netrc, m_caFile, missing, missing},
-                          Case{"certificate not trusted", m_netrc, std::nullopt, m_book, host}}) {
+                          Case{"certificate not trusted", m_netrc, std::nullopt, m_book, host},
+                          Case{"password in the address", m_netrc, m_caFile, withPassword, ".netrc"}}) {
         SCOPED_TRACE(c.name);
         m_netrc = c.netrc;
         m_caFile = c.caFile;
         m_definition.archive = c.archive;
-        EXPECT_EQ(run(core::TransferMode::UpdateKeep), 1) << m_out.str();
+        const auto report = m_archive.root() / "report.json";
+        EXPECT_EQ(run(core::TransferMode::UpdateKeep, false, report.string()), 1) << m_out.str();
         EXPECT_NE(m_err.str().find(c.said), std::string::npos) << m_err.str();
         EXPECT_EQ(m_err.str().find("Falsch-4711"), std::string::npos) << "the password is never shown";
+        std::ifstream written(report);
+        const std::string text{std::istreambuf_iterator<char>(written), {}};
+        EXPECT_NE(text.find("\"archive\""), std::string::npos) << text;
+        EXPECT_EQ(text.find("Falsch-4711"), std::string::npos) << "nor written into the report";
     }
     EXPECT_TRUE(m_client->list(m_book).cards.empty());
 }
