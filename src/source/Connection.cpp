@@ -9,6 +9,7 @@
 #include "source/ResultReader.h"
 #include "source/Session.h"
 #include "source/SqliteMemoryStatistics.h"
+#include "source/StatementExecution.h"
 #include "source/Utf16.h"
 
 #include <sqlext.h>

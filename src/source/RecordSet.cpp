@@ -4,6 +4,7 @@
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
 #include "source/ResultReader.h"
+#include "source/StatementExecution.h"
 
 namespace korvex::source {
 

@@ -52,22 +52,4 @@ private:
     bool m_done = false;
 };
 
-// A new statement handle on the session.
-Handle newStatement(const Session& session);
-
-// Binds `parameters` and runs `sql` on `statement` (SQLExecDirect). The parameter buffers live only
-// for the call, which is all the drivers need.
-void executeStatement(const Session& session, const Handle& statement, const std::string& sql,
-                      const std::vector<core::Value>& parameters);
-
-struct ColumnDescription {
-    std::string name;
-    SQLSMALLINT sqlType = 0;
-    SQLULEN size = 0;
-};
-
-// The result columns of a prepared or executed statement, in order.
-std::vector<ColumnDescription> describeColumns(const Handle& statement);
-std::vector<std::string> describeNames(const Handle& statement);
-
 } // namespace korvex::source::detail

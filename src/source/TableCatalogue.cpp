@@ -6,6 +6,7 @@
 #include "source/RecordSet.h"
 #include "source/ResultReader.h"
 #include "source/Session.h"
+#include "source/StatementExecution.h"
 
 #include <sqlext.h>
 

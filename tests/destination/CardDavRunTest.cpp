@@ -90,6 +90,9 @@ protected:
             if (std::string_view(name) == "KORVEX_CA_FILE") {
                 return m_caFile;
             }
+            if (std::string_view(name) == "XDG_RUNTIME_DIR") {
+                return m_archive.root().string(); // the run locks go with the test's folder
+            }
             return core::processEnvironment(name);
         };
         const auto api = destination::createDavidApi(store);
