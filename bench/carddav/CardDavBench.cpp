@@ -9,10 +9,11 @@
 //   - the rerun: 10 rows (1 %) changed, Korvex run again in TransferMode 2; the cards whose ETag
 //     changed count what it wrote.
 // Both servers get slower the more cards a book holds (Radicale and Xandikos scan it per write), so
-// 1,000 is the size, and every figure is one run, not the best of several: the whole takes a few
-// minutes. Every measured program is a process of its own (its peak resident size is its own). The
-// servers are those of scripts/bench, else the benchmark starts its own (scripts/dav-servers).
-// Prints; asserts nothing.
+// 1,000 is the size, and every figure is one run, not the best of several: even so the whole takes
+// about 7 minutes on two busy cores, where the servers' own work sets every time, so figures from a
+// loaded machine vary by tens of percent from run to run. Every measured program is a process of its own (its peak
+// resident size is its own). The servers are those of scripts/bench, else the benchmark starts its own
+// (scripts/dav-servers). Prints; asserts nothing.
 #include "AccessLog.h"
 #include "ChildCommands.h"
 #include "DavServers.h"
