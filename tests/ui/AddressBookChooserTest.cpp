@@ -9,6 +9,7 @@
 #include "core/ReportError.h"
 #include "core/TempFolder.h"
 #include "core/Texts.h"
+#include "destination/DavidApiFactory.h"
 #include "transfer/e2e/TransferFixture.h"
 #include "ui/AddressBookDialog.h"
 #include "ui/ArchiveChooser.h"
@@ -84,6 +85,8 @@ private slots:
     void aFailedSearchShowsTheErrorAndLeavesTheArchiveBox_data();
     void aFailedSearchShowsTheErrorAndLeavesTheArchiveBox();
     void systemInformationNamesTheCardDavServer();
+    void aRunFromTheWindowWritesTheAddressBook_data();
+    void aRunFromTheWindowWritesTheAddressBook();
 
 private:
     // The connected window's archive chooser, and from it the search dialog; null when one did not open.
@@ -103,6 +106,8 @@ void AddressBookChooserTest::initTestCase() {
     m_sandbox->addSqliteSource("Kunden", {"create table ADRESSEN(FIRMA text)"});
     // A second source, so that choosing the first by keyboard moves the selection.
     m_sandbox->addSqliteSource("Leer", {"create table NICHTS(A text)"});
+    m_sandbox->addSqliteSource(
+        "Personen", {"create table PERSONEN(NAME text)", "insert into PERSONEN values ('Anna Adler'), ('Bernd Berg')"});
 }
 
 void AddressBookChooserTest::init() {
@@ -288,6 +293,56 @@ void AddressBookChooserTest::systemInformationNamesTheCardDavServer() {
     // Radicale names itself in its Server header as the WSGI server it runs on.
     QVERIFY2(said.contains(QStringLiteral("Python")) && said.endsWith(QString::fromStdString(book) + u')'),
              qPrintable(said));
+}
+
+void AddressBookChooserTest::aRunFromTheWindowWritesTheAddressBook_data() {
+    QTest::addColumn<QString>("urlVariable");
+    QTest::addColumn<QString>("parentPath");
+    QTest::addRow("Radicale") << "KORVEX_RADICALE_URL"
+                              << "/korvex/";
+    QTest::addRow("Xandikos") << "KORVEX_XANDIKOS_URL"
+                              << "/user/contacts/";
+}
+
+// The window runs through the same backends as BatchMode: an address book named in the archive box
+// gets one card per record.
+void AddressBookChooserTest::aRunFromTheWindowWritesTheAddressBook() {
+    QFETCH(QString, urlVariable);
+    QFETCH(QString, parentPath);
+    if (davServersMissing(qPrintable(urlVariable))) {
+        if (qEnvironmentVariableIsSet("KORVEX_REQUIRE_DAV")) {
+            QFAIL("scripts/test requires the CardDAV test servers");
+        }
+        QSKIP("no CardDAV test servers: eval \"$(scripts/dav-servers start DIR)\" first");
+    }
+    const std::string book = makeAddressBook(variable(qPrintable(urlVariable)), parentPath.toStdString(), "Lauf");
+    korvex::localstore::StoreOptions options;
+    options.root = m_archive->root();
+    options.environment = environmentOf(davUserEnvironment());
+    const auto api = korvex::destination::createDavidApi(options);
+    m_window = openTestWindow("DEUTSCH", *api, m_folder->path(), options.environment);
+    connectTo(*m_window, QStringLiteral("Personen"));
+    auto* list1 = child<QListWidget>(*m_window, "List1");
+    doubleClickItem(list1, rowOf(list1, QStringLiteral("PERSONEN")));
+    auto* list2 = child<QListWidget>(*m_window, "List2");
+    auto* list3 = child<QListWidget>(*m_window, "List3");
+    clickItem(list2, rowOf(list2, QStringLiteral("NAME")));
+    clickItem(list3, rowOf(list3, QStringLiteral("Angezeigter_Name")));
+    QTest::mouseClick(child<QPushButton>(*m_window, "Command3"), Qt::LeftButton);
+    archiveBox()->setText(QString::fromStdString(book));
+    m_window->dialogs().setNextAnswer(QMessageBox::Ok);
+    QTest::mouseClick(child<QPushButton>(*m_window, "Command5"), Qt::LeftButton);
+    QTRY_COMPARE(m_window->dialogs().messages().size(), std::size_t{1});
+
+    korvex::carddav::CardDavClient client(korvex::carddav::ConnectionSettings::fromEnvironment(options.environment));
+    QStringList names;
+    for (const auto& card : client.list(book).cards) {
+        const auto fn = card.vcard.find("FN:");
+        names << QString::fromStdString(card.vcard.substr(fn + 3, card.vcard.find_first_of("\r\n", fn) - fn - 3));
+    }
+    names.sort();
+    QCOMPARE(names, (QStringList{QStringLiteral("Anna Adler"), QStringLiteral("Bernd Berg")}));
+    m_window.reset();
 }
 
 QTEST_MAIN(AddressBookChooserTest)

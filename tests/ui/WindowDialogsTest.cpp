@@ -59,11 +59,6 @@ void typeText(QWidget* widget, const QString& text) {
     }
 }
 
-int rowOf(const QListWidget* list, const QString& text) {
-    const auto found = list->findItems(text, Qt::MatchExactly);
-    return found.isEmpty() ? -1 : list->row(found.first());
-}
-
 } // namespace
 
 // Receives the addresses the desktop would open.

@@ -40,6 +40,11 @@ inline int rowOf(const QComboBox* combo, const QString& text) {
     return combo->findText(text, Qt::MatchExactly);
 }
 
+inline int rowOf(const QListWidget* list, const QString& text) {
+    const auto found = list->findItems(text, Qt::MatchExactly);
+    return found.isEmpty() ? -1 : list->row(found.first());
+}
+
 inline QStringList entries(const QListWidget* list) {
     QStringList texts;
     for (int i = 0; i < list->count(); ++i) {

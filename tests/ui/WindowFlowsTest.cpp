@@ -73,11 +73,6 @@ void onceReady(QObject* context, std::function<bool()> ready, std::function<void
     });
 }
 
-int rowOf(const QListWidget* list, const QString& text) {
-    const auto found = list->findItems(text, Qt::MatchExactly);
-    return found.isEmpty() ? -1 : list->row(found.first());
-}
-
 } // namespace
 
 class WindowFlowsTest : public QObject {
