@@ -2,26 +2,23 @@
 
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
+#include "core/ExclusiveLock.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <thread>
+#include <system_error>
 
 namespace korvex::davbackend {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::chrono::milliseconds kPollInterval{100};
 
 // FNV-1a: the same name for the same URL in every build and every run.
 std::uint64_t stableHash(const std::string& text) {
@@ -66,22 +63,15 @@ fs::path collectionLockFile(const std::string& collectionUrl, const core::Enviro
 CollectionLock::CollectionLock(const fs::path& file, const std::string& collectionUrl,
                                const std::function<bool()>& stillWaiting)
     : m_file(openLockFile(file)) {
-    for (;;) {
-        if (::flock(m_file.get(), LOCK_EX | LOCK_NB) == 0) {
-            return;
-        }
-        const int error = errno;
-        if (error == EINTR) {
-            continue;
-        }
-        if (error != EWOULDBLOCK) {
-            throw lockError(file, std::string("take: ") + std::strerror(error));
-        }
-        if (!stillWaiting()) {
-            throw core::Error(core::errors::Interrupted,
-                              "the transfer was cancelled while it waited for another transfer into " + collectionUrl);
-        }
-        std::this_thread::sleep_for(kPollInterval);
+    bool locked = false;
+    try {
+        locked = core::waitForExclusiveLock(m_file.get(), stillWaiting);
+    } catch (const std::system_error& failure) {
+        throw lockError(file, std::string("take: ") + failure.code().message());
+    }
+    if (!locked) {
+        throw core::Error(core::errors::Interrupted,
+                          "the transfer was cancelled while it waited for another transfer into " + collectionUrl);
     }
 }
 

@@ -2,28 +2,24 @@
 
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
+#include "core/ExclusiveLock.h"
 #include "localstore/ArchiveFile.h"
 #include "localstore/SideFile.h"
 #include "localstore/StoreError.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <system_error>
-#include <thread>
 
 namespace korvex::localstore {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::chrono::milliseconds kPollInterval{100};
 
 core::Error lockError(const fs::path& file, const char* what, int error) {
     return storeError("cannot " + std::string(what) + " the run lock " + file.string() + ": " + std::strerror(error));
@@ -48,23 +44,16 @@ int openLockFile(const fs::path& folder) {
 
 ArchiveRunLock::ArchiveRunLock(const fs::path& archiveFolder, const std::function<bool()>& stillWaiting)
     : m_file(openLockFile(archiveFolder)) {
-    for (;;) {
-        if (::flock(m_file.get(), LOCK_EX | LOCK_NB) == 0) {
-            return;
-        }
-        const int error = errno;
-        if (error == EINTR) {
-            continue;
-        }
-        if (error != EWOULDBLOCK) {
-            throw lockError(archiveFolder / kRunLockFileName, "take", error);
-        }
-        if (!stillWaiting()) {
-            throw core::Error(core::errors::Interrupted, "the transfer was cancelled while it waited for another "
-                                                         "transfer into the archive " +
-                                                             archiveFolder.string());
-        }
-        std::this_thread::sleep_for(kPollInterval);
+    bool locked = false;
+    try {
+        locked = core::waitForExclusiveLock(m_file.get(), stillWaiting);
+    } catch (const std::system_error& failure) {
+        throw lockError(archiveFolder / kRunLockFileName, "take", failure.code().value());
+    }
+    if (!locked) {
+        throw core::Error(core::errors::Interrupted, "the transfer was cancelled while it waited for another "
+                                                     "transfer into the archive " +
+                                                         archiveFolder.string());
     }
 }
 

@@ -90,9 +90,13 @@ private:
     bool m_failed = false;
 };
 
-// The destination as the loop needs it: held against other runs, its Subjects indexed.
+// The destination as the loop needs it: held against other runs, its Subjects indexed, and the
+// logon that read them kept for the writing, so that a server is read once per run. Declared so
+// that the lease goes last.
 struct ReadyArchive {
     std::unique_ptr<david::RunLease> lease;
+    std::unique_ptr<david::ArchiveSession> session;
+    std::unique_ptr<david::Archive> archive;
     SubjectIndex subjects;
 };
 
@@ -171,8 +175,8 @@ TransferResult Run::execute() {
         subjects.reserve(subjects.size() + m_recordCount); // no rehash while the records are saved
     }
 
-    auto session = david::logon(m_api);
-    auto archive = session->GetArchive(m_definition.archive);
+    david::ArchiveSession* session = ready.session.get();
+    david::Archive* archive = ready.archive.get();
     CommitPoints commits(*session, m_observer);
     std::int64_t count = 0;
     try {
@@ -284,28 +288,28 @@ core::Error Run::afterFailure(CommitPoints& commits, const core::Error& error) {
 // Without `waitForOthers`, an archive that another run holds gives nothing at once.
 std::optional<ReadyArchive> Run::readyArchive(core::TransferMode mode, bool waitForOthers) {
     ReadyArchive ready;
-    auto session = david::logon(m_api);
-    {
-        const auto archive = session->GetArchive(m_definition.archive);
-        const std::function<bool()> stillWaiting =
-            waitForOthers ? waitingForArchive() : std::function<bool()>([] { return false; });
-        try {
-            ready.lease = archive->LockForRun(stillWaiting);
-        } catch (const core::Error& error) {
-            if (waitForOthers || error.number() != core::errors::Interrupted) {
-                throw;
-            }
-            session->Logoff();
-            return std::nullopt;
+    ready.session = david::logon(m_api);
+    ready.archive = ready.session->GetArchive(m_definition.archive);
+    const std::function<bool()> stillWaiting =
+        waitForOthers ? waitingForArchive() : std::function<bool()>([] { return false; });
+    try {
+        ready.lease = ready.archive->LockForRun(stillWaiting);
+    } catch (const core::Error& error) {
+        if (waitForOthers || error.number() != core::errors::Interrupted) {
+            throw;
         }
-        const auto items = archive->AllItems();
-        // TransferMode 1 empties the archive and never looks a Subject up: reading them all would only
-        // cost time and memory.
-        if (mode != core::TransferMode::DeleteExisting) {
-            ready.subjects = SubjectIndex::read(*items);
-        }
+        ready.archive.reset();
+        ready.session->Logoff();
+        return std::nullopt;
     }
-    session->Logoff();
+    const auto items = ready.archive->AllItems();
+    // TransferMode 1 empties the archive and never looks a Subject up: reading them all would only
+    // cost time and memory.
+    if (mode != core::TransferMode::DeleteExisting) {
+        ready.subjects = SubjectIndex::read(*items);
+    }
+    // Lets go of what the reading held (a local archive's view), not of the logon.
+    ready.session->Commit();
     return ready;
 }
 
