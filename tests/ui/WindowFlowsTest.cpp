@@ -299,8 +299,11 @@ void WindowFlowsTest::definitionSavedAndLoadedBackGivesTheSameWindow() {
 
 void WindowFlowsTest::savingLeavesThePasswordOutUnlessAsked() {
     MainWindow& window = openWindow("DEUTSCH");
-    prepareLinkedDefinition();
+    // Typed before connecting: the box is locked while connected.
+    window.findChild<QAction*>("mnudefnew")->trigger();
     QTest::keyClicks(child<QLineEdit>(window, "Text3"), QStringLiteral("Geheim-4711"));
+    QCOMPARE(child<QLineEdit>(window, "Text3")->text(), QStringLiteral("Geheim-4711"));
+    prepareLinkedDefinition();
     auto* savePassword = window.findChild<QAction*>("mnupasswort");
     QVERIFY(savePassword->isCheckable());
     QVERIFY2(!savePassword->isChecked(), "off for a new definition");
