@@ -16,6 +16,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 
@@ -136,7 +137,9 @@ transfer::TransferResult runDefinition(const BatchOptions& options, david::David
     describeDefinition(report, definition);
 
     source::Connection connection;
-    connection.Connect(definition.dsn, definition.user, definition.password);
+    const std::string password = core::connectPassword(
+        definition, std::filesystem::path(options.definitionPath).parent_path(), options.password, options.environment);
+    connection.Connect(definition.dsn, definition.user, password);
     const source::TableCatalogue tables = listTables(connection, definition, options, err);
 
     // The run reads the table selected in the list, not the name stored in the file.

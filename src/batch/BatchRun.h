@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Environment.h"
+#include "core/PasswordSource.h"
 #include "david/DavidServer.h"
 #include "transfer/TransferObserver.h"
 
@@ -24,6 +26,10 @@ struct BatchOptions {
     bool allDetails = false;
     // Where the run's report goes (JSON), written also when the run fails or is stopped; empty: none.
     std::string reportPath;
+    // Where the password comes from when the command line names a place for it.
+    core::PasswordOptions password;
+    // Where --password-env finds its variable.
+    core::EnvironmentLookup environment = core::processEnvironment;
 };
 
 // Runs a definition file unattended: load, connect, select the stored table, read its columns, run

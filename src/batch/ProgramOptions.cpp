@@ -14,6 +14,31 @@ ProgramOptions usageError(std::string why) {
     return options;
 }
 
+// An option with a value, "--name VALUE" or "--name=VALUE"; false when `argument` is not `name`.
+bool takeValue(std::string_view argument, std::string_view name, std::string_view what,
+               std::span<const char* const>& rest, std::string& value, std::string& wrong) {
+    const std::string joined = std::string(name) + "=";
+    if (argument != name && !argument.starts_with(joined)) {
+        return false;
+    }
+    if (!value.empty()) {
+        wrong = std::string(name) + " is given twice";
+        return true;
+    }
+    if (argument == name) {
+        if (!rest.empty()) {
+            value = rest.front();
+            rest = rest.subspan(1);
+        }
+    } else {
+        value = argument.substr(joined.size());
+    }
+    if (value.empty()) {
+        wrong = std::string(name) + " needs " + std::string(what);
+    }
+    return true;
+}
+
 // Takes one option off the front; false when `argument` is none of ours.
 bool takeOption(std::string_view argument, std::span<const char* const>& rest, ProgramOptions& options,
                 std::string& wrong) {
@@ -30,22 +55,12 @@ bool takeOption(std::string_view argument, std::span<const char* const>& rest, P
         options.action = ProgramOptions::Action::Help;
     } else if (argument == "--version" || argument == "-V") {
         options.action = ProgramOptions::Action::Version;
-    } else if (argument == "--report" || argument.starts_with("--report=")) {
-        if (!options.report.empty()) {
-            wrong = "--report is given twice";
-        } else if (argument == "--report") {
-            if (rest.empty()) {
-                wrong = "--report needs the path of the report file";
-                return true;
-            }
-            options.report = rest.front();
-            rest = rest.subspan(1);
-        } else {
-            options.report = argument.substr(std::string_view("--report=").size());
-        }
-        if (wrong.empty() && options.report.empty()) {
-            wrong = "--report needs the path of the report file";
-        }
+    } else if (takeValue(argument, "--report", "the path of the report file", rest, options.report, wrong) ||
+               takeValue(argument, "--password-file", "the path of the password file", rest, options.password.file,
+                         wrong) ||
+               takeValue(argument, "--password-env", "the name of an environment variable", rest,
+                         options.password.environmentName, wrong)) {
+        return true;
     } else {
         return false;
     }
@@ -78,13 +93,18 @@ ProgramOptions parseProgramOptions(std::span<const char* const> arguments, const
     if (options.action == ProgramOptions::Action::Help || options.action == ProgramOptions::Action::Version) {
         return options;
     }
-    const bool runOptions = options.dryRun || options.details || options.progress || !options.report.empty();
+    if (!options.password.file.empty() && !options.password.environmentName.empty()) {
+        return usageError("--password-file and --password-env name two places for one password; give one");
+    }
+    const bool runOptions =
+        options.dryRun || options.details || options.progress || !options.report.empty() || options.password.named();
     if (options.details && !options.dryRun && options.report.empty()) {
         return usageError("--details needs --dry-run or --report");
     }
     if (rest.empty()) {
         if (runOptions) {
-            return usageError("--dry-run, --details, --report and --progress need a definition file");
+            return usageError("--dry-run, --details, --report, --progress, --password-file and --password-env need a "
+                              "definition file");
         }
         return options; // the window
     }

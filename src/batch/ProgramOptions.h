@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CommandLine.h"
+#include "core/PasswordSource.h"
 
 #include <span>
 #include <string>
@@ -20,7 +21,8 @@ struct ProgramOptions {
     bool allDetails = false; // --details=all
     bool progress = false;
     std::string report;
-    std::string usageError; // for UsageError: what is wrong, in one sentence
+    std::string usageError;         // for UsageError: what is wrong, in one sentence
+    core::PasswordOptions password; // --password-file, --password-env
 };
 
 // Options stand before the file; "--" ends them. What follows them is the definition file: the whole

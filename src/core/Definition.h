@@ -60,6 +60,9 @@ struct Definition {
     std::optional<TransferMode> transferMode = TransferMode::UpdateKeep; // none set: nullopt
     CategoryRules categoryRules{};
     bool writeLog = false;
+    // A file only its owner may read that holds the password, for a definition that keeps none itself
+    // (PASSWORTDATEI); a relative path starts at the definition file's folder.
+    std::string passwordFile;
 
     bool operator==(const Definition&) const = default;
 };

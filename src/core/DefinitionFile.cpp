@@ -13,6 +13,7 @@ namespace korvex::core {
 namespace {
 
 constexpr std::string_view kPasswordKey = "PASSWORT";
+constexpr std::string_view kPasswordFileKey = "PASSWORTDATEI";
 constexpr std::string_view kPartStringSuffix = "PARTSTRING";
 
 // The members of a category rule, in the order their lines are written; the last one ends the rule.
@@ -139,6 +140,8 @@ private:
             }
         } else if (auto member = categoryMember(key); member && m_rulePosition < kCategoryRuleCount) {
             m_target.categoryRules[m_rulePosition].*member = value;
+        } else if (key == kPasswordFileKey) {
+            m_target.passwordFile = value;
         }
     }
 
@@ -200,6 +203,10 @@ std::string writeDefinition(const Definition& definition) {
         }
     }
     out.line("PROTOKOLL", definition.writeLog ? "1" : "0");
+    // Only when set, so that a definition without one is written as earlier versions wrote it.
+    if (!definition.passwordFile.empty()) {
+        out.line(kPasswordFileKey, definition.passwordFile);
+    }
     return out.take();
 }
 
@@ -234,6 +241,7 @@ std::vector<DefinitionWarning> loadDefinitionFile(const std::filesystem::path& p
 void clearForLoad(Definition& definition) {
     definition.table.clear();
     definition.links.clear();
+    definition.passwordFile.clear();
 }
 
 std::string warningText(const DefinitionWarning& warning, std::string_view language) {

@@ -50,7 +50,7 @@ std::vector<DefinitionWarning> applyDefinition(std::string_view fileBytes, Defin
 std::vector<DefinitionWarning> loadDefinitionFile(const std::filesystem::path& path, Definition& target);
 
 // What loading through the menu resets before it applies a file: the table list and the link list
-// are emptied, so the table and the link entries come only from the file.
+// are emptied, and the password file forgotten, so these come only from the file.
 void clearForLoad(Definition& definition);
 
 } // namespace korvex::core

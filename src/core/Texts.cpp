@@ -58,6 +58,7 @@ constexpr Entry kTexts[] = {
     {TextKey::MenuLanguage, "Sprache", "Language"},
     {TextKey::MenuTestRun, "Probelauf", "Test run"},
     {TextKey::MenuLastReport, "Bericht des letzten Laufs", "Report of the last run"},
+    {TextKey::MenuSavePassword, "Passwort in der Datei speichern", "Save password in the file"},
     {TextKey::DefinitionWarningsLead, "Die Definitionsdatei enthält Werte, die übergangen werden:",
      "The definition file holds values that are ignored:"},
     {TextKey::DefinitionValueIgnored, "%1: der Wert \"%2\" ist nicht %3 und wird übergangen",

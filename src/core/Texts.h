@@ -54,8 +54,9 @@ enum class TextKey {
     MenuLog,
     MenuOptions,
     MenuLanguage,
-    MenuTestRun,    // beyond the designed menu: a run that writes nothing
-    MenuLastReport, // the report of the last run
+    MenuTestRun,      // beyond the designed menu: a run that writes nothing
+    MenuLastReport,   // the report of the last run
+    MenuSavePassword, // a check item: saving writes the password into the definition file
     // Before the values the definition reader ignored, shown without stopping the run.
     DefinitionWarningsLead,
     // One value the reader ignored: %1 the key, %2 the value, %3 one of the Allowed texts.

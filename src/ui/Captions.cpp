@@ -65,6 +65,7 @@ constexpr MenuCaption kMenuCaptions[] = {
     {"mnulanguage", TextKey::MenuLanguage, TextKey::MenuLanguage},
     {"mnuprobelauf", TextKey::MenuTestRun, TextKey::MenuTestRun},
     {"mnubericht", TextKey::MenuLastReport, TextKey::MenuLastReport},
+    {"mnupasswort", TextKey::MenuSavePassword, TextKey::MenuSavePassword},
 };
 
 void setControlText(QWidget* control, const QString& text) {

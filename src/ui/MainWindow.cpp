@@ -35,6 +35,8 @@
 #include <QRadioButton>
 #include <QResizeEvent>
 
+#include <filesystem>
+
 namespace korvex::ui {
 
 namespace {
@@ -210,8 +212,13 @@ void MainWindow::chooseDataSource() {
 
 bool MainWindow::connectSource() {
     try {
+        core::Definition source;
+        source.password = toStd(m_controls->passwordBox->text());
+        source.passwordFile = m_passwordFile;
+        const std::string password = core::connectPassword(
+            source, std::filesystem::path(m_definitionPath).parent_path(), m_batch.password, m_context.environment);
         m_connection.Connect(toStd(m_controls->dataSourceBox->currentText()), toStd(m_controls->userNameBox->text()),
-                             toStd(m_controls->passwordBox->text()));
+                             password);
         showStatus(true);
         m_state.connectionOpened();
         applyState();
@@ -291,6 +298,8 @@ void MainWindow::disconnectSource() {
     c.dataSourceBox->clearEditText();
     c.userNameBox->clear();
     c.passwordBox->clear();
+    m_passwordFile.clear();
+    m_menu->mnupasswort->setChecked(false);
     applyState();
 }
 

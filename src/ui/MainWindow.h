@@ -4,6 +4,7 @@
 #include "core/DefinitionFile.h"
 #include "core/Environment.h"
 #include "core/Error.h"
+#include "core/PasswordSource.h"
 #include "core/ProgramSettings.h"
 #include "source/Connection.h"
 #include "source/TableCatalogue.h"
@@ -48,9 +49,10 @@ QString aboutTitle(const std::string& language);
 // A definition file run as BatchMode with the window, and what the command line asks of the run.
 struct WindowBatch {
     std::string definitionPath{};
-    std::string reportPath{}; // where the run's JSON report goes, also when it fails; empty: none
-    bool details = false;     // the report with one line per record
-    bool verbose = false;     // the end message also on the program's output
+    std::string reportPath{};         // where the run's JSON report goes, also when it fails; empty: none
+    bool details = false;             // the report with one line per record
+    bool verbose = false;             // the end message also on the program's output
+    core::PasswordOptions password{}; // where the command line says the password is
 };
 
 // What the window works with besides its controls.
@@ -171,6 +173,7 @@ private:
     std::unique_ptr<batch::RunReport> m_lastReport;
     core::CategoryRules m_categoryRules{};
     std::string m_definitionPath; // the file last chosen in a definition dialog: named in the log, offered again
+    std::string m_passwordFile;   // the password file the loaded definition names (PASSWORTDATEI)
     bool m_batchMode = false;
     WindowBatch m_batch;
     std::optional<core::Error> m_lastError; // the last one reported, for the report of a BatchMode run

@@ -55,6 +55,7 @@ core::Definition MainWindow::definitionFromWindow() const {
     }
     definition.categoryRules = m_categoryRules;
     definition.writeLog = m_menu->mnuprotokoll->isChecked();
+    definition.passwordFile = m_passwordFile;
     return definition;
 }
 
@@ -85,6 +86,9 @@ void MainWindow::showDefinition(const core::Definition& definition) {
     }
     m_categoryRules = definition.categoryRules;
     m_menu->mnuprotokoll->setChecked(definition.writeLog);
+    m_passwordFile = definition.passwordFile;
+    // A file that held a password keeps it when saved again.
+    m_menu->mnupasswort->setChecked(!definition.password.empty());
 }
 
 void MainWindow::definitionLoad() {
@@ -190,8 +194,12 @@ void MainWindow::definitionSave() {
         return;
     }
     m_definitionPath = toStd(fileName);
+    core::Definition definition = definitionFromWindow();
+    if (!m_menu->mnupasswort->isChecked()) {
+        definition.password.clear();
+    }
     try {
-        core::saveDefinitionFile(toPath(fileName), definitionFromWindow());
+        core::saveDefinitionFile(toPath(fileName), definition);
     } catch (const core::Error& error) {
         reportError(error);
     }

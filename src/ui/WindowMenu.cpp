@@ -43,6 +43,9 @@ WindowMenu::WindowMenu(QMainWindow& window) {
     mnuprobelauf = addItem(mnuoptions, "mnuprobelauf");
     mnubericht = addItem(mnuoptions, "mnubericht");
     mnubericht->setEnabled(false);
+    // Off unless the definition loaded held a password: a password is kept out of files by default.
+    mnupasswort = addItem(mnuoptions, "mnupasswort");
+    mnupasswort->setCheckable(true);
 
     // "?" and its item read the same in both languages.
     mnuinfo = addMenu(bar, "mnuinfo", QStringLiteral("?"));

@@ -24,6 +24,7 @@ struct WindowMenu {
     QAction* mnulanguage;
     QAction* mnuprobelauf; // a test run: everything but writing
     QAction* mnubericht;   // the report of the last run
+    QAction* mnupasswort;  // a check item: saving writes the password into the file
     QMenu* mnuinfo;
     QAction* mnusysteminfo;
     QMenu* mnusql; // not in the menu bar: opened over the statement box

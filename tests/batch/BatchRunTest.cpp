@@ -43,6 +43,9 @@ protected:
         options.language = language;
         options.verbose = verbose;
         options.stopSignal = m_stopSignal;
+        options.password = m_password;
+        options.environment = m_environment;
+        options.reportPath = m_reportPath;
         transfer::TransferObserver quiet;
         return batch::runBatch(options, m_archive.api(), quiet, m_out, m_err);
     }
@@ -53,7 +56,22 @@ protected:
     std::ostringstream m_out;
     std::ostringstream m_err;
     std::function<int()> m_stopSignal;
+    core::PasswordOptions m_password;
+    core::EnvironmentLookup m_environment = core::processEnvironment;
+    std::string m_reportPath;
 };
+
+std::filesystem::path writePasswordFile(const std::filesystem::path& path, const std::string& password,
+                                        std::filesystem::perms perms) {
+    std::ofstream(path) << password << '\n';
+    std::filesystem::permissions(path, perms);
+    return path;
+}
+
+std::string fileText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 TEST_F(BatchRunTest, CompleteRunExitsZeroAndPrintsNothing) {
     EXPECT_EQ(runBatch(), 0) << m_err.str();
@@ -169,6 +187,72 @@ TEST_F(BatchRunTest, WrongPasswordFails) {
     EXPECT_EQ(runBatch(), 1);
     EXPECT_EQ(m_err.str().rfind("Fehler -2147217843: Benutzername oder Passwort falsch\n", 0), 0u) << m_err.str();
     EXPECT_EQ(m_err.str().find("Geheim-4711"), std::string::npos) << "the password is never printed";
+}
+
+TEST_F(BatchRunTest, PostgresLogsInWithThePasswordFromAFileAVariableOrItsOwnEntry) {
+    KORVEX_REQUIRE_POSTGRES();
+    const odbctest::PostgresServer& server = m_odbc.postgres();
+    m_odbc.addPostgresSource("PG Kunden",
+                             {"create table adressen (name text)", "insert into adressen values ('Meier')"});
+    // The same database with the password in its own entry, where the driver reads it.
+    m_odbc.addPostgresSource("PG Eintrag", {}, odbctest::PostgresDriver::Unicode, {{"Password", server.password}});
+    m_definition.user = server.user;
+    m_definition.links = {"(name)>(Angezeigter_Name)"};
+    const auto owner = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+    const auto secretFile = writePasswordFile(m_archive.root() / "pg.passwort", server.password, owner);
+    m_environment = [&server](const char* name) -> std::optional<std::string> {
+        return std::string_view(name) == "KUNDEN_PW" ? std::optional(server.password) : std::nullopt;
+    };
+    struct Case {
+        const char* name;
+        const char* dsn;
+        std::string passwordFile; // PASSWORTDATEI
+        core::PasswordOptions options;
+        int status;
+    };
+    const Case cases[] = {
+        {"no password anywhere", "PG Kunden", "", {}, 1},
+        {"PASSWORTDATEI", "PG Kunden", "pg.passwort", {}, 0},
+        {"--password-file", "PG Kunden", "", {secretFile.string(), ""}, 0},
+        {"--password-env", "PG Kunden", "", {"", "KUNDEN_PW"}, 0},
+        {"the entry in odbc.ini", "PG Eintrag", "", {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_err.str({});
+        m_definition.dsn = c.dsn;
+        m_definition.passwordFile = c.passwordFile;
+        m_password = c.options;
+        m_reportPath = (m_archive.root() / "bericht.json").string();
+        EXPECT_EQ(runBatch(), c.status) << m_err.str();
+        if (c.status != 0) {
+            EXPECT_EQ(m_err.str().rfind("Fehler -2147217843: Benutzername oder Passwort falsch\n", 0), 0u)
+                << m_err.str();
+        }
+        EXPECT_EQ(m_err.str().find(server.password), std::string::npos) << "the password is never printed";
+        const std::string report = fileText(m_reportPath);
+        EXPECT_NE(report.find("\"dataSource\""), std::string::npos) << report;
+        EXPECT_EQ(report.find(server.password), std::string::npos) << "nor reported";
+        EXPECT_EQ(fileText(m_archive.root() / "kunden.def").find(server.password), std::string::npos)
+            << "nor written into the definition";
+    }
+}
+
+TEST_F(BatchRunTest, APasswordFileOthersMayReadStopsTheRunNamingItNotItsContent) {
+    const auto path = writePasswordFile(m_archive.root() / "kunden.passwort", "Geheim-4711",
+                                        std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    for (const bool fromCommandLine : {false, true}) {
+        SCOPED_TRACE(fromCommandLine);
+        m_err.str({});
+        m_definition.passwordFile = fromCommandLine ? "" : "kunden.passwort";
+        m_password.file = fromCommandLine ? path.string() : "";
+        EXPECT_EQ(runBatch(), 1);
+        EXPECT_EQ(m_err.str().rfind("Fehler 75: ", 0), 0u) << m_err.str();
+        EXPECT_NE(m_err.str().find(path.string() + " is not used: its permissions 0440"), std::string::npos)
+            << m_err.str();
+        EXPECT_EQ(m_err.str().find("Geheim-4711"), std::string::npos) << "the content is never printed";
+        EXPECT_TRUE(m_archive.items().empty());
+    }
 }
 
 TEST_F(BatchRunTest, AStopBeforeAChangeChangesNothingAndTheMessageNamesDeletions) {

@@ -56,3 +56,37 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{{"--dry-run"}, Action::UsageError, "need a definition file"}));
 
 } // namespace
+
+TEST(ProgramOptionsPassword, NamesAFileOrAVariableNeverThePassword) {
+    const auto exists = [](const std::string& path) { return path == "kunden.def"; };
+    struct PasswordCase {
+        std::vector<const char*> arguments;
+        std::string file;
+        std::string variable;
+        std::string usageError; // empty: none
+    };
+    const PasswordCase cases[] = {
+        {{"--password-file", "/home/k/pw", "kunden.def"}, "/home/k/pw", "", ""},
+        {{"--password-file=pw", "--dry-run", "kunden.def"}, "pw", "", ""},
+        {{"--password-env", "KUNDEN_PW", "kunden.def"}, "", "KUNDEN_PW", ""},
+        {{"--password-env=KUNDEN_PW", "kunden.def"}, "", "KUNDEN_PW", ""},
+        {{"--password-file", "a", "--password-env", "B", "kunden.def"}, "", "", "give one"},
+        {{"--password-env", "A", "--password-env=B", "kunden.def"}, "", "", "--password-env is given twice"},
+        {{"--password-file="}, "", "", "--password-file needs the path of the password file"},
+        {{"--password-env"}, "", "", "--password-env needs the name of an environment variable"},
+        {{"--password-env", "A"}, "", "", "need a definition file"},
+    };
+    for (const PasswordCase& c : cases) {
+        const auto options = parseProgramOptions(c.arguments, exists);
+        SCOPED_TRACE(c.arguments.front());
+        if (c.usageError.empty()) {
+            EXPECT_EQ(options.action, Action::Run) << options.usageError;
+            EXPECT_EQ(options.startup.path, "kunden.def");
+            EXPECT_EQ(options.password.file, c.file);
+            EXPECT_EQ(options.password.environmentName, c.variable);
+        } else {
+            EXPECT_EQ(options.action, Action::UsageError);
+            EXPECT_NE(options.usageError.find(c.usageError), std::string::npos) << options.usageError;
+        }
+    }
+}

@@ -372,3 +372,12 @@ TEST(DefinitionFile, LoadFailuresNameThePathAndLeaveTheDefinition) {
         EXPECT_EQ(d, busyDefinition());
     }
 }
+
+TEST(DefinitionFile, ThePasswordFileIsTheLastLineAndOnlyWhenNamed) {
+    Definition d;
+    d.passwordFile = "/home/korvex/.kunden-passwort";
+    const std::string bytes = writeDefinition(d);
+    EXPECT_TRUE(bytes.ends_with("\r\nPROTOKOLL=0\r\nPASSWORTDATEI=/home/korvex/.kunden-passwort\r\n")) << bytes;
+    EXPECT_EQ(applied(bytes, Definition{}), d);
+    EXPECT_EQ(countLines(writeDefinition(Definition{}), "PASSWORTDATEI"), 0u);
+}

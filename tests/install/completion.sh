@@ -15,6 +15,7 @@ cd "$scratch"
 touch kunden.def lieferanten.def notes.txt
 mkdir folder
 export KORVEX_DAVID_ROOT=$scratch/david
+export KORVEX_COMPLETION_PW=x # a variable for --password-env to offer
 "$korvex_archive" init >/dev/null
 "$korvex_archive" create ARCHIVE/USER/10030000/a >/dev/null
 
@@ -70,6 +71,10 @@ check "$korvex --verbose ku" kunden.def
 check "$korvex --report " notes.txt kunden.def
 check "$korvex --report r.json " kunden.def ! notes.txt
 check "$korvex kunden.def " /d ! --verbose kunden.def
+check "$korvex --password-file " notes.txt kunden.def
+check "$korvex --password-file pw " kunden.def ! notes.txt
+check "$korvex --password-env KORVEX_COMPLETION_P" KORVEX_COMPLETION_PW ! kunden.def
+check "$korvex --password-env KORVEX_COMPLETION_PW " kunden.def ! KORVEX_COMPLETION_PW
 # shellcheck disable=SC2086
 check "$korvex_archive " $archive_commands --help --version
 check "$korvex_archive du" dump ! init

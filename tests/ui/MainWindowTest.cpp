@@ -284,6 +284,7 @@ void MainWindowTest::captionsFollowTheLanguageAtStart_data() {
         {"mnuprotokoll", "Protokoll im TIC", "Log-File in TIC"},
         {"mnuoptions", "Optionen", "Options"},
         {"mnulanguage", "Sprache", "Language"},
+        {"mnupasswort", "Passwort in der Datei speichern", "Save password in the file"},
         // The same in both languages.
         {"Label6", "Status", "Status"},
         {"Label15", "SQL Statement", "SQL Statement"},

@@ -86,6 +86,8 @@ private slots:
     void languageDialogSwitchesCaptionsAndStoresTheChoice();
     void languageDialogCancelLeavesTheFileAndAWriteFailureKeepsItOpen();
     void definitionSavedAndLoadedBackGivesTheSameWindow();
+    void savingLeavesThePasswordOutUnlessAsked();
+    void aPasswordFileOthersMayReadIsRefusedOnConnect();
     void loadingADefinitionWithAStatementListsTheStatementsColumns();
     void cancellingTheOpenDialogKeepsTheConnectionAndTheLinks();
     void aFileThatIsNoDefinitionIsReportedAndTheWindowStays_data();
@@ -288,6 +290,63 @@ void WindowFlowsTest::definitionSavedAndLoadedBackGivesTheSameWindow() {
     window.findChild<QAction*>("mnudefload")->trigger();
     QCOMPARE(entries(list4), links);
     QVERIFY(window.dialogs().messages().empty());
+}
+
+void WindowFlowsTest::savingLeavesThePasswordOutUnlessAsked() {
+    MainWindow& window = openWindow("DEUTSCH");
+    // Typed before connecting: the box is locked while connected.
+    window.findChild<QAction*>("mnudefnew")->trigger();
+    QTest::keyClicks(child<QLineEdit>(window, "Text3"), QStringLiteral("Geheim-4711"));
+    QCOMPARE(child<QLineEdit>(window, "Text3")->text(), QStringLiteral("Geheim-4711"));
+    prepareLinkedDefinition();
+    auto* savePassword = window.findChild<QAction*>("mnupasswort");
+    QVERIFY(savePassword->isCheckable());
+    QVERIFY2(!savePassword->isChecked(), "off for a new definition");
+    const fs::path without = definitionFile("ohne.def");
+    window.dialogs().setNextFileName(QString::fromStdString(without.string()));
+    window.findChild<QAction*>("mnudefsave")->trigger();
+    const std::string saved = readAll(without);
+    QVERIFY(saved.starts_with("DSN=Kunden\r\nUSER=\r\nPASSWORT=\r\nTABELLE=ADRESSEN\r\n"));
+    QVERIFY(saved.find("Geheim-4711") == std::string::npos);
+    QCOMPARE(child<QLineEdit>(window, "Text3")->text(), QStringLiteral("Geheim-4711")); // only the file goes without
+
+    savePassword->trigger();
+    const fs::path with = definitionFile("mit.def");
+    window.dialogs().setNextFileName(QString::fromStdString(with.string()));
+    window.findChild<QAction*>("mnudefsave")->trigger();
+    QVERIFY(readAll(with).find("\r\nPASSWORT=Geheim-4711\r\n") != std::string::npos);
+
+    // Loading sets the item from the file: on for one that held a password, so it keeps it.
+    for (const auto& [file, held] : {std::pair{without, false}, std::pair{with, true}, std::pair{without, false}}) {
+        window.dialogs().setNextFileName(QString::fromStdString(file.string()));
+        window.findChild<QAction*>("mnudefload")->trigger();
+        QCOMPARE(savePassword->isChecked(), held);
+    }
+    QVERIFY(window.dialogs().messages().empty());
+}
+
+void WindowFlowsTest::aPasswordFileOthersMayReadIsRefusedOnConnect() {
+    const fs::path passwordFile = m_folder->path() / "kunden.passwort";
+    std::ofstream(passwordFile) << "Geheim-4711\n";
+    fs::permissions(passwordFile, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const fs::path file = definitionFile("datei.def");
+    std::ofstream(file, std::ios::binary) << "DSN=Kunden\r\nPASSWORT=\r\nTABELLE=ADRESSEN\r\n"
+                                          << "PASSWORTDATEI=kunden.passwort\r\n";
+    MainWindow& window = openWindow("DEUTSCH");
+    window.dialogs().setNextFileName(QString::fromStdString(file.string()));
+    window.dialogs().setNextAnswer(QMessageBox::Ok);
+    window.findChild<QAction*>("mnudefload")->trigger();
+    QCOMPARE(window.dialogs().messages().size(), std::size_t{1});
+    const auto& message = window.dialogs().messages().front();
+    QVERIFY2(message.detail.contains(QString::fromStdString(passwordFile.string())), qPrintable(message.detail));
+    QVERIFY(!message.detail.contains(QStringLiteral("Geheim-4711")));
+    QCOMPARE(child<QLabel>(window, "Label7")->text(), QStringLiteral("Datenbank nicht verbunden"));
+
+    // Once only its owner may read it, the same definition connects.
+    fs::permissions(passwordFile, fs::perms::owner_read | fs::perms::owner_write);
+    window.dialogs().setNextFileName(QString::fromStdString(file.string()));
+    window.findChild<QAction*>("mnudefload")->trigger();
+    QCOMPARE(child<QLabel>(window, "Label7")->text(), QStringLiteral("Datenbank verbunden"));
 }
 
 void WindowFlowsTest::loadingADefinitionWithAStatementListsTheStatementsColumns() {

@@ -45,10 +45,20 @@ Copies address records from an ODBC data source into an address archive of a Dav
                             write a JSON report of the run (real or dry) to R.json, also when
                             the run fails or is stopped
   korvex --progress FILE    one updating progress line on standard error, if it is a terminal
+  korvex --password-file PW FILE
+                            take the data source's password from the first line of PW, a file
+                            only its owner may read (mode 0600 or 0400)
+  korvex --password-env NAME FILE
+                            take the data source's password from the environment variable NAME
   korvex -h, --help         show this help and exit
   korvex -V, --version      show the version and exit
 
 Options stand before the file; -- ends them. An unknown option is a usage error (exit status 2).
+
+The password of the data source is the first of: --password-file, --password-env, the PASSWORT
+line of the definition file, the file its PASSWORTDATEI line names (relative to the definition
+file's folder); with none of them Korvex passes no password and the driver takes the one of the
+data source's own entry in odbc.ini, if it has one.
 
 Environment:
   KORVEX_DAVID_ROOT         the David root folder (default: $XDG_DATA_HOME/korvex/david)
@@ -162,7 +172,7 @@ int run(int argc, char** argv) {
             std::cerr << "korvex: no display server answers (DISPLAY, WAYLAND_DISPLAY); running without the window\n";
         } else {
             // The window honours the run's options as the run without it does.
-            return runWindow(argv, {startup.path, flags.report, flags.details, flags.verbose});
+            return runWindow(argv, {startup.path, flags.report, flags.details, flags.verbose, flags.password});
         }
     }
 
@@ -174,6 +184,7 @@ int run(int argc, char** argv) {
     options.details = flags.details;
     options.allDetails = flags.allDetails;
     options.reportPath = flags.report;
+    options.password = flags.password;
     options.stopSignal = [] { return static_cast<int>(stopRequested); };
     const auto api = korvex::destination::createDavidApi();
     // Cron mail stays empty: the line is drawn only on a terminal.
