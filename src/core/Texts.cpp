@@ -196,6 +196,21 @@ constexpr Entry kTexts[] = {
     {TextKey::DetailCancelledWhileWaiting,
      "die Datenübertragung wurde abgebrochen, während sie auf eine andere Datenübertragung in das Archiv %1 wartete",
      "the transfer was cancelled while it waited for another transfer into the archive %1"},
+    {TextKey::DetailDavLoginRejected,
+     "Der Server %1 hat die Anmeldung bei %2 abgelehnt (HTTP 401); Benutzername und Passwort für %3 stehen in %4",
+     "The server %1 rejected the login at %2 (HTTP 401); the user name and password for %3 are looked up in %4"},
+    {TextKey::DetailDavCertificate,
+     "Das TLS-Zertifikat von %1 ließ sich nicht prüfen (%2) bei %3; ein Server mit eigener Zertifizierungsstelle "
+     "braucht deren Datei in KORVEX_CA_FILE",
+     "The TLS certificate of %1 could not be verified (%2) at %3; a server with a certificate authority of its own "
+     "needs that authority's file in KORVEX_CA_FILE"},
+    {TextKey::DetailDavNoAnswer, "Keine Antwort von %1: %2", "No answer from %1: %2"},
+    {TextKey::DetailDavNotFound, "%1 gibt es auf dem Server nicht (HTTP 404)",
+     "%1 does not exist on the server (HTTP 404)"},
+    {TextKey::DetailDavCredentialsInArchive,
+     "das Zielarchiv %1 enthält einen Benutzernamen oder ein Passwort; beides gehört in ~/.netrc (oder die Datei, die "
+     "$NETRC nennt)",
+     "the destination archive %1 holds a user name or password; they belong in ~/.netrc (or the file $NETRC names)"},
 };
 
 constexpr std::size_t kTextCount = kTextKeyCount;

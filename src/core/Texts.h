@@ -180,9 +180,14 @@ enum class TextKey {
     DetailTransferRunning,
     DetailTransferCancelled,
     DetailCancelledWhileWaiting,
+    DetailDavLoginRejected,
+    DetailDavCertificate,
+    DetailDavNoAnswer,
+    DetailDavNotFound,
+    DetailDavCredentialsInArchive,
 };
 
-inline constexpr std::size_t kTextKeyCount = static_cast<std::size_t>(TextKey::DetailCancelledWhileWaiting) + 1;
+inline constexpr std::size_t kTextKeyCount = static_cast<std::size_t>(TextKey::DetailDavCredentialsInArchive) + 1;
 
 inline constexpr std::string_view kGerman = "DEUTSCH";
 inline constexpr std::string_view kEnglish = "ENGLISH";

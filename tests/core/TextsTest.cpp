@@ -91,6 +91,12 @@ TEST(Texts, DetailsKorvexWritesFollowTheLanguage) {
         {"the connection is not open", "die Verbindung ist nicht geöffnet"},
         {"the table \"A: B\" is not among the tables of the data source \"x\"",
          "die Tabelle \"A: B\" ist nicht unter den Tabellen der Datenquelle \"x\""},
+        {"The server dav.example.org rejected the login at https://dav.example.org/a/ (HTTP 401); the user name "
+         "and password for dav.example.org are looked up in ~/.netrc",
+         "Der Server dav.example.org hat die Anmeldung bei https://dav.example.org/a/ abgelehnt (HTTP 401); "
+         "Benutzername und Passwort für dav.example.org stehen in ~/.netrc"},
+        {"https://dav.example.org/a/ does not exist on the server (HTTP 404)",
+         "https://dav.example.org/a/ gibt es auf dem Server nicht (HTTP 404)"},
         // What a driver or the system says stays in its own words.
         {"[SQLite]no such table: kunden (1)", "[SQLite]no such table: kunden (1)"},
         {"the connection is not open.", "the connection is not open."},

@@ -221,7 +221,7 @@ void AddressBookChooserTest::aFailedSearchShowsTheErrorAndLeavesTheArchiveBox_da
     QTest::addColumn<int>("number");
     QTest::addColumn<QStringList>("inDetail");
     QTest::addRow("a wrong password") << "%1" << true << korvex::core::errors::LoginRejected
-                                      << QStringList{"127.0.0.1", "rejected the login", "wrong-netrc"};
+                                      << QStringList{"127.0.0.1", "hat die Anmeldung", "wrong-netrc"};
     QTest::addRow("a password in the address")
         << "http://anna:geheim@127.0.0.1:1/" << false << korvex::core::errors::ServerError
         << QStringList{"http://127.0.0.1:1/", "user name or password"};
