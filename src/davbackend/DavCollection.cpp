@@ -1,5 +1,6 @@
 #include "davbackend/DavCollection.h"
 
+#include "carddav/HttpFailure.h"
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
 #include "vcard/CardParser.h"
@@ -131,6 +132,12 @@ void DavCollection::queuePut(std::int64_t index, bool creating) {
     if (!creating && card.etag.empty()) {
         // An earlier write of this card has not named its version yet.
         m_client.waitAll();
+        if (card.etag.empty()) {
+            // Still unknown (the server named none, or the card's creation failed): an empty ETag would
+            // make the update a creation, so the commit point reads the card and writes then.
+            m_conflicts.push_back({index, Write::Update});
+            return;
+        }
     }
     const carddav::Precondition precondition =
         creating ? carddav::Precondition::create() : carddav::Precondition::replacing(card.etag);
@@ -139,11 +146,7 @@ void DavCollection::queuePut(std::int64_t index, bool creating) {
                            if (report.error) {
                                m_failures.push_back(nameOf(index) + ": " + report.error->detail());
                            } else if (report.result.outcome == carddav::WriteOutcome::Conflict) {
-                               if (creating) {
-                                   m_failures.push_back(nameOf(index) + ": a card with its UID exists already");
-                               } else {
-                                   m_conflicts.push_back({index, false});
-                               }
+                               m_conflicts.push_back({index, creating ? Write::Create : Write::Update});
                            } else {
                                m_entries[static_cast<std::size_t>(index)].etag = report.result.etag;
                            }
@@ -155,12 +158,19 @@ void DavCollection::queueDelete(std::int64_t index) {
     CardEntry& card = m_entries[static_cast<std::size_t>(index)];
     if (card.etag.empty()) {
         m_client.waitAll();
+        if (card.etag.empty()) {
+            m_conflicts.push_back({index, Write::Delete});
+            return;
+        }
     }
     m_client.submitDelete(card.url, card.etag, [this, index](carddav::WriteReport report) {
         if (report.error) {
-            m_failures.push_back(nameOf(index) + ": " + report.error->detail());
+            // A retried deletion whose first attempt worked finds nothing: what it wanted is so.
+            if (!carddav::isNotFound(*report.error)) {
+                m_failures.push_back(nameOf(index) + ": " + report.error->detail());
+            }
         } else if (report.result.outcome == carddav::WriteOutcome::Conflict) {
-            m_conflicts.push_back({index, true});
+            m_conflicts.push_back({index, Write::Delete});
         }
     });
     keepQueueShort();
@@ -182,8 +192,8 @@ void DavCollection::commit() {
     if (m_failures.empty()) {
         return;
     }
-    std::vector<std::string> failures;
-    failures.swap(m_failures);
+    // Kept: a later commit point or the logoff must not report these writes as done.
+    const std::vector<std::string>& failures = m_failures;
     std::string detail = "the server " + m_url + " did not take " + std::to_string(failures.size()) +
                          (failures.size() == 1 ? " card:" : " cards:");
     for (std::size_t i = 0; i < failures.size() && i < kFailuresNamed; ++i) {
@@ -195,28 +205,17 @@ void DavCollection::commit() {
     throw core::Error(core::errors::ServerError, detail);
 }
 
-// Someone else changed the card since it was read: read it again and write this run's owned
-// properties over the server's version, keeping everything the other client wrote.
+// The card was not as this run knew it: read it again and settle the write against what the server
+// holds now, keeping everything another client wrote.
 void DavCollection::resolve(const Conflict& conflict) {
     CardEntry& card = m_entries[static_cast<std::size_t>(conflict.index)];
     try {
         for (int attempt = 0; attempt < kMergeAttempts; ++attempt) {
-            const carddav::StoredCard fresh = m_client.get(card.url);
-            if (conflict.deletion) {
-                if (m_client.del(card.url, fresh.etag) == carddav::WriteOutcome::Done) {
-                    return;
-                }
-                continue;
-            }
-            vcard::Card merged = vcard::parseCard(fresh.vcard);
-            const vcard::AddressCard& wanted = *m_wanted[static_cast<std::size_t>(conflict.index)];
-            vcard::applyOwned(merged, wanted, true);
-            vcard::setRevision(merged, std::chrono::system_clock::now());
-            const carddav::WriteResult result =
-                m_client.put(card.url, vcard::serialiseCard(merged), carddav::Precondition::replacing(fresh.etag));
-            if (result.outcome == carddav::WriteOutcome::Done) {
-                card.card = std::move(merged);
-                card.etag = result.etag;
+            const bool settled = conflict.write == Write::Create ? settleCreate(card)
+                                 : conflict.write == Write::Delete
+                                     ? settleDelete(card)
+                                     : settleUpdate(card, *m_wanted[static_cast<std::size_t>(conflict.index)]);
+            if (settled) {
                 return;
             }
         }
@@ -224,6 +223,51 @@ void DavCollection::resolve(const Conflict& conflict) {
     } catch (const core::Error& error) {
         m_failures.push_back(nameOf(conflict.index) + ": " + error.detail());
     }
+}
+
+// A creation refused because the card exists: a retry after a lost answer finds this run's own card.
+bool DavCollection::settleCreate(CardEntry& card) {
+    const carddav::StoredCard stored = m_client.get(card.url);
+    const auto uid = [](const vcard::Card& c) {
+        for (const vcard::Property& property : c.properties) {
+            if (property.name == "UID") {
+                return property.value;
+            }
+        }
+        return std::string();
+    };
+    if (uid(vcard::parseCard(stored.vcard)) != uid(card.card)) {
+        throw core::Error(core::errors::ServerError, "a card with its UID exists already at " + card.url);
+    }
+    card.etag = stored.etag;
+    return true;
+}
+
+bool DavCollection::settleDelete(CardEntry& card) {
+    try {
+        const carddav::StoredCard stored = m_client.get(card.url);
+        return m_client.del(card.url, stored.etag) == carddav::WriteOutcome::Done;
+    } catch (const core::Error& error) {
+        if (carddav::isNotFound(error)) {
+            return true; // gone already, as this run wanted
+        }
+        throw;
+    }
+}
+
+bool DavCollection::settleUpdate(CardEntry& card, const vcard::AddressCard& wanted) {
+    const carddav::StoredCard stored = m_client.get(card.url);
+    vcard::Card merged = vcard::parseCard(stored.vcard);
+    vcard::applyOwned(merged, wanted, true);
+    vcard::setRevision(merged, std::chrono::system_clock::now());
+    const carddav::WriteResult result =
+        m_client.put(card.url, vcard::serialiseCard(merged), carddav::Precondition::replacing(stored.etag));
+    if (result.outcome != carddav::WriteOutcome::Done) {
+        return false;
+    }
+    card.card = std::move(merged);
+    card.etag = result.etag;
+    return true;
 }
 
 std::string DavCollection::nameOf(std::int64_t index) const {

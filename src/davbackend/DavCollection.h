@@ -52,9 +52,12 @@ public:
     void commit();
 
 private:
+    enum class Write { Create, Update, Delete };
+    // A write the server refused because the card was not as this run knew it, or whose version this
+    // run does not know: settled at the commit point by reading the card again.
     struct Conflict {
         std::int64_t index;
-        bool deletion;
+        Write write;
     };
 
     void requireWritable() const;
@@ -62,6 +65,9 @@ private:
     void queueDelete(std::int64_t index);
     void keepQueueShort();
     void resolve(const Conflict& conflict);
+    bool settleCreate(CardEntry& card);
+    bool settleDelete(CardEntry& card);
+    bool settleUpdate(CardEntry& card, const vcard::AddressCard& wanted);
     std::string nameOf(std::int64_t index) const;
 
     carddav::CardDavClient& m_client;

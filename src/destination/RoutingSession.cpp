@@ -1,6 +1,7 @@
 #include "destination/RoutingSession.h"
 
 #include "carddav/Url.h"
+#include "core/Error.h"
 
 namespace korvex::destination {
 
@@ -27,8 +28,13 @@ void RoutingSession::Commit() {
 void RoutingSession::Logoff() {
     try {
         m_dav.commit();
-    } catch (...) {
-        m_local->Logoff();
+    } catch (const core::Error& davFailure) {
+        try {
+            m_local->Logoff();
+        } catch (const core::Error& localFailure) {
+            // Both are news to the caller: the cards the server did not take, and the local store's loss.
+            throw core::Error(davFailure.number(), davFailure.detail() + "; " + localFailure.detail());
+        }
         throw;
     }
     m_local->Logoff();

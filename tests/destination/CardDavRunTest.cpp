@@ -236,6 +236,23 @@ TEST_P(CardDavRunTest, AConflictingEditIsMergedNotOverwritten) {
     EXPECT_EQ(first(dora, "x-other-app"), "bleibt");
 }
 
+// Emptying the book finds a card another client deleted meanwhile: gone is what the run wanted, not a failure.
+TEST_P(CardDavRunTest, ACardDeletedElsewhereMeanwhileCountsAsDeleted) {
+    davbackend::DavCollection collection(*m_client, m_book, {}, true);
+    collection.load();
+    vcard::AddressCard address;
+    address.displayName = "Emil Ernst";
+    const auto index = collection.create(address);
+    collection.commit();
+
+    const auto stored = m_client->list(m_book).cards;
+    ASSERT_EQ(stored.size(), 1u);
+    ASSERT_EQ(m_client->del(stored[0].url, stored[0].etag), carddav::WriteOutcome::Done);
+    collection.remove(index);
+    EXPECT_NO_THROW(collection.commit());
+    EXPECT_TRUE(m_client->list(m_book).cards.empty());
+}
+
 // The server with a login and TLS shows each failure: exit 1, the error names where to look, and
 // nothing is on the server.
 TEST_P(CardDavRunTest, ALoginTlsOrAddressFailureEndsTheRunWithAClearErrorAndWritesNothing) {
