@@ -15,8 +15,9 @@
 // resident size is its own). The servers are those of scripts/bench, else the benchmark starts its own
 // (scripts/dav-servers). Prints; asserts nothing.
 #include "AccessLog.h"
-#include "ChildCommands.h"
+#include "DavChildCommands.h"
 #include "DavServers.h"
+#include "common/Workspace.h"
 #include "transfer/ChildProcess.h"
 
 #include "OdbcFixture.h"
@@ -45,7 +46,7 @@ namespace {
 
 constexpr int kRows = 1000;
 constexpr int kChangedRows = 10;
-constexpr double kFloorTarget = 1.15;
+constexpr double kCreatingTarget = 1.15;
 constexpr double kRerunTarget = 0.10;
 constexpr const char* kDsn = "BenchKunden";
 constexpr const char* kPython = "/usr/bin/python3";
@@ -54,32 +55,6 @@ constexpr const char* kShell = "/bin/sh";
 fs::path sourceFile(const char* relative) {
     return fs::path(KORVEX_SOURCE_DIR) / relative;
 }
-
-double mib(long kib) {
-    return static_cast<double>(kib) / 1024.0;
-}
-
-class Workspace {
-public:
-    Workspace() {
-        std::string pattern = (fs::temp_directory_path() / "korvex-bench-carddav-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        m_path = pattern;
-    }
-    ~Workspace() {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    Workspace(const Workspace&) = delete;
-    Workspace& operator=(const Workspace&) = delete;
-
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
 
 // The demo's definition with the bench's data source and the address book as its archive path; the
 // rest (links, TransferMode 2, categories, log) byte for byte as shipped.
@@ -135,7 +110,7 @@ public:
             m_log->mark();
         }
     }
-    std::optional<std::string> since() const {
+    std::optional<std::string> requestsSince() const {
         return m_log ? std::optional<std::string>(m_log->requestsSinceMark()) : std::nullopt;
     }
 
@@ -161,7 +136,7 @@ public:
         writeDefinition(folder / "kunden.def", korvexBook);
         const RequestCount korvexRequests(server.accessLog);
         figures.korvex = runChild({m_self, "--korvex", (folder / "kunden.def").string(), m_root.string()});
-        figures.korvexRequests = korvexRequests.since();
+        figures.korvexRequests = korvexRequests.requestsSince();
         const auto written = m_client.list(korvexBook).cards;
         figures.korvexCards = written.size();
 
@@ -173,7 +148,7 @@ public:
         const std::string floorBook = freshBook(server, "floor");
         const RequestCount floorRequests(server.accessLog);
         figures.floor = runChild({m_self, "--floor", floorBook, cards.string()});
-        figures.floorRequests = floorRequests.since();
+        figures.floorRequests = floorRequests.requestsSince();
         figures.floorCards = m_client.list(floorBook).cards.size();
 
         const std::string peerBook = freshBook(server, "peer");
@@ -187,14 +162,14 @@ public:
         const RequestCount peerRequests(server.accessLog);
         figures.peerSync =
             runChild({kShell, "-c", "exec " + vdirsyncer + " sync 2>>" + shellQuoted(folder / "vdirsyncer.log")});
-        figures.peerRequests = peerRequests.since();
+        figures.peerRequests = peerRequests.requestsSince();
         figures.peerCards = m_client.list(peerBook).cards.size();
 
         const auto before = etags(korvexBook);
         changeRows();
         const RequestCount rerunRequests(server.accessLog);
         figures.rerun = runChild({m_self, "--korvex", (folder / "kunden.def").string(), m_root.string()});
-        figures.rerunRequests = rerunRequests.since();
+        figures.rerunRequests = rerunRequests.requestsSince();
         const auto after = etags(korvexBook);
         figures.rerunCards = after.size();
         for (const auto& [url, etag] : after) {
@@ -273,7 +248,7 @@ void row(const char* label, const std::string& radicale, const std::string& xand
     std::printf("%-40s %-24s %-24s\n", label, radicale.c_str(), xandikos.c_str());
 }
 
-const char* verdict(bool met) {
+const char* targetVerdict(bool met) {
     return met ? "met" : "missed";
 }
 
@@ -304,13 +279,13 @@ void print(const Figures& r, const Figures& x) {
 
     const double floorR = r.korvex.wallSeconds / r.floor.wallSeconds;
     const double floorX = x.korvex.wallSeconds / x.floor.wallSeconds;
-    row("Korvex/floor (target <= 1.15)", cell("%6.2fx ", floorR) + verdict(floorR <= kFloorTarget),
-        cell("%6.2fx ", floorX) + verdict(floorX <= kFloorTarget));
+    row("Korvex/floor (target <= 1.15)", cell("%6.2fx ", floorR) + targetVerdict(floorR <= kCreatingTarget),
+        cell("%6.2fx ", floorX) + targetVerdict(floorX <= kCreatingTarget));
     row("peer/Korvex", cell("%6.2fx", peer(r) / r.korvex.wallSeconds), cell("%6.2fx", peer(x) / x.korvex.wallSeconds));
     const double rerunR = r.rerun.wallSeconds / r.korvex.wallSeconds;
     const double rerunX = x.rerun.wallSeconds / x.korvex.wallSeconds;
-    row("rerun/first run (target < 0.10)", cell("%6.3fx ", rerunR) + verdict(rerunR < kRerunTarget),
-        cell("%6.3fx ", rerunX) + verdict(rerunX < kRerunTarget));
+    row("rerun/first run (target < 0.10)", cell("%6.3fx ", rerunR) + targetVerdict(rerunR < kRerunTarget),
+        cell("%6.3fx ", rerunX) + targetVerdict(rerunX < kRerunTarget));
     row("rerun/first run, peak resident", cell("%6.2fx", static_cast<double>(r.rerun.peakKiB) / r.korvex.peakKiB),
         cell("%6.2fx", static_cast<double>(x.rerun.peakKiB) / x.korvex.peakKiB));
 
@@ -324,8 +299,8 @@ void print(const Figures& r, const Figures& x) {
     }
 }
 
-int runBench(const fs::path& self) {
-    const Workspace workspace;
+int runCardDavBench(const fs::path& self) {
+    const Workspace workspace("carddav");
     const DavServers servers(workspace.path() / "servers");
     // Korvex and the floor find the login where a user keeps it.
     ::setenv("NETRC", servers.netrcFile().c_str(), 1);
@@ -346,7 +321,7 @@ int main(int argc, char** argv) {
         if (argc > 1) {
             return runChildCommand(std::vector<std::string>(argv + 1, argv + argc));
         }
-        return runBench(fs::canonical("/proc/self/exe"));
+        return runCardDavBench(fs::canonical("/proc/self/exe"));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench_carddav: %s\n", error.what());
         return 1;

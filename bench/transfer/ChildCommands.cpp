@@ -7,6 +7,7 @@
 #include "localstore/LocalDavidApi.h"
 #include "source/Connection.h"
 #include "source/Statement.h"
+#include "transfer/RecordKeys.h"
 #include "transfer/TransferRun.h"
 
 #include <cstdio>
@@ -38,14 +39,24 @@ localstore::StoreOptions storeAt(const std::string& root) {
     return options;
 }
 
+// The main case's definition, with the display name as its key column when `keyed`.
+core::Definition benchDefinition(const std::string& dsn, const std::string& table, core::TransferMode mode,
+                                 bool keyed) {
+    core::Definition definition = addressDefinition(dsn, table, kBenchArchive, mode);
+    if (keyed) {
+        definition.keyColumn = "ANZEIGENAME";
+    }
+    return definition;
+}
+
 std::int64_t transferTable(const std::string& kind, const std::string& dsn, const std::string& root,
-                           const std::string& table, core::TransferMode mode) {
+                           const std::string& table, core::TransferMode mode, bool keyed) {
     const Login login = loginFor(kind);
     source::Connection connection;
     connection.Connect(dsn, login.user, login.password);
     localstore::LocalDavidApi api(storeAt(root));
     transfer::TransferRequest request;
-    request.definition = addressDefinition(dsn, table, kBenchArchive, mode);
+    request.definition = benchDefinition(dsn, table, mode, keyed);
     request.language = "DEUTSCH";
     request.definitionFilePath = "bench.def";
     request.batchMode = true;
@@ -68,8 +79,11 @@ std::int64_t readTable(const std::string& kind, const std::string& dsn, const st
 }
 
 // Items as an older import left them: the same display names, a few fields that differ.
-std::int64_t prefill(const std::string& kind, const std::string& dsn, const std::string& root,
-                     const std::string& table) {
+// `keyed`: as the keyed definition wrote them, each with its record key.
+std::int64_t prefill(const std::string& kind, const std::string& dsn, const std::string& root, const std::string& table,
+                     bool keyed) {
+    const std::string mark =
+        keyed ? transfer::definitionMark(benchDefinition(dsn, table, core::TransferMode::UpdateKeep, true)) : "";
     const Login login = loginFor(kind);
     source::Connection connection;
     connection.Connect(dsn, login.user, login.password);
@@ -80,7 +94,11 @@ std::int64_t prefill(const std::string& kind, const std::string& dsn, const std:
     std::int64_t saved = 0;
     while (names.next()) {
         auto item = items->NewItem(david::ItemKind::Address);
-        item->SetDisplayName(*names.value(0).get<std::string>());
+        const std::string& name = *names.value(0).get<std::string>();
+        item->SetDisplayName(name);
+        if (keyed) {
+            item->SetRecordKey(transfer::recordKeyText(mark, name));
+        }
         item->SetProperty(core::AddressProperty::City, core::Value("Altstadt"));
         item->SetProperty(core::AddressProperty::Notes, core::Value("aus dem alten Bestand"));
         item->Save();
@@ -108,11 +126,12 @@ int runChildCommand(const std::vector<std::string>& arguments) {
         }
         return arguments[i];
     };
+    const auto keyedArgument = [&arguments](std::size_t i) { return i < arguments.size() && arguments[i] == "keyed"; };
     const std::string& command = argument(0);
     std::int64_t count = 0;
     if (command == "--transfer") {
         count = transferTable(argument(1), argument(2), argument(3), argument(4),
-                              static_cast<core::TransferMode>(std::stoi(argument(5))));
+                              static_cast<core::TransferMode>(std::stoi(argument(5))), keyedArgument(6));
     } else if (command == "--floor") {
         count = floorCopy(connectionString(argument(1), argument(2)),
                           source::effectiveStatement("", argument(4), "", {}), argument(3));
@@ -122,7 +141,7 @@ int runChildCommand(const std::vector<std::string>& arguments) {
     } else if (command == "--read") {
         count = readTable(argument(1), argument(2), argument(3));
     } else if (command == "--prefill") {
-        count = prefill(argument(1), argument(2), argument(3), argument(4));
+        count = prefill(argument(1), argument(2), argument(3), argument(4), keyedArgument(5));
     } else {
         throw std::runtime_error("unknown command " + command);
     }

@@ -1,6 +1,7 @@
 // The transfer against its floor and its peer. Main case: 100,000 records x 24 columns into an archive
 // of 50,000 items whose Subjects match every second record, TransferMode 2, all 24 fields linked, from
-// SQLite-ODBC (StepAPI=1) and PostgreSQL (psqlODBC, UseDeclareFetch=1). The floor is a bare loop over
+// SQLite-ODBC (StepAPI=1) and PostgreSQL (psqlODBC, UseDeclareFetch=1), and once more with the display
+// name as key column into the same archive as the keyed definition wrote it. The floor is a bare loop over
 // the raw ODBC API with bound column arrays into an SQLite file, once in turn and once with fetching
 // and inserting overlapped on two threads; the peer is bench/transfer/peer_copy.py (pyodbc and
 // sqlite3), what a user would write instead. Korvex's reading alone says which half bounds the run.
@@ -13,6 +14,7 @@
 #include "ChildProcess.h"
 #include "OdbcFixture.h"
 #include "ThrowawayCluster.h"
+#include "common/Workspace.h"
 
 #include "localstore/ArchiveFile.h"
 #include "localstore/DavidRoot.h"
@@ -36,7 +38,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kMainRecords = 100000;
-constexpr int kRepeats = 5;      // the main case
+constexpr int kRepeats = 5; // the main case
+constexpr double kKeyedTarget = 1.10;
 constexpr int kSmallRepeats = 3; // scaling sizes below the main case's
 constexpr double kFloorTarget = 0.9;
 constexpr double kOverlappedFloorTarget = 1.15;
@@ -68,36 +71,10 @@ std::string grouped(long long number) {
     return text;
 }
 
-double mib(long kib) {
-    return static_cast<double>(kib) / 1024.0;
-}
-
 struct Source {
     std::string label;
     std::string kind; // "sqlite" or "postgres", as the child commands take it
     std::string dsn;
-};
-
-class Workspace {
-public:
-    Workspace() {
-        std::string pattern = (fs::temp_directory_path() / "korvex-bench-transfer-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        m_path = pattern;
-    }
-    ~Workspace() {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    Workspace(const Workspace&) = delete;
-    Workspace& operator=(const Workspace&) = delete;
-
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
 };
 
 // A David root whose bench archive exists and is empty.
@@ -136,6 +113,8 @@ public:
     void prepareArchives(const Source& source) {
         m_halfRoot = makeRoot(m_workspace / "half");
         m_emptyRoot = makeRoot(m_workspace / "empty");
+        m_keyedRoot = makeRoot(m_workspace / "keyed");
+        runChild({m_self, "--prefill", source.kind, source.dsn, m_keyedRoot, tableFor(kMainRecords), "keyed"});
         const ChildCost cost =
             runChild({m_self, "--prefill", source.kind, source.dsn, m_halfRoot, tableFor(kMainRecords)});
         std::printf("archive prepared: %s items matching every second record (%.1f s)\n",
@@ -147,7 +126,7 @@ public:
 
 private:
     ChildCost transfer(const Source& source, const fs::path& preparedRoot, int records, int mode,
-                       bool checkArchive = false);
+                       bool checkArchive = false, bool keyed = false);
     ChildCost floor(const Source& source, int records, const char* command = "--floor");
     ChildCost readAlone(const Source& source, int records);
     std::optional<ChildCost> peer(const Source& source, int records);
@@ -158,17 +137,22 @@ private:
     fs::path m_peerScript;
     fs::path m_halfRoot;
     fs::path m_emptyRoot;
+    fs::path m_keyedRoot; // the main case's archive, its items written by the keyed definition
     bool m_peerFailed = false;
     std::string m_archiveCheck;
 };
 
 ChildCost TransferBench::transfer(const Source& source, const fs::path& preparedRoot, int records, int mode,
-                                  bool checkArchive) {
+                                  bool checkArchive, bool keyed) {
     const fs::path root = m_workspace / "run";
     fs::remove_all(root);
     fs::copy(preparedRoot, root, fs::copy_options::recursive);
-    const ChildCost cost =
-        runChild({m_self, "--transfer", source.kind, source.dsn, root, tableFor(records), std::to_string(mode)});
+    std::vector<std::string> command = {m_self, "--transfer",      source.kind,         source.dsn,
+                                        root,   tableFor(records), std::to_string(mode)};
+    if (keyed) {
+        command.emplace_back("keyed");
+    }
+    const ChildCost cost = runChild(command);
     if (printedCount(cost) != records) {
         throw std::runtime_error("the transfer copied " + cost.output + " records, not " + std::to_string(records));
     }
@@ -247,6 +231,7 @@ void TransferBench::mainCase(const Source& source) {
     std::optional<ChildCost> overlappedBest;
     std::optional<ChildCost> oursBest;
     std::optional<ChildCost> emptyBest;
+    std::optional<ChildCost> keyedBest;
     std::optional<ChildCost> readBest;
     std::optional<ChildCost> peerBest;
     // Taking turns, so that load from elsewhere on the machine hits all alike.
@@ -255,6 +240,7 @@ void TransferBench::mainCase(const Source& source) {
         keepFaster(overlappedBest, floor(source, kMainRecords, "--floor-overlapped"));
         keepFaster(oursBest, transfer(source, m_halfRoot, kMainRecords, 2, i == 0));
         keepFaster(emptyBest, transfer(source, m_emptyRoot, kMainRecords, 2));
+        keepFaster(keyedBest, transfer(source, m_keyedRoot, kMainRecords, 2, false, true));
         keepFaster(readBest, readAlone(source, kMainRecords));
         keepFaster(peerBest, peer(source, kMainRecords));
     }
@@ -262,6 +248,7 @@ void TransferBench::mainCase(const Source& source) {
     printRow(source, "  the same, halves on two threads", *overlappedBest, kMainRecords);
     printRow(source, "Korvex transfer, TransferMode 2", *oursBest, kMainRecords);
     printRow(source, "  the same into an empty archive", *emptyBest, kMainRecords);
+    printRow(source, "  the same with a key column", *keyedBest, kMainRecords);
     printRow(source, "  its source half alone (reading)", *readBest, kMainRecords);
     if (peerBest) {
         printRow(source, "peer: Python, pyodbc + sqlite3", *peerBest, kMainRecords);
@@ -272,6 +259,9 @@ void TransferBench::mainCase(const Source& source) {
     std::printf("%-11s Korvex/floor %.2fx (target <= %.2fx, %s; cpu %.2fx; into an empty archive %.2fx)\n",
                 source.label.c_str(), toFloor, kFloorTarget, verdict(toFloor <= kFloorTarget),
                 oursBest->cpuSeconds / floorBest->cpuSeconds, emptyBest->wallSeconds / floorBest->wallSeconds);
+    const double keyedCost = keyedBest->wallSeconds / ours;
+    std::printf("%-11s key column/without %.2fx (target <= %.2fx, %s; peak %.1f vs %.1f MiB)\n", "", keyedCost,
+                kKeyedTarget, verdict(keyedCost <= kKeyedTarget), mib(keyedBest->peakKiB), mib(oursBest->peakKiB));
     const double toOverlapped = ours / overlappedBest->wallSeconds;
     std::printf("%-11s Korvex/two-thread floor %.2fx (target <= %.2fx, %s); two-thread floor/floor %.2fx\n", "",
                 toOverlapped, kOverlappedFloorTarget, verdict(toOverlapped <= kOverlappedFloorTarget),
@@ -403,7 +393,7 @@ std::vector<std::string> postgresStatements() {
 int runBench() {
     const ThrowawayCluster cluster(KORVEX_SOURCE_DIR);
     odbctest::OdbcSandbox sandbox;
-    const Workspace workspace;
+    const Workspace workspace("transfer");
     TransferBench bench(fs::read_symlink("/proc/self/exe"), workspace.path());
 
     const Source sqlite{"SQLite", "sqlite", "BenchSqlite"};

@@ -60,6 +60,10 @@ public:
         m_inner.transferred(count);
     }
     void recordSkipped() override { m_inner.recordSkipped(); }
+    void recordKeyRejected(const std::string& displayName, const std::string& key,
+                           transfer::KeyProblem problem) override {
+        m_inner.recordKeyRejected(displayName, key, problem);
+    }
     void itemSaved(const std::string& displayName, bool created) override { m_inner.itemSaved(displayName, created); }
     void itemDeleted(const std::string& displayName) override {
         ++m_deleted;
@@ -166,6 +170,7 @@ transfer::TransferResult runDefinition(const BatchOptions& options, david::David
     request.language = options.language;
     request.definitionFilePath = options.definitionPath;
     request.batchMode = true;
+    request.allowMassDelete = options.allowMassDelete;
     // A stop that came while connecting ends the run before it writes anything.
     if (!observer.yield()) {
         throw core::Error(core::errors::Interrupted, "the transfer was stopped before it began");

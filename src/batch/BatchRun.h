@@ -22,6 +22,8 @@ struct BatchOptions {
     bool dryRun = false;
     // One line per record in the dry run's summary and in the report.
     bool details = false;
+    // A removal may delete more than the definition's limit allows.
+    bool allowMassDelete = false;
     // With details: the summary lists also the updates that would change nothing.
     bool allDetails = false;
     // Where the run's report goes (JSON), written also when the run fails or is stopped; empty: none.

@@ -20,6 +20,7 @@ struct ProgramOptions {
     bool details = false;
     bool allDetails = false; // --details=all
     bool progress = false;
+    bool allowMassDelete = false; // a removal may go past the definition's limit
     std::string report;
     std::string usageError;         // for UsageError: what is wrong, in one sentence
     core::PasswordOptions password; // --password-file, --password-env

@@ -39,6 +39,10 @@ const char* endName(RunReport::End end) {
 
 Json recordJson(const RecordLine& line) {
     Json record = {{"displayName", line.displayName}, {"action", line.action}};
+    if (!line.reason.empty()) {
+        record["reason"] = line.reason;
+        record["key"] = line.key;
+    }
     if (!line.changes.empty()) {
         Json changes = Json::array();
         for (const transfer::FieldChange& change : line.changes) {
@@ -109,6 +113,16 @@ void ReportingObserver::recordSkipped() {
     m_inner.recordSkipped();
 }
 
+void ReportingObserver::recordKeyRejected(const std::string& displayName, const std::string& key,
+                                          transfer::KeyProblem problem) {
+    const bool empty = problem == transfer::KeyProblem::Empty;
+    ++(empty ? m_report.skippedEmptyKey : m_report.skippedDuplicateKey);
+    if (m_report.details) {
+        m_records.push_back({displayName, "skip", {}, empty ? "emptyKey" : "duplicateKey", key});
+    }
+    m_inner.recordKeyRejected(displayName, key, problem);
+}
+
 void ReportingObserver::itemSaved(const std::string& displayName, bool created) {
     ++(created ? m_created : m_updated);
     std::vector<transfer::FieldChange> changes =
@@ -117,7 +131,7 @@ void ReportingObserver::itemSaved(const std::string& displayName, bool created) 
         ++m_unchanged;
     }
     if (m_report.details) {
-        m_records.push_back({displayName, created ? "create" : "update", std::move(changes)});
+        m_records.push_back({displayName, created ? "create" : "update", std::move(changes), {}, {}});
     }
     m_inner.itemSaved(displayName, created);
 }
@@ -125,7 +139,7 @@ void ReportingObserver::itemSaved(const std::string& displayName, bool created) 
 void ReportingObserver::itemDeleted(const std::string& displayName) {
     ++m_deleted;
     if (m_report.details) {
-        m_records.push_back({displayName, "delete", {}});
+        m_records.push_back({displayName, "delete", {}, {}, {}});
     }
     m_inner.itemDeleted(displayName);
 }
@@ -163,7 +177,10 @@ std::string reportJson(const RunReport& report) {
          {{"sourceRecords", report.sourceRecords},
           {"created", report.created},
           {"updated", report.updated},
-          {"skipped", {{"noDisplayName", report.skippedWithoutDisplayName}}},
+          {"skipped",
+           {{"noDisplayName", report.skippedWithoutDisplayName},
+            {"emptyKey", report.skippedEmptyKey},
+            {"duplicateKey", report.skippedDuplicateKey}}},
           {"deleted", report.deleted}}},
         {"end", std::move(end)},
     };
@@ -203,14 +220,23 @@ std::string dryRunSummary(const RunReport& report) {
         << "  would change:     " << report.updated - report.unchanged << "\n"
         << "  unchanged:        " << report.unchanged << " (found, every value already as the run would write it)\n"
         << "  left alone:       " << report.skippedWithoutDisplayName << " (no display name)\n";
+    if (report.skippedEmptyKey + report.skippedDuplicateKey > 0) {
+        out << "  left alone:       " << report.skippedEmptyKey << " (no key), " << report.skippedDuplicateKey
+            << " (a key an earlier record had)\n";
+    }
     if (report.transferMode == 1) {
         out << "  would delete first: " << report.deleted << "\n";
+    } else if (report.deleted > 0) {
+        out << "  would remove:     " << report.deleted << " (their key is no longer in the source)\n";
     }
     for (const RecordLine& line : report.records) {
         if (line.action == "update" && line.changes.empty() && !report.allDetails) {
             continue;
         }
         out << line.action << '\t' << visible(line.displayName);
+        if (line.action == "skip") {
+            out << '\t' << (line.reason == "emptyKey" ? "no key" : "key \"" + visible(line.key) + "\" seen before");
+        }
         // A new item's values are all new; an update names what it would change.
         for (std::size_t i = 0; line.action == "update" && i < line.changes.size(); ++i) {
             const transfer::FieldChange& change = line.changes[i];

@@ -23,8 +23,10 @@ inline constexpr const char* kReportFormat = "korvex-run-report/1";
 // What became of one record that reached the archive, or of one item deleted before the first record.
 struct RecordLine {
     std::string displayName;
-    std::string action;                         // "create", "update" or "delete"
+    std::string action;                         // "create", "update", "delete" or "skip"
     std::vector<transfer::FieldChange> changes; // a dry run's prediction; empty for a real run
+    std::string reason;                         // a skip's: "emptyKey" or "duplicateKey"
+    std::string key;                            // a skip's key value
 
     bool operator==(const RecordLine&) const = default;
 };
@@ -46,6 +48,8 @@ struct RunReport {
     std::int64_t created = 0;
     std::int64_t updated = 0;
     std::int64_t skippedWithoutDisplayName = 0;
+    std::int64_t skippedEmptyKey = 0;     // the key column held no value
+    std::int64_t skippedDuplicateKey = 0; // an earlier record had the same key
     std::int64_t deleted = 0;
     // A dry run's updates that would change no value: the item already holds what the run would write.
     std::int64_t unchanged = 0;
@@ -83,6 +87,8 @@ public:
     void status(const std::string& text, transfer::StatusColour colour) override { m_inner.status(text, colour); }
     void transferred(std::int64_t count) override { m_inner.transferred(count); }
     void recordSkipped() override;
+    void recordKeyRejected(const std::string& displayName, const std::string& key,
+                           transfer::KeyProblem problem) override;
     void itemSaved(const std::string& displayName, bool created) override;
     void itemDeleted(const std::string& displayName) override;
     void waitingForArchive(const std::string& archive) override { m_inner.waitingForArchive(archive); }

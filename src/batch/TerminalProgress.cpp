@@ -57,6 +57,11 @@ void TerminalProgress::recordSkipped() {
     show(m_done == m_total);
 }
 
+void TerminalProgress::recordKeyRejected(const std::string& /*displayName*/, const std::string& /*key*/,
+                                         transfer::KeyProblem /*problem*/) {
+    recordSkipped();
+}
+
 std::string TerminalProgress::line(std::int64_t done, std::int64_t total, std::chrono::duration<double> elapsed) {
     const double seconds = elapsed.count();
     char text[160];

@@ -20,6 +20,8 @@ public:
     void progressRange(std::int64_t maximum) override;
     void transferred(std::int64_t count) override;
     void recordSkipped() override;
+    void recordKeyRejected(const std::string& displayName, const std::string& key,
+                           transfer::KeyProblem problem) override;
     void ended() override;
 
     // The line as it would be shown now; for tests. Rate and time left wait for a second's worth of records.

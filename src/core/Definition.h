@@ -47,6 +47,8 @@ inline constexpr std::array<PreferredAddress, 6> kPreferredAddresses = {{
 std::optional<int> preferredAddressCode(std::string_view text);
 std::optional<std::string_view> preferredAddressText(int code);
 
+inline constexpr int kDefaultRemovalLimitPercent = 10;
+
 // The whole set-up of one transfer. The window shows it; the definition file stores it.
 struct Definition {
     std::string dsn;
@@ -63,6 +65,14 @@ struct Definition {
     // A file only its owner may read that holds the password, for a definition that keeps none itself
     // (PASSWORTDATEI); a relative path starts at the definition file's folder.
     std::string passwordFile;
+    // The column whose value tells which item a record is (SCHLUESSEL); empty: an item is found by its
+    // display name.
+    std::string keyColumn;
+    // After a complete read of the source, deletes the items this definition wrote whose key the source
+    // no longer holds (ENTFERNEN); needs a key column.
+    bool removeMissing = false;
+    // The most a removal may delete, in percent of the items this definition wrote (ENTFERNENGRENZE).
+    int removalLimitPercent = kDefaultRemovalLimitPercent;
 
     bool operator==(const Definition&) const = default;
 };

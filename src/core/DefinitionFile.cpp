@@ -7,6 +7,7 @@
 #include "core/Windows1252.h"
 
 #include <array>
+#include <charconv>
 
 namespace korvex::core {
 
@@ -15,6 +16,9 @@ namespace {
 constexpr std::string_view kPasswordKey = "PASSWORT";
 constexpr std::string_view kPasswordFileKey = "PASSWORTDATEI";
 constexpr std::string_view kPartStringSuffix = "PARTSTRING";
+constexpr std::string_view kKeyColumnKey = "SCHLUESSEL";
+constexpr std::string_view kRemoveKey = "ENTFERNEN";
+constexpr std::string_view kRemovalLimitKey = "ENTFERNENGRENZE";
 
 // The members of a category rule, in the order their lines are written; the last one ends the rule.
 struct RuleMember {
@@ -142,6 +146,26 @@ private:
             m_target.categoryRules[m_rulePosition].*member = value;
         } else if (key == kPasswordFileKey) {
             m_target.passwordFile = value;
+        } else if (key == kKeyColumnKey) {
+            m_target.keyColumn = value;
+        } else if (key == kRemoveKey) {
+            if (value == "1" || value == "0") {
+                m_target.removeMissing = value == "1";
+            } else {
+                ignored(key, value, TextKey::AllowedLogFlag);
+            }
+        } else if (key == kRemovalLimitKey) {
+            applyRemovalLimit(key, value);
+        }
+    }
+
+    void applyRemovalLimit(std::string_view key, std::string_view value) {
+        int percent = 0;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), percent);
+        if (error == std::errc() && end == value.data() + value.size() && percent >= 0 && percent <= 100) {
+            m_target.removalLimitPercent = percent;
+        } else {
+            ignored(key, value, TextKey::AllowedPercent);
         }
     }
 
@@ -207,6 +231,15 @@ std::string writeDefinition(const Definition& definition) {
     if (!definition.passwordFile.empty()) {
         out.line(kPasswordFileKey, definition.passwordFile);
     }
+    if (!definition.keyColumn.empty()) {
+        out.line(kKeyColumnKey, definition.keyColumn);
+    }
+    if (definition.removeMissing) {
+        out.line(kRemoveKey, "1");
+    }
+    if (definition.removalLimitPercent != kDefaultRemovalLimitPercent) {
+        out.line(kRemovalLimitKey, std::to_string(definition.removalLimitPercent));
+    }
     return out.take();
 }
 
@@ -242,6 +275,9 @@ void clearForLoad(Definition& definition) {
     definition.table.clear();
     definition.links.clear();
     definition.passwordFile.clear();
+    definition.keyColumn.clear();
+    definition.removeMissing = false;
+    definition.removalLimitPercent = kDefaultRemovalLimitPercent;
 }
 
 std::string warningText(const DefinitionWarning& warning, std::string_view language) {

@@ -50,7 +50,8 @@ std::vector<DefinitionWarning> applyDefinition(std::string_view fileBytes, Defin
 std::vector<DefinitionWarning> loadDefinitionFile(const std::filesystem::path& path, Definition& target);
 
 // What loading through the menu resets before it applies a file: the table list and the link list
-// are emptied, and the password file forgotten, so these come only from the file.
+// are emptied, and the password file, the key column and the removal settings forgotten, so these come
+// only from the file.
 void clearForLoad(Definition& definition);
 
 } // namespace korvex::core

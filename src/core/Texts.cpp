@@ -59,6 +59,15 @@ constexpr Entry kTexts[] = {
     {TextKey::MenuTestRun, "Probelauf", "Test run"},
     {TextKey::MenuLastReport, "Bericht des letzten Laufs", "Report of the last run"},
     {TextKey::MenuSavePassword, "Passwort in der Datei speichern", "Save password in the file"},
+    {TextKey::MenuKeyOptions, "Schlüssel und Entfernen...", "Key and removal..."},
+    {TextKey::KeyOptionsTitle, "Schlüssel und Entfernen", "Key and removal"},
+    {TextKey::KeyColumnLabel, "Schlüsselspalte:", "Key column:"},
+    {TextKey::KeyColumnNone, "(keine: Einträge nach dem angezeigten Namen finden)",
+     "(none: find items by their display name)"},
+    {TextKey::RemoveMissingOption, "Einträge entfernen, deren Schlüssel nicht mehr in der Quelle ist",
+     "Remove items whose key is no longer in the source"},
+    {TextKey::RemovalLimitLabel, "Höchstens entfernen (Anteil der Einträge dieser Definition):",
+     "Remove at most (share of this definition's items):"},
     {TextKey::DefinitionWarningsLead, "Die Definitionsdatei enthält Werte, die übergangen werden:",
      "The definition file holds values that are ignored:"},
     {TextKey::DefinitionValueIgnored, "%1: der Wert \"%2\" ist nicht %3 und wird übergangen",
@@ -66,6 +75,7 @@ constexpr Entry kTexts[] = {
     {TextKey::AllowedLogFlag, "0 oder 1", "0 or 1"},
     {TextKey::AllowedTransferMode, "1, 2 oder 3", "1, 2 or 3"},
     {TextKey::AllowedPreferredType, "0, 1, 2, 3, 4 oder 5", "0, 1, 2, 3, 4 or 5"},
+    {TextKey::AllowedPercent, "eine ganze Zahl von 0 bis 100", "a whole number from 0 to 100"},
     {TextKey::OpenDefinitionTitle, "Öffnen ODBC-Definition", "Open ODBC-Definition"},
     {TextKey::SaveDefinitionTitle, "Speichern ODBC-Definition", "Save ODBC-Definition"},
     {TextKey::DefinitionFilter, "*.def (Korvex-Definitionsdateien)|*.def", "*.def (Korvex-Definitionsfiles)|*.def"},
@@ -211,6 +221,22 @@ constexpr Entry kTexts[] = {
      "das Zielarchiv %1 enthält einen Benutzernamen oder ein Passwort; beides gehört in ~/.netrc (oder die Datei, die "
      "$NETRC nennt)",
      "the destination archive %1 holds a user name or password; they belong in ~/.netrc (or the file $NETRC names)"},
+    {TextKey::DetailRemovalWithoutKey,
+     "ENTFERNEN=1 braucht eine Schlüsselspalte (SCHLUESSEL): ohne sie ist nicht zu erkennen, welche Einträge diese "
+     "Definition geschrieben hat",
+     "ENTFERNEN=1 needs a key column (SCHLUESSEL): without one, the items this definition wrote cannot be told apart"},
+    {TextKey::DetailKeyColumnMissing, "die Schlüsselspalte \"%1\" ist nicht unter den Spalten der Anweisung",
+     "the key column \"%1\" is not among the columns of the statement"},
+    {TextKey::DetailRemovalOfAll,
+     "das Entfernen würde alle %1 Einträge löschen, die diese Definition geschrieben hat (ihre Schlüssel fehlen in der "
+     "Quelle); nichts wurde gelöscht. Ist das richtig, dann mit --allow-mass-delete erneut starten",
+     "the removal would delete all %1 items this definition wrote (their keys are not in the source); nothing was "
+     "deleted. If that is right, run again with --allow-mass-delete"},
+    {TextKey::DetailRemovalOverLimit,
+     "das Entfernen würde %1 von %2 Einträgen löschen, die diese Definition geschrieben hat, mehr als die Grenze von "
+     "%3 % (ENTFERNENGRENZE); nichts wurde gelöscht. Ist das richtig, dann mit --allow-mass-delete erneut starten",
+     "the removal would delete %1 of the %2 items this definition wrote, more than the limit of %3 % "
+     "(ENTFERNENGRENZE); nothing was deleted. If that is right, run again with --allow-mass-delete"},
 };
 
 constexpr std::size_t kTextCount = kTextKeyCount;

@@ -57,6 +57,12 @@ enum class TextKey {
     MenuTestRun,      // beyond the designed menu: a run that writes nothing
     MenuLastReport,   // the report of the last run
     MenuSavePassword, // a check item: saving writes the password into the definition file
+    MenuKeyOptions,   // the key column and the removal
+    KeyOptionsTitle,
+    KeyColumnLabel,
+    KeyColumnNone,
+    RemoveMissingOption,
+    RemovalLimitLabel,
     // Before the values the definition reader ignored, shown without stopping the run.
     DefinitionWarningsLead,
     // One value the reader ignored: %1 the key, %2 the value, %3 one of the Allowed texts.
@@ -64,6 +70,7 @@ enum class TextKey {
     AllowedLogFlag,
     AllowedTransferMode,
     AllowedPreferredType,
+    AllowedPercent,
     // Definition file dialogs.
     OpenDefinitionTitle,
     SaveDefinitionTitle,
@@ -185,9 +192,13 @@ enum class TextKey {
     DetailDavNoAnswer,
     DetailDavNotFound,
     DetailDavCredentialsInArchive,
+    DetailRemovalWithoutKey,
+    DetailKeyColumnMissing,
+    DetailRemovalOfAll,
+    DetailRemovalOverLimit,
 };
 
-inline constexpr std::size_t kTextKeyCount = static_cast<std::size_t>(TextKey::DetailDavCredentialsInArchive) + 1;
+inline constexpr std::size_t kTextKeyCount = static_cast<std::size_t>(TextKey::DetailRemovalOverLimit) + 1;
 
 inline constexpr std::string_view kGerman = "DEUTSCH";
 inline constexpr std::string_view kEnglish = "ENGLISH";

@@ -25,6 +25,7 @@ public:
         return std::make_unique<DavItem>(m_collection, std::nullopt);
     }
     std::vector<std::string> Subjects() const override { return m_collection->subjects(); }
+    std::vector<std::string> RecordKeys() const override { return m_collection->recordKeys(); }
 
 private:
     std::shared_ptr<DavCollection> m_collection;

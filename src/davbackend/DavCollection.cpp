@@ -84,6 +84,15 @@ std::vector<std::string> DavCollection::subjects() const {
     return result;
 }
 
+std::vector<std::string> DavCollection::recordKeys() const {
+    std::vector<std::string> result;
+    result.reserve(m_entries.size());
+    for (const CardEntry& card : m_entries) {
+        result.push_back(card.deleted ? std::string() : vcard::readOwned(card.card).recordKey.value_or(std::string()));
+    }
+    return result;
+}
+
 std::int64_t DavCollection::create(const vcard::AddressCard& address) {
     requireWritable();
     const std::string uid = newUid();

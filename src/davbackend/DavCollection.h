@@ -39,6 +39,7 @@ public:
     std::int64_t count() const { return static_cast<std::int64_t>(m_entries.size()); }
     const CardEntry& entry(std::int64_t index) const;
     std::vector<std::string> subjects() const;
+    std::vector<std::string> recordKeys() const;
 
     // Queues a new card; returns its index.
     std::int64_t create(const vcard::AddressCard& address);

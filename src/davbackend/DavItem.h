@@ -28,6 +28,8 @@ public:
     void SetCategory(std::int32_t mask) override;
     std::string PlainText() const override { return m_address.plainText.value_or(std::string()); }
     void SetPlainText(std::string text) override;
+    std::string RecordKey() const override { return m_address.recordKey.value_or(std::string()); }
+    void SetRecordKey(std::string key) override { m_address.recordKey = std::move(key); }
     void Save() override;
     void Delete() override;
 

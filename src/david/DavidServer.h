@@ -41,6 +41,12 @@ public:
     virtual std::optional<std::int32_t> Category() const = 0;
     virtual void SetCategory(std::int32_t mask) = 0;
 
+    // Which source record the item was written from: the mark of the definition and the record's key,
+    // as the transfer composes them. Empty for an item no keyed transfer wrote; a save without
+    // SetRecordKey keeps what the item held.
+    virtual std::string RecordKey() const = 0;
+    virtual void SetRecordKey(std::string key) = 0;
+
     // BodyText.PlainText of the server's item.
     virtual std::string PlainText() const = 0;
     virtual void SetPlainText(std::string text) = 0;
@@ -71,6 +77,16 @@ public:
             subjects.push_back(item(i)->Subject());
         }
         return subjects;
+    }
+    // Every RecordKey in index order, likewise.
+    virtual std::vector<std::string> RecordKeys() const {
+        std::vector<std::string> keys;
+        const std::int64_t count = Count();
+        keys.reserve(static_cast<std::size_t>(count));
+        for (std::int64_t i = 0; i < count; ++i) {
+            keys.push_back(item(i)->RecordKey());
+        }
+        return keys;
     }
 };
 

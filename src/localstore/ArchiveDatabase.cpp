@@ -51,12 +51,19 @@ std::string secondsText(std::chrono::milliseconds duration) {
 } // namespace
 
 struct ArchiveDatabase::Statements {
-    explicit Statements(sqlite3* db)
-        : begin(db, "BEGIN IMMEDIATE"), beginReading(db, "BEGIN"), commit(db, "COMMIT"), insert(db, insertSql()),
+    // `hasRecordKeys`: false for an archive of the first format, which is only ever read.
+    Statements(sqlite3* db, bool hasRecordKeys)
+        : begin(db, "BEGIN IMMEDIATE"), beginReading(db, "BEGIN"), commit(db, "COMMIT"),
+          insert(hasRecordKeys ? std::make_unique<SqliteStatement>(db, insertSql()) : nullptr),
           remove(db, "DELETE FROM items WHERE id = ?"),
-          fetch(db, "SELECT id, " + recordColumnList() + " FROM items WHERE id = ?"),
+          fetch(db, "SELECT id, " + (hasRecordKeys ? recordColumnList() : recordColumnListWithoutKey()) +
+                        " FROM items WHERE id = ?"),
           fetchHeading(db, "SELECT kind, Subject FROM items WHERE id = ?"), ids(db, "SELECT id FROM items ORDER BY id"),
           subjects(db, "SELECT id, Subject FROM items WHERE id BETWEEN ? AND ? ORDER BY id"),
+          recordKeys(hasRecordKeys ? std::make_unique<SqliteStatement>(
+                                         db, "SELECT id, RecordKey FROM items WHERE id BETWEEN ? AND ? AND "
+                                             "RecordKey IS NOT NULL ORDER BY id")
+                                   : nullptr),
           dataVersion(db, "PRAGMA data_version"),
           nextId(db, "SELECT max((SELECT value FROM archive_state WHERE name = 'next_id'),"
                      " coalesce((SELECT max(id) FROM items), 0) + 1)"),
@@ -65,12 +72,13 @@ struct ArchiveDatabase::Statements {
     SqliteStatement begin;
     SqliteStatement beginReading;
     SqliteStatement commit;
-    SqliteStatement insert;
+    std::unique_ptr<SqliteStatement> insert; // none on an archive of the first format, only ever read
     SqliteStatement remove;
     SqliteStatement fetch;
     SqliteStatement fetchHeading;
     SqliteStatement ids;
     SqliteStatement subjects;
+    std::unique_ptr<SqliteStatement> recordKeys; // none: no item has a key
     SqliteStatement dataVersion;
     SqliteStatement nextId;
     SqliteStatement storeNextId;
@@ -113,13 +121,14 @@ void ArchiveDatabase::open() {
     }
     if (m_mode == OpenMode::ReadOnly) {
         m_readOnlyFile = std::make_unique<ReadOnlyArchiveFile>(file, m_name);
-        validateArchiveFile(file, m_name, m_options.busyTimeout, m_readOnlyFile.get());
+        const int version = validateArchiveFile(file, m_name, m_options.busyTimeout, m_readOnlyFile.get());
         m_db = m_readOnlyFile->open();
         sqlite3_busy_handler(m_db->handle(), &ArchiveDatabase::onBusy, this);
-        m_statements = std::make_unique<Statements>(m_db->handle());
+        m_statements = std::make_unique<Statements>(m_db->handle(), version != kFirstArchiveFormatVersion);
+        return;
         return;
     }
-    validateArchiveFile(file, m_name, m_options.busyTimeout);
+    const int version = validateArchiveFile(file, m_name, m_options.busyTimeout);
     {
         struct stat database {};
         if (::stat(file.c_str(), &database) != 0) {
@@ -138,7 +147,10 @@ void ArchiveDatabase::open() {
             std::make_unique<LogCopier>(file, m_options.logCopyPages, m_options.logWaitPages, m_options.busyTimeout);
         sqlite3_wal_hook(m_db->handle(), &ArchiveDatabase::onLogCommit, this);
     }
-    m_statements = std::make_unique<Statements>(m_db->handle());
+    if (version == kFirstArchiveFormatVersion) {
+        upgradeArchiveFile(*m_db);
+    }
+    m_statements = std::make_unique<Statements>(m_db->handle(), true);
 }
 
 int ArchiveDatabase::onBusy(void* self, int attempt) noexcept {
@@ -473,36 +485,46 @@ std::optional<ItemHeading> ArchiveDatabase::fetchHeading(std::int64_t id) {
 
 std::vector<std::string> ArchiveDatabase::subjects(const Snapshot& snapshot) {
     return guarded("read the subjects", [this, &snapshot] {
-        std::vector<std::string> subjects(snapshot.count);
-        if (!m_db || snapshot.count == 0) {
-            return subjects;
-        }
-        read();
-        const auto& ids = *snapshot.ids;
-        SqliteStatement& statement = m_statements->subjects;
-        const StatementReset reset(statement);
-        statement.bind(1, ids.front());
-        statement.bind(2, ids[snapshot.count - 1]);
-        // Both lists are ordered by id: one merge pass.
-        std::size_t i = 0;
-        while (i < snapshot.count && statement.step()) {
-            const std::int64_t id = statement.columnInt64(0);
-            while (i < snapshot.count && ids[i] < id) {
-                ++i;
-            }
-            if (i < snapshot.count && ids[i] == id) {
-                subjects[i++] = statement.columnText(1);
-            }
-        }
-        afterReading();
-        return subjects;
+        return columnTexts(snapshot, m_statements ? &m_statements->subjects : nullptr);
     });
+}
+
+std::vector<std::string> ArchiveDatabase::recordKeys(const Snapshot& snapshot) {
+    return guarded("read the record keys", [this, &snapshot] {
+        return columnTexts(snapshot, m_statements ? m_statements->recordKeys.get() : nullptr);
+    });
+}
+
+std::vector<std::string> ArchiveDatabase::columnTexts(const Snapshot& snapshot, SqliteStatement* select) {
+    std::vector<std::string> texts(snapshot.count);
+    if (!m_db || select == nullptr || snapshot.count == 0) {
+        return texts;
+    }
+    read();
+    const auto& ids = *snapshot.ids;
+    SqliteStatement& statement = *select;
+    const StatementReset reset(statement);
+    statement.bind(1, ids.front());
+    statement.bind(2, ids[snapshot.count - 1]);
+    // Both lists are ordered by id: one merge pass.
+    std::size_t i = 0;
+    while (i < snapshot.count && statement.step()) {
+        const std::int64_t id = statement.columnInt64(0);
+        while (i < snapshot.count && ids[i] < id) {
+            ++i;
+        }
+        if (i < snapshot.count && ids[i] == id) {
+            texts[i++] = statement.columnText(1);
+        }
+    }
+    afterReading();
+    return texts;
 }
 
 std::int64_t ArchiveDatabase::insert(const ItemRecord& record) {
     return guarded("save an item", [this, &record] {
         beginGroup();
-        SqliteStatement& statement = m_statements->insert;
+        SqliteStatement& statement = *m_statements->insert;
         {
             const StatementReset reset(statement);
             bindRecord(statement, 1, record, m_statements->scratch);

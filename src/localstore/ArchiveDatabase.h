@@ -65,6 +65,8 @@ public:
     std::optional<ItemHeading> fetchHeading(std::int64_t id);
     // The Subject of each id of the snapshot, empty text for an item that no longer exists.
     std::vector<std::string> subjects(const Snapshot& snapshot);
+    // Likewise the RecordKey, empty text for an item without one.
+    std::vector<std::string> recordKeys(const Snapshot& snapshot);
 
     std::int64_t insert(const ItemRecord& record);
     // Writes the members of `fields` only; the others keep what is stored. False when the item no
@@ -105,6 +107,9 @@ private:
     void commitGroup();
     std::int64_t dataVersion();
     SqliteStatement& updateStatement(FieldMask fields);
+    // Column 1 of `select` ("id, text ... WHERE id BETWEEN ?1 AND ?2 ORDER BY id") for each id of the
+    // snapshot; none: every text empty.
+    std::vector<std::string> columnTexts(const Snapshot& snapshot, SqliteStatement* select);
 
     void stopCopying(std::optional<core::Error>& failure) noexcept;
 

@@ -46,7 +46,8 @@ std::string createTableSql() {
     }
     sql += "    PreferredType INTEGER,\n"
            "    Category INTEGER,\n"
-           "    PlainText TEXT\n"
+           "    PlainText TEXT,\n"
+           "    RecordKey TEXT\n"
            ")";
     return sql;
 }
@@ -56,12 +57,15 @@ std::string createTableSql() {
 constexpr const char* kStateTableSql = "CREATE TABLE archive_state (name TEXT PRIMARY KEY, value INTEGER NOT NULL);"
                                        "INSERT INTO archive_state VALUES ('next_id', 1);";
 
-std::vector<std::string> expectedColumns() {
+std::vector<std::string> expectedColumns(std::int64_t version) {
     std::vector<std::string> columns = {"id", "kind", "kinds", "Subject", "DisplayName"};
     for (const auto name : core::kAddressPropertyNames) {
         columns.emplace_back(name);
     }
     columns.insert(columns.end(), {"PreferredType", "Category", "PlainText"});
+    if (version >= 2) {
+        columns.emplace_back("RecordKey");
+    }
     return columns;
 }
 
@@ -209,8 +213,8 @@ std::string failureText(const SqliteFailure& failure) {
     }
 }
 
-void checkSchema(const fs::path& file, const std::string& archiveName, std::chrono::milliseconds busyTimeout,
-                 const ReadOnlyArchiveFile* reading) {
+int checkSchema(const fs::path& file, const std::string& archiveName, std::chrono::milliseconds busyTimeout,
+                const ReadOnlyArchiveFile* reading) {
     const std::string prefix = "archive " + archiveName + ": " + file.string();
     try {
         const auto connection =
@@ -224,7 +228,7 @@ void checkSchema(const fs::path& file, const std::string& archiveName, std::chro
             throw storeError(prefix + " is a database of another program, not an archive");
         }
         const std::int64_t version = pragmaNumber(db, "PRAGMA user_version");
-        if (version != kArchiveFormatVersion) {
+        if (version != kArchiveFormatVersion && version != kFirstArchiveFormatVersion) {
             throw storeError(prefix + " has format version " + std::to_string(version) + "; this program reads " +
                              std::to_string(kArchiveFormatVersion));
         }
@@ -233,11 +237,12 @@ void checkSchema(const fs::path& file, const std::string& archiveName, std::chro
         while (tableInfo.step()) {
             columns.emplace_back(tableInfo.columnText(1));
         }
-        if (columns != expectedColumns() ||
+        if (columns != expectedColumns(version) ||
             pragmaNumber(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'archive_state'") !=
                 1) {
             throw storeError(prefix + " does not hold the item table of an archive");
         }
+        return static_cast<int>(version);
     } catch (const SqliteFailure& failure) {
         throw storeError(prefix + failureText(failure));
     }
@@ -303,13 +308,28 @@ bool createArchiveFile(const fs::path& file) {
     }
 }
 
-void validateArchiveFile(const fs::path& file, const std::string& archiveName, std::chrono::milliseconds busyTimeout,
-                         const ReadOnlyArchiveFile* reading) {
+int validateArchiveFile(const fs::path& file, const std::string& archiveName, std::chrono::milliseconds busyTimeout,
+                        const ReadOnlyArchiveFile* reading) {
     checkFileShape(file, archiveName);
     if (!reading) {
         checkWritable(file, archiveName);
     }
-    checkSchema(file, archiveName, busyTimeout, reading);
+    return checkSchema(file, archiveName, busyTimeout, reading);
+}
+
+void upgradeArchiveFile(SqliteConnection& db) {
+    db.exec("BEGIN IMMEDIATE");
+    try {
+        // Another program may have upgraded it since it was validated.
+        if (pragmaNumber(db, "PRAGMA user_version") == kFirstArchiveFormatVersion) {
+            db.exec("ALTER TABLE items ADD COLUMN RecordKey TEXT");
+            db.exec(("PRAGMA user_version = " + std::to_string(kArchiveFormatVersion)).c_str());
+        }
+        db.exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
 }
 
 } // namespace korvex::localstore

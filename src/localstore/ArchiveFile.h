@@ -12,7 +12,9 @@ namespace korvex::localstore {
 constexpr std::string_view kArchiveFileName = "items.db";
 // "KRVX": marks the file as an archive of this store, so a foreign SQLite file is never taken for one.
 constexpr std::int32_t kArchiveApplicationId = 0x4B525658;
-constexpr int kArchiveFormatVersion = 1;
+constexpr int kArchiveFormatVersion = 2;
+// The first format has no RecordKey column: it is read as it is and upgraded before it is written.
+constexpr int kFirstArchiveFormatVersion = 1;
 constexpr int kArchivePageSize = 16384;
 
 enum class OpenMode {
@@ -32,8 +34,14 @@ class ReadOnlyArchiveFile;
 // Checks that `file` is an archive of this store that can be written, or read through `reading` when
 // given, without writing to it: throws core::Error naming `archiveName` and saying what is wrong (not a
 // database, truncated, a foreign schema, a newer format, read-only, or what the system said). Waits up
-// to `busyTimeout` for a writer that holds the file.
-void validateArchiveFile(const std::filesystem::path& file, const std::string& archiveName,
-                         std::chrono::milliseconds busyTimeout, const ReadOnlyArchiveFile* reading = nullptr);
+// to `busyTimeout` for a writer that holds the file. Returns the file's format version.
+int validateArchiveFile(const std::filesystem::path& file, const std::string& archiveName,
+                        std::chrono::milliseconds busyTimeout, const ReadOnlyArchiveFile* reading = nullptr);
+
+class SqliteConnection;
+
+// Brings a validated archive of the first format to the current one, in one transaction; an
+// archive another program upgraded meanwhile is left as it is. Throws SqliteFailure.
+void upgradeArchiveFile(SqliteConnection& db);
 
 } // namespace korvex::localstore

@@ -31,7 +31,8 @@ constexpr int kFirstPropertyColumn = 4;
 constexpr int kPreferredTypeColumn = kFirstPropertyColumn + static_cast<int>(core::kAddressPropertyCount);
 constexpr int kCategoryColumn = kPreferredTypeColumn + 1;
 constexpr int kPlainTextColumn = kCategoryColumn + 1;
-static_assert(kPlainTextColumn + 1 == kRecordColumns);
+constexpr int kRecordKeyColumn = kPlainTextColumn + 1;
+static_assert(kRecordKeyColumn + 1 == kRecordColumns);
 
 [[noreturn]] void damaged(const std::string& what) {
     throw SqliteFailure(SQLITE_CORRUPT, "an item holds " + what + " that this program never writes");
@@ -202,6 +203,8 @@ std::string_view fieldColumn(int field) {
         return "Category";
     case kPlainTextField:
         return "PlainText";
+    case kRecordKeyField:
+        return "RecordKey";
     default:
         return core::kAddressPropertyNames[static_cast<std::size_t>(field - kFirstPropertyField)];
     }
@@ -240,6 +243,9 @@ void bindField(SqliteStatement& statement, int index, int field, const ItemRecor
     case kCategoryField:
         bindOptionalInt(statement, index, widened(record.category));
         break;
+    case kRecordKeyField:
+        bindOptionalText(statement, index, record.recordKey);
+        break;
     default:
         bindOptionalText(statement, index, record.plainText);
         break;
@@ -248,16 +254,28 @@ void bindField(SqliteStatement& statement, int index, int field, const ItemRecor
 
 } // namespace
 
+namespace {
+
+std::string columnList(std::string_view recordKey) {
+    std::string text = "kind, kinds, Subject, DisplayName";
+    for (const auto name : core::kAddressPropertyNames) {
+        text += ", ";
+        text += name;
+    }
+    text += ", PreferredType, Category, PlainText, ";
+    text += recordKey;
+    return text;
+}
+
+} // namespace
+
 const std::string& recordColumnList() {
-    static const std::string list = [] {
-        std::string text = "kind, kinds, Subject, DisplayName";
-        for (const auto name : core::kAddressPropertyNames) {
-            text += ", ";
-            text += name;
-        }
-        text += ", PreferredType, Category, PlainText";
-        return text;
-    }();
+    static const std::string list = columnList("RecordKey");
+    return list;
+}
+
+const std::string& recordColumnListWithoutKey() {
+    static const std::string list = columnList("NULL");
     return list;
 }
 
@@ -275,6 +293,7 @@ void bindRecord(SqliteStatement& statement, int first, const ItemRecord& record,
     bindField(statement, first + kPreferredTypeColumn, kPreferredTypeField, record);
     bindField(statement, first + kCategoryColumn, kCategoryField, record);
     bindField(statement, first + kPlainTextColumn, kPlainTextField, record);
+    bindField(statement, first + kRecordKeyColumn, kRecordKeyField, record);
 }
 
 std::string updateSql(FieldMask fields) {
@@ -339,6 +358,7 @@ ItemRecord readRecord(const SqliteStatement& statement, int first) {
         readOptionalInt<std::int32_t>(statement, first + kCategoryColumn, std::numeric_limits<std::int32_t>::min(),
                                       std::numeric_limits<std::int32_t>::max());
     record.plainText = readOptionalText(statement, first + kPlainTextColumn);
+    record.recordKey = readOptionalText(statement, first + kRecordKeyColumn);
     return record;
 }
 

@@ -26,12 +26,13 @@ struct ItemRecord {
     std::optional<std::int16_t> preferredType;
     std::optional<std::int32_t> category;
     std::optional<std::string> plainText;
+    std::optional<std::string> recordKey;
 
     bool operator==(const ItemRecord&) const = default;
 };
 
 // Number of statement parameters bindRecord fills and of columns readRecord reads.
-constexpr int kRecordColumns = 4 + static_cast<int>(core::kAddressPropertyCount) + 3;
+constexpr int kRecordColumns = 4 + static_cast<int>(core::kAddressPropertyCount) + 4;
 
 // The members of a record an item can set, one bit each, so that a save writes only what changed.
 using FieldMask = std::uint32_t;
@@ -41,7 +42,8 @@ constexpr int kFirstPropertyField = 2;
 constexpr int kPreferredTypeField = kFirstPropertyField + static_cast<int>(core::kAddressPropertyCount);
 constexpr int kCategoryField = kPreferredTypeField + 1;
 constexpr int kPlainTextField = kCategoryField + 1;
-constexpr int kFieldCount = kPlainTextField + 1;
+constexpr int kRecordKeyField = kPlainTextField + 1;
+constexpr int kFieldCount = kRecordKeyField + 1;
 constexpr FieldMask kAllFields = (FieldMask{1} << kFieldCount) - 1;
 
 constexpr FieldMask fieldBit(int field) {
@@ -65,6 +67,8 @@ struct BindScratch {
 
 // The record's columns in the order bindRecord and readRecord use, comma-separated.
 const std::string& recordColumnList();
+// The same for reading an archive of the first format, which has no RecordKey column: NULL stands in.
+const std::string& recordColumnListWithoutKey();
 
 // Binds the record to parameters first .. first + kRecordColumns - 1. Text is bound without a copy:
 // the record and `scratch` must outlive the statement's step.

@@ -49,6 +49,9 @@ void LocalItem::need(FieldMask fields) const {
     if (!keep(kPlainTextField)) {
         m_record.plainText = std::move(stored->plainText);
     }
+    if (!keep(kRecordKeyField)) {
+        m_record.recordKey = std::move(stored->recordKey);
+    }
     m_known = kAllFields;
 }
 
@@ -124,6 +127,16 @@ std::string LocalItem::PlainText() const {
 void LocalItem::SetPlainText(std::string text) {
     m_record.plainText = std::move(text);
     changed(fieldBit(kPlainTextField));
+}
+
+std::string LocalItem::RecordKey() const {
+    need(fieldBit(kRecordKeyField));
+    return m_record.recordKey.value_or(std::string());
+}
+
+void LocalItem::SetRecordKey(std::string key) {
+    m_record.recordKey = std::move(key);
+    changed(fieldBit(kRecordKeyField));
 }
 
 void LocalItem::Save() {

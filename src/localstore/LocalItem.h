@@ -40,6 +40,8 @@ public:
 
     std::string PlainText() const override;
     void SetPlainText(std::string text) override;
+    std::string RecordKey() const override;
+    void SetRecordKey(std::string key) override;
 
     void Save() override;
     void Delete() override;

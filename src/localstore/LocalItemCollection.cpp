@@ -37,4 +37,8 @@ std::vector<std::string> LocalItemCollection::Subjects() const {
     return m_database->subjects(m_snapshot);
 }
 
+std::vector<std::string> LocalItemCollection::RecordKeys() const {
+    return m_database->recordKeys(m_snapshot);
+}
+
 } // namespace korvex::localstore

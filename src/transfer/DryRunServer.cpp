@@ -27,6 +27,7 @@ struct ItemDelta {
     std::optional<std::int16_t> preferredType;
     std::optional<std::int32_t> category;
     std::optional<std::string> plainText;
+    std::optional<std::string> recordKey;
 
     const core::Value* property(std::size_t index) const {
         for (const auto& [p, value] : properties) {
@@ -57,6 +58,7 @@ struct ItemDelta {
         take(preferredType, later.preferredType);
         take(category, later.category);
         take(plainText, later.plainText);
+        take(recordKey, later.recordKey);
         for (const auto& [p, value] : later.properties) {
             setProperty(p, value);
         }
@@ -123,6 +125,10 @@ public:
         return pick(m_now.plainText, m_saved.get().plainText, [](const david::Item& item) { return item.PlainText(); });
     }
     void SetPlainText(std::string text) override { m_now.plainText = std::move(text); }
+    std::string RecordKey() const override {
+        return pick(m_now.recordKey, m_saved.get().recordKey, [](const david::Item& item) { return item.RecordKey(); });
+    }
+    void SetRecordKey(std::string key) override { m_now.recordKey = std::move(key); }
 
     void Save() override {
         // The store makes an address item's Subject its display name on saving.
@@ -265,6 +271,19 @@ public:
             subjects.push_back(m_memory.saved.at(-k).subject.value_or(std::string()));
         }
         return subjects;
+    }
+
+    std::vector<std::string> RecordKeys() const override {
+        std::vector<std::string> keys = allDeleted() ? std::vector<std::string>() : m_real->RecordKeys();
+        for (auto& [index, saved] : m_memory.saved) {
+            if (index >= 0 && static_cast<std::size_t>(index) < keys.size() && saved.recordKey) {
+                keys[static_cast<std::size_t>(index)] = *saved.recordKey;
+            }
+        }
+        for (std::int64_t k = 1; k <= m_memory.created; ++k) {
+            keys.push_back(m_memory.saved.at(-k).recordKey.value_or(std::string()));
+        }
+        return keys;
     }
 
 private:

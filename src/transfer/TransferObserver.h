@@ -5,6 +5,12 @@
 
 namespace korvex::transfer {
 
+// Why a record of a definition with a key column was left alone.
+enum class KeyProblem {
+    Empty,     // the key column holds no value
+    Duplicate, // an earlier record of this run had the same key
+};
+
 enum class StatusColour {
     Red,   // an item being deleted (colour value 255)
     Green, // an item written (colour value 32768)
@@ -21,10 +27,14 @@ public:
     virtual void status(const std::string& /*text*/, StatusColour /*colour*/) {}
     virtual void transferred(std::int64_t /*count*/) {}
     // What became of each record: left alone without a display name, or saved as a new or an existing
-    // item; and each existing item deleted before the first record (TransferMode 1).
+    // item; and each existing item deleted before the first record (TransferMode 1) or, after the
+    // last, because its key left the source.
     virtual void recordSkipped() {}
     virtual void itemSaved(const std::string& /*displayName*/, bool /*created*/) {}
     virtual void itemDeleted(const std::string& /*displayName*/) {}
+    // A record left alone because of its key (`key` is empty for KeyProblem::Empty).
+    virtual void recordKeyRejected(const std::string& /*displayName*/, const std::string& /*key*/,
+                                   KeyProblem /*problem*/) {}
     // Another transfer has been writing the destination archive for a second: this run waits for it to
     // end (and calls yield() while it waits, so it can be cancelled) before it reads the archive.
     virtual void waitingForArchive(const std::string& /*archive*/) {}

@@ -5,18 +5,22 @@
 #include "core/ErrorNumbers.h"
 #include "core/Texts.h"
 #include "core/UrlCredentials.h"
+#include "core/ValueText.h"
 #include "source/PrefetchedRecords.h"
 #include "source/RecordSet.h"
 #include "source/Statement.h"
 #include "transfer/CategoryMask.h"
 #include "transfer/FieldLinks.h"
 #include "transfer/ItemComposer.h"
+#include "transfer/RecordKeys.h"
 #include "transfer/SubjectIndex.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <future>
 #include <optional>
+#include <unordered_set>
 
 namespace korvex::transfer {
 
@@ -46,6 +50,10 @@ public:
 private:
     bool& m_flag;
 };
+
+std::string englishDetail(core::TextKey key, const std::vector<std::string_view>& arguments) {
+    return core::formatText(core::text(key, core::kEnglish), arguments);
+}
 
 void yieldOrCancel(TransferObserver& observer) {
     if (!observer.yield()) {
@@ -98,6 +106,15 @@ struct ReadyArchive {
     std::unique_ptr<david::ArchiveSession> session;
     std::unique_ptr<david::Archive> archive;
     SubjectIndex subjects;
+    std::optional<RecordKeyIndex> keys; // with a key column only
+    std::int64_t ownItems = 0;          // the items of this definition before the run
+};
+
+// The key column of a keyed run, and what the run has seen of it.
+struct KeyColumn {
+    std::size_t column = 0;
+    std::string mark;
+    std::unordered_set<std::string> seen; // every record key the source holds, as far as read
 };
 
 class Run {
@@ -113,9 +130,15 @@ private:
     std::optional<ReadyArchive> readyArchive(core::TransferMode mode, bool waitForOthers);
     std::function<bool()> waitingForArchive();
     std::int64_t transferRecords(source::PrefetchedRecords& records, david::Archive& archive, SubjectIndex& subjects,
-                                 const ItemComposer& composer, const CategoryMask& categories, core::TransferMode mode,
-                                 CommitPoints& commits);
+                                 RecordKeyIndex* keys, const ItemComposer& composer, const CategoryMask& categories,
+                                 core::TransferMode mode, CommitPoints& commits);
+    std::size_t keyColumnIndex(const source::RecordSet& records) const;
     core::Error afterFailure(CommitPoints& commits, const core::Error& error);
+    std::unique_ptr<david::Item> findItem(david::ItemCollection& items, const SubjectIndex& subjects,
+                                          RecordKeyIndex* keys, const std::string& displayName,
+                                          const std::string& recordKey) const;
+    void removeMissing(david::Archive& archive, const ReadyArchive& ready, CommitPoints& commits);
+    void refuseMassRemoval(std::size_t removals, std::int64_t ownItems) const;
     void deleteExistingItems(david::ItemCollection& items, CommitPoints& commits);
     void writeLog(david::ArchiveSession& session, std::int64_t count);
     void setPreferredType(david::Item& item) const;
@@ -127,6 +150,7 @@ private:
     TransferObserver& m_observer;
     std::int64_t m_recordCount = 0;
     bool m_storeCallFailed = false; // set while a save or deletion is under way
+    std::optional<KeyColumn> m_key;
 };
 
 TransferResult Run::execute() {
@@ -137,6 +161,10 @@ TransferResult Run::execute() {
                               " holds a user name or password; they belong in ~/.netrc (or the file $NETRC names)");
     }
     core::refuseNul("SQL", m_definition.sql, core::errors::SyntaxError);
+    if (m_definition.removeMissing && m_definition.keyColumn.empty()) {
+        throw core::Error(core::errors::InvalidPropertyValue,
+                          englishDetail(core::TextKey::DetailRemovalWithoutKey, {}));
+    }
     const std::string statement = source::effectiveStatement(m_definition.sql, m_definition.table, m_request.datenbank,
                                                              m_connection.identifiers());
     const core::TransferMode mode = m_definition.transferMode.value_or(core::TransferMode::UpdateKeep);
@@ -164,6 +192,9 @@ TransferResult Run::execute() {
     const auto resolve = [&opened](std::string_view name) { return opened.columnIndex(name); };
     const ItemComposer composer(links, resolve, mode);
     const CategoryMask categories(m_definition.categoryRules, resolve);
+    if (!m_definition.keyColumn.empty()) {
+        m_key = KeyColumn{keyColumnIndex(opened), definitionMark(m_definition), {}};
+    }
     if (earlyFailure) {
         std::rethrow_exception(earlyFailure);
     }
@@ -180,7 +211,11 @@ TransferResult Run::execute() {
     CommitPoints commits(*session, m_observer);
     std::int64_t count = 0;
     try {
-        count = transferRecords(records, *archive, subjects, composer, categories, mode, commits);
+        count = transferRecords(records, *archive, subjects, ready.keys ? &*ready.keys : nullptr, composer, categories,
+                                mode, commits);
+        if (m_definition.removeMissing && mode != core::TransferMode::DeleteExisting) {
+            removeMissing(*archive, ready, commits);
+        }
         commits.commit(); // before the end message, so that what it counts is in the archive
     } catch (const core::Error& error) {
         throw afterFailure(commits, error);
@@ -204,8 +239,8 @@ TransferResult Run::execute() {
 }
 
 std::int64_t Run::transferRecords(source::PrefetchedRecords& records, david::Archive& archive, SubjectIndex& subjects,
-                                  const ItemComposer& composer, const CategoryMask& categories, core::TransferMode mode,
-                                  CommitPoints& commits) {
+                                  RecordKeyIndex* keys, const ItemComposer& composer, const CategoryMask& categories,
+                                  core::TransferMode mode, CommitPoints& commits) {
     const RecordRow row(records);
     const std::string written(core::text(core::TextKey::TransferWritten, m_request.language));
     bool deletionPending = true;
@@ -221,12 +256,27 @@ std::int64_t Run::transferRecords(source::PrefetchedRecords& records, david::Arc
         }
         // Asked before the record's change, not after: a stop never lets one more change through.
         yieldOrCancel(m_observer);
+        // A record's key counts as in the source even when the record itself is left alone.
+        std::string key;
+        std::string recordKey;
+        bool repeated = false;
+        if (m_key) {
+            key = core::toText(row.value(m_key->column));
+            if (!key.empty()) {
+                recordKey = recordKeyText(m_key->mark, key);
+                repeated = !m_key->seen.insert(recordKey).second;
+            }
+        }
         if (!composer.hasDisplayName(row)) {
             m_observer.recordSkipped();
             continue;
         }
-        auto items = archive.AllItems();
         const std::string displayName = composer.ComposeDisplayName(row);
+        if (m_key && (recordKey.empty() || repeated)) {
+            m_observer.recordKeyRejected(displayName, key, repeated ? KeyProblem::Duplicate : KeyProblem::Empty);
+            continue;
+        }
+        auto items = archive.AllItems();
         std::unique_ptr<david::Item> item;
         if (mode == core::TransferMode::DeleteExisting) {
             if (deletionPending) {
@@ -234,20 +284,16 @@ std::int64_t Run::transferRecords(source::PrefetchedRecords& records, david::Arc
                 deletionPending = false;
             }
         } else {
-            subjects.find(displayName, [&](std::int64_t index) {
-                item = items->item(index);
-                if (item->Subject() == displayName) {
-                    return true;
-                }
-                item.reset(); // the archive changed under us, or another text with the same hash
-                return false;
-            });
+            item = findItem(*items, subjects, keys, displayName, recordKey);
         }
         const bool isNew = !item;
         if (isNew) {
             item = items->NewItem(david::ItemKind::Address);
         }
         item->SetDisplayName(displayName);
+        if (m_key) {
+            item->SetRecordKey(recordKey);
+        }
         composer.tfields(row, *item);
         setPreferredType(*item);
         item->SetCategory(categories.evaluate(row));
@@ -258,7 +304,8 @@ std::int64_t Run::transferRecords(source::PrefetchedRecords& records, david::Arc
         m_storeCallFailed = false;
         m_observer.itemSaved(displayName, isNew);
         commits.changed();
-        if (isNew && mode != core::TransferMode::DeleteExisting) {
+        // A keyed item is never taken over by display name, so only unkeyed runs need to find it.
+        if (isNew && mode != core::TransferMode::DeleteExisting && !m_key) {
             subjects.append(displayName);
         }
         m_observer.progressValue(count);
@@ -285,6 +332,97 @@ core::Error Run::afterFailure(CommitPoints& commits, const core::Error& error) {
     }
 }
 
+std::size_t Run::keyColumnIndex(const source::RecordSet& records) const {
+    try {
+        return records.columnIndex(m_definition.keyColumn);
+    } catch (const core::Error& error) {
+        if (error.number() != core::errors::ColumnNotFound) {
+            throw;
+        }
+        throw core::Error(core::errors::ColumnNotFound,
+                          englishDetail(core::TextKey::DetailKeyColumnMissing, {m_definition.keyColumn}));
+    }
+}
+
+// By key where the run has one: the item with the record's key, else an item without any key that
+// has the display name (an item written before the definition had a key column), which takes the key
+// over. Without a key, the item with the display name.
+std::unique_ptr<david::Item> Run::findItem(david::ItemCollection& items, const SubjectIndex& subjects,
+                                           RecordKeyIndex* keys, const std::string& displayName,
+                                           const std::string& recordKey) const {
+    if (keys) {
+        if (const auto index = keys->find(recordKey)) {
+            return items.item(*index);
+        }
+    }
+    std::unique_ptr<david::Item> item;
+    const auto found = subjects.find(displayName, [&](std::int64_t index) {
+        if (keys && keys->hasKey(index)) {
+            return false;
+        }
+        item = items.item(index);
+        if (item->Subject() == displayName) {
+            return true;
+        }
+        item.reset(); // the archive changed under us, or another text with the same hash
+        return false;
+    });
+    if (found && keys) {
+        keys->add(recordKey, *found);
+    }
+    return item;
+}
+
+// After a complete read of the source: the items this definition wrote whose key the source no longer
+// holds go, unless they are more than the definition allows.
+void Run::removeMissing(david::Archive& archive, const ReadyArchive& ready, CommitPoints& commits) {
+    if (!m_key || !ready.keys) {
+        return;
+    }
+    std::vector<std::int64_t> gone;
+    for (const auto& [recordKey, index] : ready.keys->items()) {
+        if (!m_key->seen.contains(recordKey)) {
+            gone.push_back(index);
+        }
+    }
+    if (gone.empty()) {
+        return;
+    }
+    refuseMassRemoval(gone.size(), ready.ownItems);
+    std::sort(gone.begin(), gone.end());
+    const auto items = archive.AllItems();
+    const std::string deleting(core::text(core::TextKey::TransferDeleting, m_request.language));
+    for (const std::int64_t index : gone) {
+        yieldOrCancel(m_observer);
+        auto item = items->item(index);
+        const std::string name = item->DisplayName();
+        m_storeCallFailed = true;
+        item->Delete();
+        m_storeCallFailed = false;
+        m_observer.itemDeleted(name);
+        commits.changed();
+        m_observer.status(name + deleting, StatusColour::Red);
+    }
+}
+
+// A source that suddenly returns few records (a broken view, a wrong filter) must not empty the archive.
+void Run::refuseMassRemoval(std::size_t removals, std::int64_t ownItems) const {
+    if (m_request.allowMassDelete) {
+        return;
+    }
+    const auto count = static_cast<std::int64_t>(removals);
+    if (count >= ownItems) {
+        throw core::Error(core::errors::InvalidPropertyValue,
+                          englishDetail(core::TextKey::DetailRemovalOfAll, {std::to_string(ownItems)}));
+    }
+    if (count * 100 > static_cast<std::int64_t>(m_definition.removalLimitPercent) * ownItems) {
+        throw core::Error(
+            core::errors::InvalidPropertyValue,
+            englishDetail(core::TextKey::DetailRemovalOverLimit, {std::to_string(count), std::to_string(ownItems),
+                                                                  std::to_string(m_definition.removalLimitPercent)}));
+    }
+}
+
 // Without `waitForOthers`, an archive that another run holds gives nothing at once.
 std::optional<ReadyArchive> Run::readyArchive(core::TransferMode mode, bool waitForOthers) {
     ReadyArchive ready;
@@ -307,6 +445,10 @@ std::optional<ReadyArchive> Run::readyArchive(core::TransferMode mode, bool wait
     // cost time and memory.
     if (mode != core::TransferMode::DeleteExisting) {
         ready.subjects = SubjectIndex::read(*items);
+        if (!m_definition.keyColumn.empty()) {
+            ready.keys = RecordKeyIndex::of(items->RecordKeys(), definitionMark(m_definition));
+            ready.ownItems = static_cast<std::int64_t>(ready.keys->items().size());
+        }
     }
     // Lets go of what the reading held (a local archive's view), not of the logon.
     ready.session->Commit();

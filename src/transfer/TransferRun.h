@@ -16,6 +16,8 @@ struct TransferRequest {
     std::string language;           // LANGUAGE of the program
     std::string definitionFilePath; // named in the log item
     bool batchMode = false;
+    // A removal may delete more than the definition's limit, or every item the definition wrote.
+    bool allowMassDelete = false;
 };
 
 struct TransferResult {

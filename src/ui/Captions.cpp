@@ -66,6 +66,7 @@ constexpr MenuCaption kMenuCaptions[] = {
     {"mnuprobelauf", TextKey::MenuTestRun, TextKey::MenuTestRun},
     {"mnubericht", TextKey::MenuLastReport, TextKey::MenuLastReport},
     {"mnupasswort", TextKey::MenuSavePassword, TextKey::MenuSavePassword},
+    {"mnuschluessel", TextKey::MenuKeyOptions, TextKey::MenuKeyOptions},
 };
 
 void setControlText(QWidget* control, const QString& text) {

@@ -10,7 +10,8 @@ namespace {
 // A definition that differs from the default one in every member.
 core::Definition unlikeTheDefault() {
     const std::string mark = "\x01";
-    core::Definition definition{mark, mark, mark, mark, {}, mark, mark, mark, std::nullopt, {}, true, mark};
+    core::Definition definition{mark,         mark, mark, mark, {},   mark, mark, mark,
+                                std::nullopt, {},   true, mark, mark, true, -1};
     for (core::CategoryRule& rule : definition.categoryRules) {
         rule = {mark, mark, mark, mark, mark};
     }

@@ -9,6 +9,7 @@
 #include "source/Connection.h"
 #include "source/TableCatalogue.h"
 #include "ui/Dialogs.h"
+#include "ui/KeyOptionsDialog.h"
 #include "ui/QtOwnTexts.h"
 #include "windowrules/WindowState.h"
 
@@ -53,6 +54,7 @@ struct WindowBatch {
     bool details = false;             // the report with one line per record
     bool verbose = false;             // the end message also on the program's output
     core::PasswordOptions password{}; // where the command line says the password is
+    bool allowMassDelete = false;     // a removal may go past the definition's limit
 };
 
 // What the window works with besides its controls.
@@ -124,6 +126,7 @@ private:
     void showLastReport();
     void setRunning(bool running);
     void openLanguageDialog();
+    void openKeyOptions();
     bool applyLanguage(const std::string& language);
     void editLink();
     void openPreview();
@@ -174,6 +177,7 @@ private:
     core::CategoryRules m_categoryRules{};
     std::string m_definitionPath; // the file last chosen in a definition dialog: named in the log, offered again
     std::string m_passwordFile;   // the password file the loaded definition names (PASSWORTDATEI)
+    KeyOptions m_keyOptions;      // SCHLUESSEL, ENTFERNEN, ENTFERNENGRENZE
     bool m_batchMode = false;
     WindowBatch m_batch;
     std::optional<core::Error> m_lastError; // the last one reported, for the report of a BatchMode run

@@ -56,6 +56,9 @@ core::Definition MainWindow::definitionFromWindow() const {
     definition.categoryRules = m_categoryRules;
     definition.writeLog = m_menu->mnuprotokoll->isChecked();
     definition.passwordFile = m_passwordFile;
+    definition.keyColumn = m_keyOptions.keyColumn;
+    definition.removeMissing = m_keyOptions.removeMissing;
+    definition.removalLimitPercent = m_keyOptions.removalLimitPercent;
     return definition;
 }
 
@@ -87,6 +90,7 @@ void MainWindow::showDefinition(const core::Definition& definition) {
     m_categoryRules = definition.categoryRules;
     m_menu->mnuprotokoll->setChecked(definition.writeLog);
     m_passwordFile = definition.passwordFile;
+    m_keyOptions = {definition.keyColumn, definition.removeMissing, definition.removalLimitPercent};
     // A file that held a password keeps it when saved again.
     m_menu->mnupasswort->setChecked(!definition.password.empty());
 }

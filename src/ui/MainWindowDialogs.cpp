@@ -10,6 +10,7 @@
 #include "ui/Captions.h"
 #include "ui/CategoryEditor.h"
 #include "ui/CategoryRulesDialog.h"
+#include "ui/KeyOptionsDialog.h"
 #include "ui/LanguageDialog.h"
 #include "ui/LinkEditDialog.h"
 #include "ui/PreviewDialog.h"
@@ -50,6 +51,17 @@ void MainWindow::openLanguageDialog() {
     }
     auto* dialog = new LanguageDialog(
         m_context.language, [this](const std::string& chosen) { return applyLanguage(chosen); }, this);
+    dialog->show();
+}
+
+void MainWindow::openKeyOptions() {
+    QStringList columns;
+    for (int i = 0; i < m_controls->columnList->count(); ++i) {
+        columns << m_controls->columnList->item(i)->text();
+    }
+    auto* dialog = new KeyOptionsDialog(m_keyOptions, columns, language(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] { m_keyOptions = dialog->chosen(); });
     dialog->show();
 }
 

@@ -54,6 +54,7 @@ void MainWindow::startRun(bool dryRun) {
     request.language = language();
     request.definitionFilePath = m_definitionPath;
     request.batchMode = m_batchMode && !dryRun;
+    request.allowMassDelete = m_batchMode && m_batch.allowMassDelete;
 
     batch::RunReport report = reportFor(request.definition, dryRun);
     transfer::PredictedChanges predicted;

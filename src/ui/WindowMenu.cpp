@@ -46,6 +46,7 @@ WindowMenu::WindowMenu(QMainWindow& window) {
     // Off unless the definition loaded held a password: a password is kept out of files by default.
     mnupasswort = addItem(mnuoptions, "mnupasswort");
     mnupasswort->setCheckable(true);
+    mnuschluessel = addItem(mnuoptions, "mnuschluessel");
 
     // "?" and its item read the same in both languages.
     mnuinfo = addMenu(bar, "mnuinfo", QStringLiteral("?"));

@@ -19,6 +19,8 @@ struct AddressCard {
     // Every category the card is in; none is an empty list.
     std::vector<std::string> categories;
     std::optional<std::string> plainText;
+    // The source record the card was written from (X-KORVEX-KEY); once set, only another key replaces it.
+    std::optional<std::string> recordKey;
 
     std::optional<std::string>& field(core::AddressProperty property) {
         return fields[static_cast<std::size_t>(property)];

@@ -23,7 +23,7 @@ constexpr std::string_view kMarker = "X-KORVEX";
 constexpr std::string_view kEmptyFields = "X-KORVEX-EMPTY";
 
 // AddressCard members that are not one of the 23 fields.
-enum class Extra { None, DisplayName, PreferredType, PlainText };
+enum class Extra { None, DisplayName, PreferredType, PlainText, RecordKey };
 
 struct Part {
     std::size_t component;
@@ -91,6 +91,7 @@ const std::vector<Slot> kSlots = {
     {"CATEGORIES", "categories", "", Layout::List, 0, {}},
     {"X-KORVEX-PREFERRED-TYPE", "", "", Layout::Text, 0, {{0, std::nullopt, Extra::PreferredType}}},
     {"X-KORVEX-PLAINTEXT", "", "", Layout::Text, 0, {{0, std::nullopt, Extra::PlainText}}},
+    {"X-KORVEX-KEY", "", "", Layout::Text, 0, {{0, std::nullopt, Extra::RecordKey}}},
 };
 
 std::optional<std::string> memberText(const AddressCard& address, const Part& part) {
@@ -107,6 +108,8 @@ std::optional<std::string> memberText(const AddressCard& address, const Part& pa
         return std::nullopt;
     case Extra::PlainText:
         return address.plainText;
+    case Extra::RecordKey:
+        return address.recordKey;
     case Extra::None:
         break;
     }
@@ -136,6 +139,9 @@ void setMember(AddressCard& address, const Part& part, std::optional<std::string
         break;
     case Extra::PlainText:
         address.plainText = std::move(text);
+        break;
+    case Extra::RecordKey:
+        address.recordKey = std::move(text);
         break;
     case Extra::None:
         break;
@@ -370,6 +376,9 @@ AddressCard normalised(AddressCard address) {
     if (address.plainText) {
         address.plainText = normaliseLineBreaks(*address.plainText);
     }
+    if (address.recordKey) {
+        address.recordKey = normaliseLineBreaks(*address.recordKey);
+    }
     return address;
 }
 
@@ -387,6 +396,9 @@ AddressCard overlaid(AddressCard base, const AddressCard& top) {
     }
     if (top.plainText) {
         base.plainText = top.plainText;
+    }
+    if (top.recordKey) {
+        base.recordKey = top.recordKey;
     }
     return base;
 }

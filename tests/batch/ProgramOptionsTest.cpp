@@ -53,9 +53,20 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{{"--report", "a.json", "--report=b.json", "kunden.def"}, Action::UsageError, "twice"},
                       Case{{"--report"}, Action::UsageError, "--report needs the path"},
                       Case{{"--report="}, Action::UsageError, "--report needs the path"},
-                      Case{{"--dry-run"}, Action::UsageError, "need a definition file"}));
+                      Case{{"--dry-run"}, Action::UsageError, "need a definition file"},
+                      Case{{"--allow-mass-delete"}, Action::UsageError, "need a definition file"}));
 
 } // namespace
+
+TEST(ProgramOptionsRemoval, AllowMassDeleteIsOffUnlessGiven) {
+    const auto exists = [](const std::string& path) { return path == "kunden.def"; };
+    const std::vector<const char*> plain = {"kunden.def"};
+    const std::vector<const char*> allowed = {"--allow-mass-delete", "kunden.def"};
+    EXPECT_FALSE(parseProgramOptions(plain, exists).allowMassDelete);
+    const auto options = parseProgramOptions(allowed, exists);
+    EXPECT_EQ(options.action, Action::Run);
+    EXPECT_TRUE(options.allowMassDelete);
+}
 
 TEST(ProgramOptionsPassword, NamesAFileOrAVariableNeverThePassword) {
     const auto exists = [](const std::string& path) { return path == "kunden.def"; };

@@ -381,3 +381,35 @@ TEST(DefinitionFile, ThePasswordFileIsTheLastLineAndOnlyWhenNamed) {
     EXPECT_EQ(applied(bytes, Definition{}), d);
     EXPECT_EQ(countLines(writeDefinition(Definition{}), "PASSWORTDATEI"), 0u);
 }
+
+TEST(DefinitionFile, KeyAndRemovalLinesComeOnlyWhenSetAndHandEditsAreChecked) {
+    Definition d;
+    d.keyColumn = "KUNDENNR";
+    d.removeMissing = true;
+    d.removalLimitPercent = 25;
+    const std::string bytes = writeDefinition(d);
+    EXPECT_TRUE(bytes.ends_with("\r\nPROTOKOLL=0\r\nSCHLUESSEL=KUNDENNR\r\nENTFERNEN=1\r\nENTFERNENGRENZE=25\r\n"))
+        << bytes;
+    EXPECT_EQ(applied(bytes, Definition{}), d);
+    const std::string plain = writeDefinition(Definition{});
+    for (const char* key : {"SCHLUESSEL", "ENTFERNEN", "ENTFERNENGRENZE"}) {
+        EXPECT_EQ(countLines(plain, key), 0u) << key;
+    }
+
+    struct Case {
+        const char* line;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {"ENTFERNEN=ja\r\n", {"ENTFERNEN: the value \"ja\" is not 0 or 1 and is ignored"}},
+        {"ENTFERNENGRENZE=101\r\n",
+         {"ENTFERNENGRENZE: the value \"101\" is not a whole number from 0 to 100 and is ignored"}},
+        {"ENTFERNENGRENZE=5 %\r\n",
+         {"ENTFERNENGRENZE: the value \"5 %\" is not a whole number from 0 to 100 and is ignored"}},
+        {"ENTFERNENGRENZE=0\r\n", {}},
+    };
+    for (const auto& c : cases) {
+        Definition read;
+        EXPECT_EQ(inEnglish(applyDefinition(c.line, read)), c.warnings) << c.line;
+    }
+}

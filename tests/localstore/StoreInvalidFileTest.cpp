@@ -2,6 +2,7 @@
 
 #include "core/Error.h"
 #include "localstore/SqliteConnection.h"
+#include "localstore/SqliteStatement.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -83,9 +84,9 @@ TEST_F(StoreInvalidFileTest, InvalidFilesAreRefusedAndNeverModified) {
          "database of another program"},
         {"a newer format",
          [&](const fs::path& file) {
-             makeDatabase(file, (ourTable + "PRAGMA application_id = 1263687256; PRAGMA user_version = 2;").c_str());
+             makeDatabase(file, (ourTable + "PRAGMA application_id = 1263687256; PRAGMA user_version = 3;").c_str());
          },
-         "format version 2"},
+         "format version 3"},
         {"another item table",
          [](const fs::path& file) {
              makeDatabase(file, "CREATE TABLE items (id, x); PRAGMA application_id = 1263687256;"
@@ -129,6 +130,53 @@ TEST_F(StoreInvalidFileTest, InvalidFilesAreRefusedAndNeverModified) {
         EXPECT_EQ(fs::last_write_time(file), modified);
         EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), entries);
     }
+}
+
+// An archive an earlier version wrote has no RecordKey column: it is read as it is and upgraded, in
+// place and keeping its items, by the first program that writes to it.
+TEST_F(StoreInvalidFileTest, AnArchiveOfTheFirstFormatIsReadAsItIsAndUpgradedWhenWritten) {
+    std::string columns = "id INTEGER PRIMARY KEY, kind INTEGER NOT NULL, kinds INTEGER NOT NULL DEFAULT 0, "
+                          "Subject TEXT, DisplayName TEXT";
+    for (const auto name : core::kAddressPropertyNames) {
+        columns += ", " + std::string(name);
+    }
+    const fs::path folder = m_root.makeFolder("ARCHIVE/old");
+    const fs::path file = folder / kArchiveFileName;
+    makeDatabase(file, ("CREATE TABLE items (" + columns +
+                        ", PreferredType INTEGER, Category INTEGER, PlainText TEXT);"
+                        "CREATE TABLE archive_state (name TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+                        "INSERT INTO archive_state VALUES ('next_id', 2);"
+                        "INSERT INTO items (id, kind, Subject, DisplayName, City) VALUES (1, 1, 'Alt', 'Alt', 'Bonn');"
+                        "PRAGMA application_id = 1263687256; PRAGMA user_version = 1; PRAGMA journal_mode = WAL;")
+                           .c_str());
+    const auto version = [&file] {
+        SqliteConnection db(file, SQLITE_OPEN_READONLY);
+        SqliteStatement statement(db.handle(), "PRAGMA user_version");
+        statement.step();
+        return statement.columnInt64(0);
+    };
+    {
+        auto session = m_root.logon();
+        const auto items = session->openArchive("ARCHIVE/old", OpenMode::ReadOnly)->AllItems();
+        ASSERT_EQ(items->Count(), 1);
+        EXPECT_EQ(items->item(0)->Property(core::AddressProperty::City), core::Value("Bonn"));
+        EXPECT_EQ(items->RecordKeys(), std::vector<std::string>{""});
+        session->Logoff();
+    }
+    EXPECT_EQ(version(), 1) << "reading changes nothing";
+
+    auto session = m_root.logon();
+    auto items = session->GetArchive("ARCHIVE/old")->AllItems();
+    auto item = items->item(0);
+    item->SetRecordKey("mark:K1");
+    item->Save();
+    session->Logoff();
+    EXPECT_EQ(version(), 2);
+    session = m_root.logon();
+    items = session->GetArchive("ARCHIVE/old")->AllItems();
+    EXPECT_EQ(items->RecordKeys(), std::vector<std::string>{"mark:K1"});
+    EXPECT_EQ(items->item(0)->Property(core::AddressProperty::City), core::Value("Bonn"));
+    session->Logoff();
 }
 
 TEST_F(StoreInvalidFileTest, AReadOnlyArchiveStillOpensForReading) {

@@ -32,6 +32,8 @@ public:
     void SetCategory(std::int32_t mask) override { m_category = mask; }
     std::string PlainText() const override { return {}; }
     void SetPlainText(std::string) override {}
+    std::string RecordKey() const override { return m_recordKey; }
+    void SetRecordKey(std::string key) override { m_recordKey = std::move(key); }
     void Save() override {}
     void Delete() override {}
 
@@ -42,6 +44,7 @@ private:
     std::string m_displayName;
     std::optional<std::int16_t> m_preferred;
     std::optional<std::int32_t> m_category;
+    std::string m_recordKey;
 };
 
 // A record with named columns.

@@ -205,6 +205,12 @@ int main(int argc, char** argv) {
         ok = save(*rules, folder, QStringLiteral("category-rules-") + suffix) && ok;
         named<QAction>(window, "mnucategories")->trigger();
         ok = save(*named<QDialog>(window, "CategoryEditor"), folder, QStringLiteral("category-editor-") + suffix) && ok;
+        named<QAction>(window, "mnuschluessel")->trigger();
+        auto* keyOptions = named<QDialog>(window, "KeyOptionsDialog");
+        keyOptions->findChild<QComboBox*>(QStringLiteral("KeyColumn"))->setCurrentIndex(1);
+        keyOptions->findChild<QCheckBox*>(QStringLiteral("RemoveMissing"))->setChecked(true);
+        ok = save(*keyOptions, folder, QStringLiteral("key-options-") + suffix) && ok;
+        keyOptions->close();
         QTest::mouseClick(named<QPushButton>(window, "Command10"), Qt::LeftButton);
         QTest::qWait(500); // the folders are read in the background
         ok = save(*named<QDialog>(window, "ArchiveChooser"), folder, QStringLiteral("archive-chooser-") + suffix) && ok;

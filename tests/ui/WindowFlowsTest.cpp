@@ -13,8 +13,10 @@
 #include "ui/RunReportDialog.h"
 #include "ui/WindowProgram.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -22,6 +24,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTimer>
 #include <QtTest>
@@ -87,6 +90,7 @@ private slots:
     void languageDialogCancelLeavesTheFileAndAWriteFailureKeepsItOpen();
     void definitionSavedAndLoadedBackGivesTheSameWindow();
     void savingLeavesThePasswordOutUnlessAsked();
+    void keyOptionsChosenInTheirDialogAreSavedAndLoadedBack();
     void aPasswordFileOthersMayReadIsRefusedOnConnect();
     void loadingADefinitionWithAStatementListsTheStatementsColumns();
     void cancellingTheOpenDialogKeepsTheConnectionAndTheLinks();
@@ -289,6 +293,53 @@ void WindowFlowsTest::definitionSavedAndLoadedBackGivesTheSameWindow() {
     window.dialogs().setNextFileName(QString::fromStdString(file.string()));
     window.findChild<QAction*>("mnudefload")->trigger();
     QCOMPARE(entries(list4), links);
+    QVERIFY(window.dialogs().messages().empty());
+}
+
+void WindowFlowsTest::keyOptionsChosenInTheirDialogAreSavedAndLoadedBack() {
+    MainWindow& window = openWindow("DEUTSCH");
+    prepareLinkedDefinition();
+    const auto openDialog = [&window] {
+        window.findChild<QAction*>("mnuschluessel")->trigger();
+        auto* dialog = window.findChild<QDialog*>("KeyOptionsDialog");
+        return dialog;
+    };
+    QDialog* dialog = openDialog();
+    QVERIFY(dialog);
+    QVERIFY2(!dialog->isModal(), "the main window stays usable");
+    auto* column = dialog->findChild<QComboBox*>("KeyColumn");
+    auto* remove = dialog->findChild<QCheckBox*>("RemoveMissing");
+    auto* limit = dialog->findChild<QSpinBox*>("RemovalLimit");
+    QCOMPARE(column->count(), 3); // none, then the table's columns
+    QCOMPARE(column->itemText(1), QStringLiteral("FIRMA"));
+    QVERIFY2(!remove->isEnabled(), "the removal needs a key column");
+    QCOMPARE(limit->value(), 10);
+    column->setCurrentIndex(1);
+    QVERIFY(remove->isEnabled());
+    remove->setChecked(true);
+    limit->setValue(25);
+    QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    QTRY_VERIFY(!window.findChild<QDialog*>("KeyOptionsDialog"));
+
+    const fs::path file = definitionFile("schluessel.def");
+    window.dialogs().setNextFileName(QString::fromStdString(file.string()));
+    window.findChild<QAction*>("mnudefsave")->trigger();
+    QVERIFY(readAll(file).ends_with("SCHLUESSEL=FIRMA\r\nENTFERNEN=1\r\nENTFERNENGRENZE=25\r\n"));
+
+    // A new definition starts without them; loading the file brings them back.
+    window.findChild<QAction*>("mnudefnew")->trigger();
+    dialog = openDialog();
+    QCOMPARE(dialog->findChild<QComboBox*>("KeyColumn")->currentIndex(), 0);
+    QVERIFY(!dialog->findChild<QCheckBox*>("RemoveMissing")->isChecked());
+    QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    QTRY_VERIFY(!window.findChild<QDialog*>("KeyOptionsDialog"));
+    window.dialogs().setNextFileName(QString::fromStdString(file.string()));
+    window.findChild<QAction*>("mnudefload")->trigger();
+    dialog = openDialog();
+    QCOMPARE(dialog->findChild<QComboBox*>("KeyColumn")->currentText(), QStringLiteral("FIRMA"));
+    QVERIFY(dialog->findChild<QCheckBox*>("RemoveMissing")->isChecked());
+    QCOMPARE(dialog->findChild<QSpinBox*>("RemovalLimit")->value(), 25);
+    dialog->close();
     QVERIFY(window.dialogs().messages().empty());
 }
 

@@ -278,8 +278,8 @@ the runs write their log items, is listed once it holds an archive, marked (TIC:
        korvex-archive dump --tic
 
 Prints the items of an archive (or of the TIC) in index order, one JSON object per line, with the keys
-index, Subject, DisplayName, the 23 address properties, PreferredType, Category and PlainText. A value
-never set is null, text a string, a number a number, a date an ISO 8601 string. Nothing is written.
+index, Subject, DisplayName, the 23 address properties, PreferredType, Category and PlainText, then
+RecordKey where a transfer with a key column set one. A value never set is null, text a string, a number a number, a date an ISO 8601 string. Nothing is written.
 )",
          1, 1, dump},
         {"categories", R"(Usage: korvex-archive categories

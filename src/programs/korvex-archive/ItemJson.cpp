@@ -101,6 +101,11 @@ std::string itemJson(std::int64_t index, const ItemRecord& record) {
     appendJson(out, optionalJson(record.category));
     appendKey(out, "PlainText");
     appendJson(out, optionalJson(record.plainText));
+    // Only where a keyed transfer set it, so that other items are dumped as they always were.
+    if (record.recordKey) {
+        appendKey(out, "RecordKey");
+        appendJson(out, optionalJson(record.recordKey));
+    }
     out += '}';
     return out;
 }

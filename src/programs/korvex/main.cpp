@@ -45,6 +45,9 @@ Copies address records from an ODBC data source into an address archive of a Dav
                             write a JSON report of the run (real or dry) to R.json, also when
                             the run fails or is stopped
   korvex --progress FILE    one updating progress line on standard error, if it is a terminal
+  korvex --allow-mass-delete FILE
+                            let the removal of items whose key left the source (ENTFERNEN=1)
+                            delete more than the definition's limit, or all of them
   korvex --password-file PW FILE
                             take the data source's password from the first line of PW, a file
                             only its owner may read (mode 0600 or 0400)
@@ -172,7 +175,8 @@ int run(int argc, char** argv) {
             std::cerr << "korvex: no display server answers (DISPLAY, WAYLAND_DISPLAY); running without the window\n";
         } else {
             // The window honours the run's options as the run without it does.
-            return runWindow(argv, {startup.path, flags.report, flags.details, flags.verbose, flags.password});
+            return runWindow(argv, {startup.path, flags.report, flags.details, flags.verbose, flags.password,
+                                    flags.allowMassDelete});
         }
     }
 
@@ -182,6 +186,7 @@ int run(int argc, char** argv) {
     options.verbose = flags.verbose;
     options.dryRun = flags.dryRun;
     options.details = flags.details;
+    options.allowMassDelete = flags.allowMassDelete;
     options.allDetails = flags.allDetails;
     options.reportPath = flags.report;
     options.password = flags.password;

@@ -1,4 +1,4 @@
-#include "ChildCommands.h"
+#include "DavChildCommands.h"
 
 #include "FloorPut.h"
 

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/Definition.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace korvex::transfer {
+
+// What an item keeps of the record it was written from when the definition names a key column:
+// "<mark>:<key>", the mark being 16 hex digits of the definition's data source, table and key column.
+// The mark tells the items of one definition from those of another and from items made by hand,
+// which have none.
+std::string definitionMark(const core::Definition& definition);
+std::string recordKeyText(std::string_view mark, std::string_view key);
+
+// The items of an archive that one definition wrote, by their record key, and which items carry a
+// key at all (a record whose key is new may take over an item that has none, found by display name).
+class RecordKeyIndex {
+public:
+    static RecordKeyIndex of(const std::vector<std::string>& recordKeys, std::string_view mark);
+
+    std::optional<std::int64_t> find(const std::string& recordKey) const;
+    bool hasKey(std::int64_t index) const;
+    // Records an item created at the end of the collection, or an item that took `recordKey` over.
+    void add(std::string recordKey, std::int64_t index);
+    // Room for `entries` items of this definition in all.
+    void reserve(std::int64_t entries) { m_items.reserve(static_cast<std::size_t>(entries)); }
+
+    // This definition's items, by record key.
+    const std::unordered_map<std::string, std::int64_t>& items() const { return m_items; }
+
+private:
+    std::unordered_map<std::string, std::int64_t> m_items;
+    std::vector<bool> m_keyed; // by item index
+};
+
+} // namespace korvex::transfer

@@ -1,0 +1,66 @@
+#include "transfer/RecordKeys.h"
+
+#include <gtest/gtest.h>
+
+using namespace korvex;
+using korvex::transfer::definitionMark;
+using korvex::transfer::RecordKeyIndex;
+using korvex::transfer::recordKeyText;
+
+namespace {
+
+core::Definition keyed(std::string dsn, std::string table, std::string column) {
+    core::Definition definition;
+    definition.dsn = std::move(dsn);
+    definition.table = std::move(table);
+    definition.keyColumn = std::move(column);
+    return definition;
+}
+
+TEST(RecordKeys, TheMarkIsFixedForGoodAndTellsDefinitionsApart) {
+    // Items in archives carry this text: it must never change between versions.
+    EXPECT_EQ(definitionMark(keyed("Kunden", "kunden", "KUNDENNR")), "eb6eafe404168bfd");
+    const std::string marks[] = {
+        definitionMark(keyed("Kunden", "kunden", "NR")), definitionMark(keyed("Kunden", "lieferanten", "NR")),
+        definitionMark(keyed("Lager", "kunden", "NR")),
+        definitionMark(keyed("Kunden", "kundenN", "R")), // the parts stay apart
+    };
+    for (std::size_t i = 0; i < std::size(marks); ++i) {
+        EXPECT_EQ(marks[i].size(), 16u);
+        for (std::size_t j = i + 1; j < std::size(marks); ++j) {
+            EXPECT_NE(marks[i], marks[j]) << i << " " << j;
+        }
+    }
+    EXPECT_EQ(recordKeyText("eb6eafe404168bfd", "K:1"), "eb6eafe404168bfd:K:1");
+}
+
+TEST(RecordKeys, TheIndexHoldsThisDefinitionsItemsAndKnowsEveryKeyedItem) {
+    const std::string mine = "aaaaaaaaaaaaaaaa";
+    const std::string other = "bbbbbbbbbbbbbbbb";
+    const std::vector<std::string> stored = {
+        recordKeyText(mine, "1"),  // 0
+        "",                        // 1: made by hand
+        recordKeyText(other, "1"), // 2: another definition's
+        recordKeyText(mine, "2"),  // 3
+        recordKeyText(mine, "1"),  // 4: a second item with key 1
+        mine,                      // 5: the mark alone is no key of this definition
+    };
+    RecordKeyIndex index = RecordKeyIndex::of(stored, mine);
+    EXPECT_EQ(index.items().size(), 2u);
+    EXPECT_EQ(index.find(recordKeyText(mine, "1")), 0) << "the first of two items with one key";
+    EXPECT_EQ(index.find(recordKeyText(mine, "2")), 3);
+    EXPECT_FALSE(index.find(recordKeyText(other, "1")));
+    EXPECT_FALSE(index.find(recordKeyText(mine, "3")));
+    const bool keyed[] = {true, false, true, true, true, true};
+    for (std::int64_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(index.hasKey(i), keyed[i]) << i;
+    }
+    EXPECT_FALSE(index.hasKey(6));
+
+    // An item taken over counts as keyed from then on.
+    index.add(recordKeyText(mine, "7"), 1);
+    EXPECT_TRUE(index.hasKey(1));
+    EXPECT_EQ(index.find(recordKeyText(mine, "7")), 1);
+}
+
+} // namespace
