@@ -326,8 +326,8 @@ void WindowFlowsTest::keyOptionsChosenInTheirDialogAreSavedAndLoadedBack() {
     window.findChild<QAction*>("mnudefsave")->trigger();
     QVERIFY(readAll(file).ends_with("SCHLUESSEL=FIRMA\r\nENTFERNEN=1\r\nENTFERNENGRENZE=25\r\n"));
 
-    // A new definition starts without them; loading the file brings them back.
-    window.findChild<QAction*>("mnudefnew")->trigger();
+    // Closing the definition forgets them; loading the file brings them back.
+    window.findChild<QAction*>("mbuschl")->trigger();
     dialog = openDialog();
     QCOMPARE(dialog->findChild<QComboBox*>("KeyColumn")->currentIndex(), 0);
     QVERIFY(!dialog->findChild<QCheckBox*>("RemoveMissing")->isChecked());
