@@ -1,5 +1,6 @@
 #include "batch/BatchRun.h"
 
+#include "batch/ErrorOutput.h"
 #include "batch/RunReport.h"
 
 #include "core/DefinitionFile.h"
@@ -23,14 +24,6 @@
 namespace korvex::batch {
 
 namespace {
-
-void printError(std::ostream& err, const core::Error& error, const std::string& language) {
-    const core::ErrorMessage message = core::ReportError(error.number(), language);
-    err << message.caption << ": " << message.text << '\n';
-    if (!error.detail().empty()) {
-        err << error.detail() << '\n';
-    }
-}
 
 const char* signalName(int signal) {
     switch (signal) {

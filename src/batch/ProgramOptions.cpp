@@ -53,6 +53,8 @@ bool takeOption(std::string_view argument, std::span<const char* const>& rest, P
         options.progress = true;
     } else if (argument == "--allow-mass-delete") {
         options.allowMassDelete = true;
+    } else if (argument == "--undo") {
+        options.undo = true;
     } else if (argument == "--help" || argument == "-h") {
         options.action = ProgramOptions::Action::Help;
     } else if (argument == "--version" || argument == "-V") {
@@ -99,14 +101,19 @@ ProgramOptions parseProgramOptions(std::span<const char* const> arguments, const
         return usageError("--password-file and --password-env name two places for one password; give one");
     }
     const bool runOptions = options.dryRun || options.details || options.progress || options.allowMassDelete ||
-                            !options.report.empty() || options.password.named();
+                            options.undo || !options.report.empty() || options.password.named();
+    if (options.undo && (options.details || options.progress || options.allowMassDelete || !options.report.empty() ||
+                         options.password.named())) {
+        return usageError("--undo takes only --dry-run besides the definition file");
+    }
     if (options.details && !options.dryRun && options.report.empty()) {
         return usageError("--details needs --dry-run or --report");
     }
     if (rest.empty()) {
         if (runOptions) {
-            return usageError("--dry-run, --details, --report, --progress, --allow-mass-delete, --password-file and "
-                              "--password-env need a definition file");
+            return usageError(
+                "--dry-run, --details, --report, --progress, --allow-mass-delete, --undo, --password-file "
+                "and --password-env need a definition file");
         }
         return options; // the window
     }

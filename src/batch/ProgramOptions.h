@@ -21,6 +21,7 @@ struct ProgramOptions {
     bool allDetails = false; // --details=all
     bool progress = false;
     bool allowMassDelete = false; // a removal may go past the definition's limit
+    bool undo = false;            // undo the definition's last run instead of running it
     std::string report;
     std::string usageError;         // for UsageError: what is wrong, in one sentence
     core::PasswordOptions password; // --password-file, --password-env

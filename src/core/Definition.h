@@ -48,6 +48,7 @@ std::optional<int> preferredAddressCode(std::string_view text);
 std::optional<std::string_view> preferredAddressText(int code);
 
 inline constexpr int kDefaultRemovalLimitPercent = 10;
+inline constexpr int kDefaultJournalRuns = 5;
 
 // The whole set-up of one transfer. The window shows it; the definition file stores it.
 struct Definition {
@@ -73,6 +74,8 @@ struct Definition {
     bool removeMissing = false;
     // The most a removal may delete, in percent of the items this definition wrote (ENTFERNENGRENZE).
     int removalLimitPercent = kDefaultRemovalLimitPercent;
+    // How many runs into the archive the journal keeps for undoing (JOURNAL); 0 keeps none.
+    int journalRuns = kDefaultJournalRuns;
 
     bool operator==(const Definition&) const = default;
 };

@@ -19,6 +19,7 @@ constexpr std::string_view kPartStringSuffix = "PARTSTRING";
 constexpr std::string_view kKeyColumnKey = "SCHLUESSEL";
 constexpr std::string_view kRemoveKey = "ENTFERNEN";
 constexpr std::string_view kRemovalLimitKey = "ENTFERNENGRENZE";
+constexpr std::string_view kJournalKey = "JOURNAL";
 
 // The members of a category rule, in the order their lines are written; the last one ends the rule.
 struct RuleMember {
@@ -155,15 +156,18 @@ private:
                 ignored(key, value, TextKey::AllowedLogFlag);
             }
         } else if (key == kRemovalLimitKey) {
-            applyRemovalLimit(key, value);
+            applyPercent(key, value, m_target.removalLimitPercent);
+        } else if (key == kJournalKey) {
+            applyPercent(key, value, m_target.journalRuns);
         }
     }
 
-    void applyRemovalLimit(std::string_view key, std::string_view value) {
-        int percent = 0;
-        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), percent);
-        if (error == std::errc() && end == value.data() + value.size() && percent >= 0 && percent <= 100) {
-            m_target.removalLimitPercent = percent;
+    // A whole number from 0 to 100.
+    void applyPercent(std::string_view key, std::string_view value, int& target) {
+        int number = 0;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+        if (error == std::errc() && end == value.data() + value.size() && number >= 0 && number <= 100) {
+            target = number;
         } else {
             ignored(key, value, TextKey::AllowedPercent);
         }
@@ -240,6 +244,9 @@ std::string writeDefinition(const Definition& definition) {
     if (definition.removalLimitPercent != kDefaultRemovalLimitPercent) {
         out.line(kRemovalLimitKey, std::to_string(definition.removalLimitPercent));
     }
+    if (definition.journalRuns != kDefaultJournalRuns) {
+        out.line(kJournalKey, std::to_string(definition.journalRuns));
+    }
     return out.take();
 }
 
@@ -278,6 +285,16 @@ void clearForLoad(Definition& definition) {
     definition.keyColumn.clear();
     definition.removeMissing = false;
     definition.removalLimitPercent = kDefaultRemovalLimitPercent;
+    definition.journalRuns = kDefaultJournalRuns;
+}
+
+std::string journalName(const std::filesystem::path& definitionFile) {
+    if (definitionFile.empty()) {
+        return {};
+    }
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(definitionFile, error);
+    return error ? std::filesystem::absolute(definitionFile).lexically_normal().string() : resolved.string();
 }
 
 std::string warningText(const DefinitionWarning& warning, std::string_view language) {

@@ -54,4 +54,8 @@ std::vector<DefinitionWarning> loadDefinitionFile(const std::filesystem::path& p
 // only from the file.
 void clearForLoad(Definition& definition);
 
+// The definition file as a run's journal names it, so that an undo finds the runs of the file however
+// its path was spelled: absolute, with links, "." and ".." resolved. Empty for an unsaved definition.
+std::string journalName(const std::filesystem::path& definitionFile);
+
 } // namespace korvex::core

@@ -90,6 +90,15 @@ public:
     }
 };
 
+// What undoing a run did, or would do.
+struct UndoOutcome {
+    std::string started; // when the undone run began (ISO 8601, UTC)
+    std::int64_t restored = 0;
+    // Display names of the items the run changed that were changed again since (by another run, by
+    // hand): they are left as they are now.
+    std::vector<std::string> leftAlone;
+};
+
 // Keeps other transfers out of an archive for as long as it lives.
 class RunLease {
 public:
@@ -107,6 +116,15 @@ public:
     // against every process and every spelling of the archive's path. While another run holds it,
     // `stillWaiting` is called about every 100 ms; returning false gives up (errors::Interrupted).
     virtual std::unique_ptr<RunLease> LockForRun(const std::function<bool()>& stillWaiting) = 0;
+
+    // From the next change on, what every save and deletion through this archive changes is kept as one
+    // run of `definition`, with the change itself, so that the run can be undone; only the newest
+    // `keep` runs are kept. An archive that keeps no journal ignores it.
+    virtual void BeginJournal(const std::string& /*definition*/, int /*keep*/) {}
+    // Puts every item the last run of `definition` changed back as it was before that run, except the
+    // items changed since, which are named and left alone; the run counts as undone then. With
+    // `dryRun`, only says what it would do. Throws core::Error when there is no such run.
+    virtual UndoOutcome UndoLastRun(const std::string& definition, bool dryRun);
 };
 
 constexpr std::int32_t kTicArchive = 101;

@@ -2,6 +2,7 @@
 
 #include "localstore/LogCopier.h"
 #include "localstore/ReadOnlyArchiveFile.h"
+#include "localstore/RunJournal.h"
 #include "localstore/SqliteConnection.h"
 #include "localstore/SqliteFailure.h"
 #include "localstore/SqliteStatement.h"
@@ -531,6 +532,9 @@ std::int64_t ArchiveDatabase::insert(const ItemRecord& record) {
             statement.bind(kRecordColumns + 1, m_nextId);
             statement.step();
         }
+        if (m_journal) {
+            m_journal->created(m_nextId);
+        }
         const std::int64_t id = m_nextId++;
         if (m_ids) {
             m_ids->push_back(id); // ids only grow, so the list stays in creation order
@@ -555,6 +559,9 @@ SqliteStatement& ArchiveDatabase::updateStatement(FieldMask fields) {
 bool ArchiveDatabase::update(std::int64_t id, const ItemRecord& record, FieldMask fields) {
     return guarded("save an item", [this, id, &record, fields] {
         beginGroup();
+        if (m_journal) {
+            m_journal->updating(id);
+        }
         SqliteStatement& statement = updateStatement(fields);
         {
             const StatementReset reset(statement);
@@ -570,6 +577,9 @@ bool ArchiveDatabase::update(std::int64_t id, const ItemRecord& record, FieldMas
 bool ArchiveDatabase::remove(std::int64_t id) {
     return guarded("delete an item", [this, id] {
         beginGroup();
+        if (m_journal) {
+            m_journal->deleting(id);
+        }
         SqliteStatement& statement = m_statements->remove;
         {
             const StatementReset reset(statement);
@@ -580,6 +590,34 @@ bool ArchiveDatabase::remove(std::int64_t id) {
         m_ids.reset(); // read again when next asked for; snapshots already handed out keep their ids
         changed();
         return found;
+    });
+}
+
+void ArchiveDatabase::beginJournal(const std::string& definition, int keep) {
+    if (m_db && m_mode == OpenMode::ReadWrite && keep > 0) {
+        m_journal = std::make_unique<RunJournal>(m_db->handle(), definition, keep);
+    }
+}
+
+david::UndoOutcome ArchiveDatabase::undoLastRun(const std::string& definition, bool dryRun) {
+    return guarded("undo a run", [this, &definition, dryRun] {
+        if (!m_db) {
+            throw storeError("archive " + m_name + ": no run of the definition " + definition +
+                             " is kept that could be undone");
+        }
+        if (dryRun) {
+            read();
+        } else {
+            beginGroup();
+        }
+        david::UndoOutcome outcome = RunJournal::undo(m_db->handle(), m_name, definition, dryRun);
+        if (dryRun) {
+            afterReading();
+        } else {
+            m_ids.reset(); // items came back in their old places
+            commitGroup();
+        }
+        return outcome;
     });
 }
 

@@ -19,6 +19,7 @@ namespace korvex::localstore {
 
 class LogCopier;
 class ReadOnlyArchiveFile;
+class RunJournal;
 class SqliteConnection;
 class SqliteFailure;
 class WriterTurn;
@@ -74,6 +75,11 @@ public:
     bool update(std::int64_t id, const ItemRecord& record, FieldMask fields);
     bool remove(std::int64_t id);
 
+    // From the next change on, keeps each change in the archive's journal as one run of `definition`.
+    void beginJournal(const std::string& definition, int keep);
+    // Undoes the last run of `definition` in one transaction of its own (see RunJournal).
+    david::UndoOutcome undoLastRun(const std::string& definition, bool dryRun);
+
     // Reports a failed call on this archive: commits the open group first, then throws `error`.
     [[noreturn]] void fail(const core::Error& error);
 
@@ -126,6 +132,7 @@ private:
     std::unique_ptr<SqliteConnection> m_db;
     std::unique_ptr<LogCopier> m_logCopier; // read-write only
     std::unique_ptr<Statements> m_statements;
+    std::unique_ptr<RunJournal> m_journal;
     std::optional<core::Error> m_pendingError; // from a quiet commit, thrown by the next call
     std::optional<std::string> m_lostChanges;  // set once a group was lost: nothing more is accepted
 

@@ -47,7 +47,8 @@ std::string createTableSql() {
     sql += "    PreferredType INTEGER,\n"
            "    Category INTEGER,\n"
            "    PlainText TEXT,\n"
-           "    RecordKey TEXT\n"
+           "    RecordKey TEXT,\n"
+           "    Revision INTEGER NOT NULL DEFAULT 0\n"
            ")";
     return sql;
 }
@@ -64,7 +65,7 @@ std::vector<std::string> expectedColumns(std::int64_t version) {
     }
     columns.insert(columns.end(), {"PreferredType", "Category", "PlainText"});
     if (version >= 2) {
-        columns.emplace_back("RecordKey");
+        columns.insert(columns.end(), {"RecordKey", "Revision"});
     }
     return columns;
 }
@@ -323,6 +324,7 @@ void upgradeArchiveFile(SqliteConnection& db) {
         // Another program may have upgraded it since it was validated.
         if (pragmaNumber(db, "PRAGMA user_version") == kFirstArchiveFormatVersion) {
             db.exec("ALTER TABLE items ADD COLUMN RecordKey TEXT");
+            db.exec("ALTER TABLE items ADD COLUMN Revision INTEGER NOT NULL DEFAULT 0");
             db.exec(("PRAGMA user_version = " + std::to_string(kArchiveFormatVersion)).c_str());
         }
         db.exec("COMMIT");

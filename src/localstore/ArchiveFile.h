@@ -13,7 +13,8 @@ constexpr std::string_view kArchiveFileName = "items.db";
 // "KRVX": marks the file as an archive of this store, so a foreign SQLite file is never taken for one.
 constexpr std::int32_t kArchiveApplicationId = 0x4B525658;
 constexpr int kArchiveFormatVersion = 2;
-// The first format has no RecordKey column: it is read as it is and upgraded before it is written.
+// The first format has neither the RecordKey nor the Revision column: it is read as it is and upgraded
+// before it is written.
 constexpr int kFirstArchiveFormatVersion = 1;
 constexpr int kArchivePageSize = 16384;
 

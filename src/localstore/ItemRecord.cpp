@@ -313,7 +313,8 @@ std::string updateSql(FieldMask fields) {
             sql += " = ?" + std::to_string(parameter++);
         }
     }
-    return sql + " WHERE id = ?" + std::to_string(parameter);
+    // Every change counts, so that undoing a run can tell an item changed since from one it left.
+    return sql + ", Revision = Revision + 1 WHERE id = ?" + std::to_string(parameter);
 }
 
 int bindChanges(SqliteStatement& statement, FieldMask fields, const ItemRecord& record, BindScratch& scratch) {

@@ -28,4 +28,12 @@ std::unique_ptr<david::RunLease> LocalArchive::LockForRun(const std::function<bo
     }
 }
 
+void LocalArchive::BeginJournal(const std::string& definition, int keep) {
+    m_database->beginJournal(definition, keep);
+}
+
+david::UndoOutcome LocalArchive::UndoLastRun(const std::string& definition, bool dryRun) {
+    return m_database->undoLastRun(definition, dryRun);
+}
+
 } // namespace korvex::localstore

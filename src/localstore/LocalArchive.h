@@ -18,6 +18,8 @@ public:
 
     std::shared_ptr<david::ItemCollection> AllItems() override;
     std::unique_ptr<david::RunLease> LockForRun(const std::function<bool()>& stillWaiting) override;
+    void BeginJournal(const std::string& definition, int keep) override;
+    david::UndoOutcome UndoLastRun(const std::string& definition, bool dryRun) override;
 
 private:
     std::shared_ptr<ArchiveDatabase> m_database;

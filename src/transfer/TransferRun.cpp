@@ -1,6 +1,7 @@
 #include "transfer/TransferRun.h"
 
 #include "core/ControlCharacters.h"
+#include "core/DefinitionFile.h"
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
 #include "core/Texts.h"
@@ -440,6 +441,7 @@ std::optional<ReadyArchive> Run::readyArchive(core::TransferMode mode, bool wait
         ready.session->Logoff();
         return std::nullopt;
     }
+    ready.archive->BeginJournal(core::journalName(m_request.definitionFilePath), m_definition.journalRuns);
     const auto items = ready.archive->AllItems();
     // TransferMode 1 empties the archive and never looks a Subject up: reading them all would only
     // cost time and memory.

@@ -11,7 +11,7 @@ namespace {
 core::Definition unlikeTheDefault() {
     const std::string mark = "\x01";
     core::Definition definition{mark,         mark, mark, mark, {},   mark, mark, mark,
-                                std::nullopt, {},   true, mark, mark, true, -1};
+                                std::nullopt, {},   true, mark, mark, true, -1,   -1};
     for (core::CategoryRule& rule : definition.categoryRules) {
         rule = {mark, mark, mark, mark, mark};
     }

@@ -2,6 +2,7 @@
 #include "batch/ProgramOptions.h"
 #include "batch/ReportPath.h"
 #include "batch/TerminalProgress.h"
+#include "batch/UndoRun.h"
 #include "core/CommandLine.h"
 #include "core/Error.h"
 #include "core/ProgramSettings.h"
@@ -45,6 +46,8 @@ Copies address records from an ODBC data source into an address archive of a Dav
                             write a JSON report of the run (real or dry) to R.json, also when
                             the run fails or is stopped
   korvex --progress FILE    one updating progress line on standard error, if it is a terminal
+  korvex --undo FILE        put back what the last run of FILE changed in its archive; items
+                            changed since are named and left alone (with --dry-run: only say so)
   korvex --allow-mass-delete FILE
                             let the removal of items whose key left the source (ENTFERNEN=1)
                             delete more than the definition's limit, or all of them
@@ -167,6 +170,16 @@ int run(int argc, char** argv) {
             std::cerr << "korvex: " << target.problem << '\n';
             return 2;
         }
+    }
+
+    if (flags.undo) {
+        korvex::batch::BatchOptions options;
+        options.definitionPath = startup.path;
+        options.language = programLanguage();
+        options.dryRun = flags.dryRun;
+        options.stopSignal = [] { return static_cast<int>(stopRequested); };
+        const auto api = korvex::destination::createDavidApi();
+        return korvex::batch::runUndo(options, *api, std::cout, std::cerr);
     }
 
     if (startup.display && !flags.dryRun) {

@@ -1,0 +1,209 @@
+#pragma once
+
+// Runs of a definition into the local store or into Radicale, read back through the David interface,
+// so that one test checks both destinations alike.
+#include "TransferFixture.h"
+#include "carddav/DavServers.h"
+
+#include "batch/BatchRun.h"
+#include "batch/UndoRun.h"
+#include "carddav/CardDavClient.h"
+#include "carddav/Url.h"
+#include "core/DefinitionFile.h"
+#include "core/Environment.h"
+#include "core/ValueText.h"
+#include "destination/DavidApiFactory.h"
+#include "source/Connection.h"
+#include "transfer/TransferObserver.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace korvex::desttest {
+
+using davtest::DavServer;
+
+struct Destination {
+    const char* name;
+    const char* urlVariable; // none: the local store
+};
+
+inline void PrintTo(const Destination& destination, std::ostream* out) {
+    *out << destination.name;
+}
+
+// Answers the run's yield with false from the `stopAt`th call on.
+class StoppingObserver : public transfer::TransferObserver {
+public:
+    explicit StoppingObserver(int stopAt) : m_stopAt(stopAt) {}
+    bool yield() override { return ++m_calls < m_stopAt; }
+
+private:
+    int m_stopAt;
+    int m_calls = 0;
+};
+
+class DestinationRunTest : public ::testing::TestWithParam<Destination> {
+protected:
+    void SetUp() override {
+        odbctest::useUtf8Locale();
+        if (GetParam().urlVariable != nullptr) {
+            KORVEX_REQUIRE_DAV(GetParam().urlVariable);
+            carddav::CardDavClient client(DavServer::settings());
+            m_archive = carddav::resolveUrl(*davtest::variable(GetParam().urlVariable),
+                                            "/korvex/" + DavServer::freshName("keyed") + "/");
+            client.makeAddressBook(m_archive, "Keyed");
+        }
+        std::vector<std::string> source = {"create table kunden (NR text, NAME text, ORT text)",
+                                           "create table lieferanten (ID text, NAME text)",
+                                           "insert into lieferanten values ('L1', 'Lieferant Eins')"};
+        for (int n = 1; n <= 20; ++n) {
+            source.push_back("insert into kunden values ('K" + std::to_string(n) + "', 'Kunde " + std::to_string(n) +
+                             "', 'Bonn')");
+        }
+        m_odbc.addSqliteSource("Keyed", source);
+        m_definition.dsn = "Keyed";
+        m_definition.table = "kunden";
+        m_definition.sql = "select * from kunden order by NR";
+        m_definition.links = {"(NAME)>(Display_Name)", "(ORT)>(Ort)"};
+        m_definition.archive = m_archive;
+        m_definition.keyColumn = "NR";
+        m_definition.removeMissing = true;
+    }
+
+    std::unique_ptr<david::DavidApi> api() {
+        localstore::StoreOptions store;
+        store.root = m_root.root();
+        store.environment = [this](const char* name) -> std::optional<std::string> {
+            if (std::string_view(name) == "NETRC") {
+                return davtest::variable("KORVEX_DAV_NETRC");
+            }
+            if (std::string_view(name) == "XDG_RUNTIME_DIR") {
+                return m_root.root().string();
+            }
+            return core::processEnvironment(name);
+        };
+        return destination::createDavidApi(store);
+    }
+
+    int run(const core::Definition& definition, bool dryRun = false, bool allowMassDelete = false,
+            transfer::TransferObserver* observer = nullptr) {
+        const std::string path = (m_root.root() / "keyed.def").string();
+        core::saveDefinitionFile(path, definition);
+        batch::BatchOptions options;
+        options.definitionPath = path;
+        options.dryRun = dryRun;
+        options.details = true;
+        options.allowMassDelete = allowMassDelete;
+        options.reportPath = (m_root.root() / "report.json").string();
+        transfer::TransferObserver quiet;
+        m_out.str({});
+        m_err.str({});
+        const auto destinationApi = api();
+        return batch::runBatch(options, *destinationApi, observer ? *observer : quiet, m_out, m_err);
+    }
+    int run(bool dryRun = false, bool allowMassDelete = false) { return run(m_definition, dryRun, allowMassDelete); }
+
+    nlohmann::json report() const {
+        std::ifstream in(m_root.root() / "report.json");
+        return nlohmann::json::parse(in);
+    }
+
+    // Every item: display name -> city.
+    std::map<std::string, std::string> contents() {
+        const auto destinationApi = api();
+        auto session = david::logon(*destinationApi);
+        auto items = session->GetArchive(m_archive)->AllItems();
+        std::map<std::string, std::string> byName;
+        for (std::int64_t i = 0; i < items->Count(); ++i) {
+            auto item = items->item(i);
+            byName[item->DisplayName()] = core::toText(item->Property(core::AddressProperty::City));
+        }
+        session->Logoff();
+        return byName;
+    }
+
+    std::int64_t itemCount() {
+        const auto destinationApi = api();
+        auto session = david::logon(*destinationApi);
+        const std::int64_t count = session->GetArchive(m_archive)->AllItems()->Count();
+        session->Logoff();
+        return count;
+    }
+
+    // Every item with everything it holds, one line each, sorted: equal before and after an undo.
+    std::vector<std::string> snapshot() {
+        const auto destinationApi = api();
+        auto session = david::logon(*destinationApi);
+        auto items = session->GetArchive(m_archive)->AllItems();
+        std::vector<std::string> lines;
+        for (std::int64_t i = 0; i < items->Count(); ++i) {
+            auto item = items->item(i);
+            std::string line = item->DisplayName();
+            for (std::size_t p = 0; p < core::kAddressPropertyCount; ++p) {
+                line += '|' + core::toText(item->Property(static_cast<core::AddressProperty>(p)));
+            }
+            line += '|' + std::to_string(item->PreferredType().value_or(-1)) + '|' +
+                    std::to_string(item->Category().value_or(-1)) + '|' + item->PlainText() + '|' + item->RecordKey();
+            lines.push_back(std::move(line));
+        }
+        session->Logoff();
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    }
+
+    int undo(bool dryRun = false) {
+        const std::string path = (m_root.root() / "keyed.def").string();
+        batch::BatchOptions options;
+        options.definitionPath = path;
+        options.dryRun = dryRun;
+        m_out.str({});
+        m_err.str({});
+        const auto destinationApi = api();
+        return batch::runUndo(options, *destinationApi, m_out, m_err);
+    }
+
+    // Another program's change of an item's city.
+    void editByHand(const std::string& displayName, const std::string& city) {
+        const auto destinationApi = api();
+        auto session = david::logon(*destinationApi);
+        auto items = session->GetArchive(m_archive)->AllItems();
+        for (std::int64_t i = 0; i < items->Count(); ++i) {
+            auto item = items->item(i);
+            if (item->DisplayName() == displayName) {
+                item->SetProperty(core::AddressProperty::City, core::Value(city));
+                item->Save();
+            }
+        }
+        session->Logoff();
+    }
+
+    void addByHand(const std::string& displayName) {
+        const auto destinationApi = api();
+        auto session = david::logon(*destinationApi);
+        auto item = session->GetArchive(m_archive)->AllItems()->NewItem(david::ItemKind::Address);
+        item->SetDisplayName(displayName);
+        item->Save();
+        session->Logoff();
+    }
+
+    void sql(const std::string& statement) {
+        source::Connection connection;
+        connection.Connect("Keyed", "", "");
+        connection.executeDirect(statement);
+    }
+
+    transfer::testing::ArchiveFixture m_root;
+    std::string m_archive = transfer::testing::ArchiveFixture::kArchive;
+    odbctest::OdbcSandbox m_odbc;
+    core::Definition m_definition;
+    std::ostringstream m_out;
+    std::ostringstream m_err;
+};
+
+} // namespace korvex::desttest
