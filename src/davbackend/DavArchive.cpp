@@ -33,8 +33,9 @@ private:
 
 } // namespace
 
-DavArchive::DavArchive(std::shared_ptr<DavCollection> collection, core::EnvironmentLookup environment)
-    : m_collection(std::move(collection)), m_environment(std::move(environment)) {}
+DavArchive::DavArchive(std::shared_ptr<DavCollection> collection, std::shared_ptr<CardJournal> journal,
+                       core::EnvironmentLookup environment)
+    : m_collection(std::move(collection)), m_journal(std::move(journal)), m_environment(std::move(environment)) {}
 
 std::shared_ptr<david::ItemCollection> DavArchive::AllItems() {
     m_collection->load();
@@ -44,6 +45,14 @@ std::shared_ptr<david::ItemCollection> DavArchive::AllItems() {
 std::unique_ptr<david::RunLease> DavArchive::LockForRun(const std::function<bool()>& stillWaiting) {
     return std::make_unique<CollectionLock>(collectionLockFile(m_collection->url(), m_environment), m_collection->url(),
                                             stillWaiting);
+}
+
+void DavArchive::BeginJournal(const std::string& definition, int keep) {
+    m_collection->beginJournal(*m_journal, definition, keep);
+}
+
+david::UndoOutcome DavArchive::UndoLastRun(const std::string& definition, bool dryRun) {
+    return m_collection->undo(*m_journal, definition, dryRun);
 }
 
 } // namespace korvex::davbackend

@@ -11,13 +11,17 @@ namespace korvex::davbackend {
 // An address book as an archive of the David interface.
 class DavArchive : public david::Archive {
 public:
-    DavArchive(std::shared_ptr<DavCollection> collection, core::EnvironmentLookup environment);
+    DavArchive(std::shared_ptr<DavCollection> collection, std::shared_ptr<CardJournal> journal,
+               core::EnvironmentLookup environment);
 
     std::shared_ptr<david::ItemCollection> AllItems() override;
     std::unique_ptr<david::RunLease> LockForRun(const std::function<bool()>& stillWaiting) override;
+    void BeginJournal(const std::string& definition, int keep) override;
+    david::UndoOutcome UndoLastRun(const std::string& definition, bool dryRun) override;
 
 private:
     std::shared_ptr<DavCollection> m_collection;
+    std::shared_ptr<CardJournal> m_journal;
     core::EnvironmentLookup m_environment;
 };
 

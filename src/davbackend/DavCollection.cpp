@@ -62,7 +62,10 @@ void DavCollection::load() {
     m_version = listing.supportsVCard4 ? vcard::Version::V4_0 : vcard::Version::V3_0;
     m_entries.reserve(listing.cards.size());
     for (carddav::StoredCard& stored : listing.cards) {
-        m_entries.push_back({std::move(stored.url), std::move(stored.etag), readableCard(stored.vcard), false});
+        vcard::Card card = readableCard(stored.vcard);
+        std::string unreadable = card.properties.empty() ? std::move(stored.vcard) : std::string();
+        m_entries.push_back(
+            {std::move(stored.url), std::move(stored.etag), std::move(card), false, std::move(unreadable)});
     }
     m_wanted.resize(m_entries.size());
     m_loaded = true;
@@ -96,9 +99,10 @@ std::vector<std::string> DavCollection::recordKeys() const {
 std::int64_t DavCollection::create(const vcard::AddressCard& address) {
     requireWritable();
     const std::string uid = newUid();
-    m_entries.push_back({m_url + uid + ".vcf", "", vcard::newCard(address, uid, m_version), false});
+    m_entries.push_back({m_url + uid + ".vcf", "", vcard::newCard(address, uid, m_version), false, {}});
     m_wanted.emplace_back(address);
     const std::int64_t index = count() - 1;
+    journalChange(index, CardJournal::Action::Created);
     queuePut(index, true);
     return index;
 }
@@ -113,6 +117,7 @@ void DavCollection::update(std::int64_t index, const vcard::AddressCard& address
     if (vcard::sameOwned(card.card, address, true)) {
         return;
     }
+    journalChange(index, CardJournal::Action::Updated);
     vcard::applyOwned(card.card, address, true);
     vcard::setRevision(card.card, std::chrono::system_clock::now());
     m_wanted[static_cast<std::size_t>(index)] = address;
@@ -126,6 +131,7 @@ void DavCollection::remove(std::int64_t index) {
     if (card.deleted) {
         return;
     }
+    journalChange(index, CardJournal::Action::Deleted);
     card.deleted = true;
     queueDelete(index);
 }
@@ -153,7 +159,7 @@ void DavCollection::queuePut(std::int64_t index, bool creating) {
     m_client.submitPut(card.url, vcard::serialiseCard(card.card), precondition,
                        [this, index, creating](carddav::WriteReport report) {
                            if (report.error) {
-                               m_failures.push_back(nameOf(index) + ": " + report.error->detail());
+                               failed(index, report.error->detail());
                            } else if (report.result.outcome == carddav::WriteOutcome::Conflict) {
                                m_conflicts.push_back({index, creating ? Write::Create : Write::Update});
                            } else {
@@ -176,7 +182,7 @@ void DavCollection::queueDelete(std::int64_t index) {
         if (report.error) {
             // A retried deletion whose first attempt worked finds nothing: what it wanted is so.
             if (!carddav::isNotFound(*report.error)) {
-                m_failures.push_back(nameOf(index) + ": " + report.error->detail());
+                failed(index, report.error->detail());
             }
         } else if (report.result.outcome == carddav::WriteOutcome::Conflict) {
             m_conflicts.push_back({index, Write::Delete});
@@ -198,6 +204,7 @@ void DavCollection::commit() {
     for (const Conflict& conflict : conflicts) {
         resolve(conflict);
     }
+    recordJournal();
     if (m_failures.empty()) {
         return;
     }
@@ -228,9 +235,9 @@ void DavCollection::resolve(const Conflict& conflict) {
                 return;
             }
         }
-        m_failures.push_back(nameOf(conflict.index) + ": another client kept changing it while this run wrote it");
+        failed(conflict.index, "another client kept changing it while this run wrote it");
     } catch (const core::Error& error) {
-        m_failures.push_back(nameOf(conflict.index) + ": " + error.detail());
+        failed(conflict.index, error.detail());
     }
 }
 
@@ -283,6 +290,135 @@ std::string DavCollection::nameOf(std::int64_t index) const {
     const CardEntry& card = m_entries[static_cast<std::size_t>(index)];
     std::string name = vcard::readOwned(card.card).displayName;
     return name.empty() ? card.url : name;
+}
+
+void DavCollection::failed(std::int64_t index, const std::string& why) {
+    m_failures.push_back(nameOf(index) + ": " + why);
+    m_failedCards.insert(index);
+}
+
+std::string DavCollection::priorText(const CardEntry& card) const {
+    return card.unreadable.empty() ? vcard::serialiseCard(card.card) : card.unreadable;
+}
+
+// Called before the change: the card as it is now is what an undo puts back.
+void DavCollection::journalChange(std::int64_t index, CardJournal::Action action) {
+    if (!m_journaling) {
+        return;
+    }
+    const CardEntry& card = m_entries[static_cast<std::size_t>(index)];
+    auto [at, first] = m_journaling->pending.try_emplace(index);
+    if (first) {
+        at->second.url = card.url;
+        if (action != CardJournal::Action::Created) {
+            at->second.priorText = priorText(card);
+            at->second.priorEtag = card.etag;
+        }
+    }
+    // Made and changed before the commit point is still made; made and deleted is nothing.
+    if (at->second.action == CardJournal::Action::Created) {
+        if (action == CardJournal::Action::Deleted) {
+            at->second.action = CardJournal::Action::Nothing;
+        }
+    } else if (at->second.action != CardJournal::Action::Nothing || first) {
+        at->second.action = action;
+    }
+}
+
+// What the server confirmed since the last commit point goes into the journal; a write it did not take
+// stays out, as the card may or may not have changed.
+void DavCollection::recordJournal() {
+    if (!m_journaling || m_journaling->pending.empty()) {
+        return;
+    }
+    std::vector<CardJournal::Change> changes;
+    for (auto& [index, change] : m_journaling->pending) {
+        if (m_failedCards.contains(index)) {
+            continue;
+        }
+        const CardEntry& card = m_entries[static_cast<std::size_t>(index)];
+        change.etagAfter = card.deleted ? std::string() : card.etag;
+        changes.push_back(std::move(change));
+    }
+    m_journaling->pending.clear();
+    if (changes.empty()) {
+        return;
+    }
+    if (!m_journaling->run) {
+        m_journaling->run = m_journaling->journal->beginRun(m_url, m_journaling->definition, m_journaling->keep);
+    }
+    m_journaling->journal->record(*m_journaling->run, changes);
+}
+
+void DavCollection::beginJournal(CardJournal& journal, std::string definition, int keep) {
+    if (m_writable && keep > 0) {
+        m_journaling = Journaling{&journal, std::move(definition), keep, std::nullopt, {}};
+    }
+}
+
+david::UndoOutcome DavCollection::undo(CardJournal& journal, const std::string& definition, bool dryRun) {
+    const auto run = journal.lastRun(m_url, definition);
+    if (!run) {
+        throw core::Error(core::errors::ServerError, "address book " + m_url + ": no run of the definition " +
+                                                         definition + " is kept that could be undone");
+    }
+    load();
+    std::map<std::string, std::size_t> byUrl;
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        byUrl.emplace(m_entries[i].url, i);
+    }
+    david::UndoOutcome outcome;
+    outcome.started = run->started;
+    for (const CardJournal::Change& change : run->changes) {
+        const auto found = byUrl.find(change.url);
+        const CardEntry* card = found == byUrl.end() ? nullptr : &m_entries[found->second];
+        const bool asTheRunLeftIt = card != nullptr && !change.etagAfter.empty() && card->etag == change.etagAfter;
+        const auto leftAlone = [&] {
+            outcome.leftAlone.push_back(card != nullptr ? nameOf(static_cast<std::int64_t>(found->second))
+                                                        : vcard::readOwned(readableCard(change.priorText)).displayName);
+        };
+        switch (change.action) {
+        case CardJournal::Action::Created:
+            if (card == nullptr) {
+                continue; // deleted since: nothing left to take back
+            }
+            if (!asTheRunLeftIt) {
+                leftAlone();
+                continue;
+            }
+            if (!dryRun && m_client.del(change.url, card->etag) != carddav::WriteOutcome::Done) {
+                leftAlone(); // changed this very moment
+                continue;
+            }
+            break;
+        case CardJournal::Action::Updated:
+        case CardJournal::Action::Deleted: {
+            const bool restorable = change.action == CardJournal::Action::Updated ? asTheRunLeftIt : card == nullptr;
+            if (!restorable) {
+                leftAlone();
+                continue;
+            }
+            if (!dryRun) {
+                const carddav::Precondition precondition =
+                    card != nullptr ? carddav::Precondition::replacing(card->etag) : carddav::Precondition::create();
+                const carddav::WriteResult result = m_client.put(change.url, change.priorText, precondition);
+                if (result.outcome != carddav::WriteOutcome::Done) {
+                    leftAlone();
+                    continue;
+                }
+                journal.followRestoredCard(change.url, change.priorEtag, result.etag);
+            }
+            break;
+        }
+        case CardJournal::Action::Nothing:
+            continue;
+        }
+        ++outcome.restored;
+    }
+    if (!dryRun) {
+        journal.markUndone(run->id);
+    }
+    return outcome;
 }
 
 } // namespace korvex::davbackend

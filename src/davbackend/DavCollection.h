@@ -2,12 +2,16 @@
 
 #include "carddav/CardDavClient.h"
 #include "categories/CategoryCatalogue.h"
+#include "davbackend/CardJournal.h"
+#include "david/DavidServer.h"
 #include "vcard/AddressCard.h"
 #include "vcard/AddressMapping.h"
 #include "vcard/Card.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +23,7 @@ struct CardEntry {
     std::string etag; // empty while a write's answer has not named the new version
     vcard::Card card; // as read, or as last written by this run
     bool deleted = false;
+    std::string unreadable; // the text of a card that could not be read, kept for an undo
 };
 
 // An address book as one run sees and changes it: every card read in one request, writes queued over
@@ -49,8 +54,13 @@ public:
     void remove(std::int64_t index);
 
     // Waits for every queued write, merges the conflicts, and throws core::Error naming every card
-    // the server did not take. What it returns from is on the server.
+    // the server did not take. What it returns from is on the server, and in the journal if one is kept.
     void commit();
+
+    // From the next change on, keeps what this run confirms in `journal` as one run of `definition`.
+    void beginJournal(CardJournal& journal, std::string definition, int keep);
+    // Puts back what the last run of `definition` changed, leaving cards changed since as they are.
+    david::UndoOutcome undo(CardJournal& journal, const std::string& definition, bool dryRun);
 
 private:
     enum class Write { Create, Update, Delete };
@@ -70,6 +80,19 @@ private:
     bool settleDelete(CardEntry& card);
     bool settleUpdate(CardEntry& card, const vcard::AddressCard& wanted);
     std::string nameOf(std::int64_t index) const;
+    void failed(std::int64_t index, const std::string& why);
+    void journalChange(std::int64_t index, CardJournal::Action action);
+    void recordJournal();
+    std::string priorText(const CardEntry& card) const;
+
+    // A journal kept for this run: the changes since the last commit point wait for the server's word.
+    struct Journaling {
+        CardJournal* journal = nullptr;
+        std::string definition;
+        int keep = 0;
+        std::optional<std::int64_t> run; // begun with the first confirmed change
+        std::map<std::int64_t, CardJournal::Change> pending;
+    };
 
     carddav::CardDavClient& m_client;
     std::string m_url;
@@ -82,6 +105,8 @@ private:
     std::vector<std::optional<vcard::AddressCard>> m_wanted;
     std::vector<Conflict> m_conflicts;
     std::vector<std::string> m_failures;
+    std::set<std::int64_t> m_failedCards;
+    std::optional<Journaling> m_journaling;
 };
 
 } // namespace korvex::davbackend

@@ -29,6 +29,7 @@ private:
     core::EnvironmentLookup m_environment;
     std::unique_ptr<carddav::CardDavClient> m_client;
     std::map<std::string, std::shared_ptr<DavCollection>> m_collections;
+    std::shared_ptr<CardJournal> m_journal;
 };
 
 } // namespace korvex::davbackend
