@@ -88,7 +88,8 @@ sqlite3* CardJournal::db() {
     exec("CREATE TABLE IF NOT EXISTS runs (run INTEGER PRIMARY KEY, book TEXT NOT NULL, definition TEXT NOT NULL, "
          "started TEXT NOT NULL, undone INTEGER NOT NULL DEFAULT 0)");
     exec("CREATE TABLE IF NOT EXISTS changes (run INTEGER NOT NULL, url TEXT NOT NULL, action INTEGER NOT NULL, "
-         "prior_text TEXT, prior_etag TEXT, etag_after TEXT, PRIMARY KEY (run, url)) WITHOUT ROWID");
+         "prior_text TEXT, prior_etag TEXT, sent_text TEXT, etag_after TEXT, confirmed INTEGER NOT NULL DEFAULT 0, "
+         "PRIMARY KEY (run, url)) WITHOUT ROWID");
     return opened;
 }
 
@@ -128,25 +129,31 @@ std::int64_t CardJournal::beginRun(const std::string& book, const std::string& d
     }
 }
 
-void CardJournal::record(std::int64_t run, const std::vector<Change>& changes) {
+void CardJournal::intend(std::int64_t run, const Change& change) {
+    Statement(db(), "INSERT INTO changes (run, url, action, prior_text, prior_etag, sent_text) "
+                    "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (run, url) DO UPDATE SET "
+                    "sent_text = excluded.sent_text, etag_after = NULL, confirmed = 0, action = CASE WHEN action = 1 "
+                    "AND excluded.action = 3 THEN 0 WHEN action IN (0, 1) THEN action ELSE excluded.action END")
+        .bind(1, run)
+        .bind(2, change.url)
+        .bind(3, static_cast<std::int64_t>(change.action))
+        .bind(4, change.priorText)
+        .bind(5, change.priorEtag)
+        .bind(6, change.sentText)
+        .step();
+}
+
+void CardJournal::confirm(std::int64_t run, const std::vector<Change>& changes) {
     if (changes.empty()) {
         return;
     }
     sqlite3* handle = db();
     exec("BEGIN IMMEDIATE");
     try {
-        Statement insert(handle, "INSERT INTO changes VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (run, url) DO UPDATE "
-                                 "SET etag_after = excluded.etag_after, action = CASE WHEN action = 1 AND "
-                                 "excluded.action = 3 THEN 0 WHEN action = 1 THEN 1 ELSE excluded.action END");
+        Statement update(handle, "UPDATE changes SET etag_after = ?3, confirmed = 1 WHERE run = ?1 AND url = ?2");
         for (const Change& change : changes) {
-            insert.bind(1, run)
-                .bind(2, change.url)
-                .bind(3, static_cast<std::int64_t>(change.action))
-                .bind(4, change.priorText)
-                .bind(5, change.priorEtag)
-                .bind(6, change.etagAfter)
-                .step();
-            insert.reset();
+            update.bind(1, run).bind(2, change.url).bind(3, change.etagAfter).step();
+            update.reset();
         }
         exec("COMMIT");
     } catch (...) {
@@ -164,12 +171,12 @@ std::optional<CardJournal::Run> CardJournal::lastRun(const std::string& book, co
         return std::nullopt;
     }
     Run run{last.number(0), last.text(1), {}};
-    Statement changes(handle, "SELECT url, action, prior_text, prior_etag, etag_after FROM changes WHERE run = ? "
-                              "ORDER BY url");
+    Statement changes(handle, "SELECT url, action, prior_text, prior_etag, sent_text, etag_after, confirmed "
+                              "FROM changes WHERE run = ? ORDER BY url");
     changes.bind(1, run.id);
     while (changes.step()) {
         run.changes.push_back({changes.text(0), static_cast<Action>(changes.number(1)), changes.text(2),
-                               changes.text(3), changes.text(4)});
+                               changes.text(3), changes.text(4), changes.text(5), changes.number(6) != 0});
     }
     return run;
 }

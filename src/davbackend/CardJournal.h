@@ -13,7 +13,10 @@ namespace korvex::davbackend {
 
 // The journal of runs into address books, which keep none themselves: a SQLite file under the David
 // root, beside the TIC. Per run and card it holds the card as it was before the run's first change of
-// it and the version (ETag) the run's last change left, so that an undo can tell a card changed since.
+// it, the card as the run last sent it, and the version (ETag) the server named for that once it
+// confirmed the write. Each change is written before it is sent, so a run killed at any point leaves
+// no change out; an undo tells a card changed since by its version or, where the server's word never
+// came, by what Korvex owns in it.
 // Every failure throws core::Error naming the file.
 class CardJournal {
 public:
@@ -29,7 +32,9 @@ public:
         Action action = Action::Nothing;
         std::string priorText; // empty for a card the run made
         std::string priorEtag;
-        std::string etagAfter; // empty for a card the run deleted
+        std::string sentText;  // empty for a card the run deleted
+        std::string etagAfter; // empty until the server confirmed the write, and for a deletion
+        bool confirmed = false;
     };
 
     struct Run {
@@ -45,9 +50,11 @@ public:
 
     // A new run into `book`; runs of the book beyond the newest `keep` go.
     std::int64_t beginRun(const std::string& book, const std::string& definition, int keep);
-    // Confirmed changes of a run, in one transaction. A card already recorded for the run keeps its
-    // prior state; a card the run made and deleted again leaves nothing to undo.
-    void record(std::int64_t run, const std::vector<Change>& changes);
+    // A change about to be sent. A card already recorded for the run keeps its prior state; a card the
+    // run made and deleted again leaves nothing to undo.
+    void intend(std::int64_t run, const Change& change);
+    // The server took the writes of these cards; `etagAfter` is the version each now has.
+    void confirm(std::int64_t run, const std::vector<Change>& changes);
 
     std::optional<Run> lastRun(const std::string& book, const std::string& definition);
     void markUndone(std::int64_t run);

@@ -102,7 +102,7 @@ std::int64_t DavCollection::create(const vcard::AddressCard& address) {
     m_entries.push_back({m_url + uid + ".vcf", "", vcard::newCard(address, uid, m_version), false, {}});
     m_wanted.emplace_back(address);
     const std::int64_t index = count() - 1;
-    journalChange(index, CardJournal::Action::Created);
+    journalIntent(index, CardJournal::Action::Created, {}, {});
     queuePut(index, true);
     return index;
 }
@@ -117,9 +117,11 @@ void DavCollection::update(std::int64_t index, const vcard::AddressCard& address
     if (vcard::sameOwned(card.card, address, true)) {
         return;
     }
-    journalChange(index, CardJournal::Action::Updated);
+    std::string prior = m_journaling ? priorText(card) : std::string();
+    const std::string priorEtag = card.etag;
     vcard::applyOwned(card.card, address, true);
     vcard::setRevision(card.card, std::chrono::system_clock::now());
+    journalIntent(index, CardJournal::Action::Updated, std::move(prior), priorEtag);
     m_wanted[static_cast<std::size_t>(index)] = address;
     queuePut(index, false);
 }
@@ -131,8 +133,8 @@ void DavCollection::remove(std::int64_t index) {
     if (card.deleted) {
         return;
     }
-    journalChange(index, CardJournal::Action::Deleted);
     card.deleted = true;
+    journalIntent(index, CardJournal::Action::Deleted, m_journaling ? priorText(card) : std::string(), card.etag);
     queueDelete(index);
 }
 
@@ -204,7 +206,7 @@ void DavCollection::commit() {
     for (const Conflict& conflict : conflicts) {
         resolve(conflict);
     }
-    recordJournal();
+    confirmJournal();
     if (m_failures.empty()) {
         return;
     }
@@ -301,53 +303,45 @@ std::string DavCollection::priorText(const CardEntry& card) const {
     return card.unreadable.empty() ? vcard::serialiseCard(card.card) : card.unreadable;
 }
 
-// Called before the change: the card as it is now is what an undo puts back.
-void DavCollection::journalChange(std::int64_t index, CardJournal::Action action) {
+// Written before the write is sent: whatever happens to the run, the journal knows the card.
+void DavCollection::journalIntent(std::int64_t index, CardJournal::Action action, std::string prior,
+                                  std::string priorEtag) {
     if (!m_journaling) {
         return;
     }
     const CardEntry& card = m_entries[static_cast<std::size_t>(index)];
-    auto [at, first] = m_journaling->pending.try_emplace(index);
-    if (first) {
-        at->second.url = card.url;
-        if (action != CardJournal::Action::Created) {
-            at->second.priorText = priorText(card);
-            at->second.priorEtag = card.etag;
-        }
+    if (!m_journaling->run) {
+        m_journaling->run = m_journaling->journal->beginRun(m_url, m_journaling->definition, m_journaling->keep);
     }
-    // Made and changed before the commit point is still made; made and deleted is nothing.
-    if (at->second.action == CardJournal::Action::Created) {
-        if (action == CardJournal::Action::Deleted) {
-            at->second.action = CardJournal::Action::Nothing;
-        }
-    } else if (at->second.action != CardJournal::Action::Nothing || first) {
-        at->second.action = action;
-    }
+    CardJournal::Change change;
+    change.url = card.url;
+    change.action = action;
+    change.priorText = std::move(prior);
+    change.priorEtag = std::move(priorEtag);
+    change.sentText = card.deleted ? std::string() : vcard::serialiseCard(card.card);
+    m_journaling->journal->intend(*m_journaling->run, change);
+    m_journaling->pending.insert(index);
 }
 
-// What the server confirmed since the last commit point goes into the journal; a write it did not take
-// stays out, as the card may or may not have changed.
-void DavCollection::recordJournal() {
+// What the server confirmed since the last commit point, with the version it named; a write it did
+// not take stays unconfirmed, and an undo then looks at the card itself.
+void DavCollection::confirmJournal() {
     if (!m_journaling || m_journaling->pending.empty()) {
         return;
     }
     std::vector<CardJournal::Change> changes;
-    for (auto& [index, change] : m_journaling->pending) {
+    for (const std::int64_t index : m_journaling->pending) {
         if (m_failedCards.contains(index)) {
             continue;
         }
         const CardEntry& card = m_entries[static_cast<std::size_t>(index)];
+        CardJournal::Change change;
+        change.url = card.url;
         change.etagAfter = card.deleted ? std::string() : card.etag;
         changes.push_back(std::move(change));
     }
     m_journaling->pending.clear();
-    if (changes.empty()) {
-        return;
-    }
-    if (!m_journaling->run) {
-        m_journaling->run = m_journaling->journal->beginRun(m_url, m_journaling->definition, m_journaling->keep);
-    }
-    m_journaling->journal->record(*m_journaling->run, changes);
+    m_journaling->journal->confirm(*m_journaling->run, changes);
 }
 
 void DavCollection::beginJournal(CardJournal& journal, std::string definition, int keep) {
@@ -372,45 +366,47 @@ david::UndoOutcome DavCollection::undo(CardJournal& journal, const std::string& 
     for (const CardJournal::Change& change : run->changes) {
         const auto found = byUrl.find(change.url);
         const CardEntry* card = found == byUrl.end() ? nullptr : &m_entries[found->second];
-        const bool asTheRunLeftIt = card != nullptr && !change.etagAfter.empty() && card->etag == change.etagAfter;
+        // Where the server's word never came, the card tells: unchanged since before the run, or holding
+        // what the run sent.
+        const bool neverWritten = !change.confirmed && card != nullptr && card->etag == change.priorEtag;
+        const bool asTheRunLeftIt =
+            card != nullptr &&
+            (change.confirmed ? !change.etagAfter.empty() && card->etag == change.etagAfter
+                              : !change.sentText.empty() &&
+                                    vcard::readOwned(card->card) == vcard::readOwned(readableCard(change.sentText)));
         const auto leftAlone = [&] {
             outcome.leftAlone.push_back(card != nullptr ? nameOf(static_cast<std::int64_t>(found->second))
                                                         : vcard::readOwned(readableCard(change.priorText)).displayName);
         };
+        bool restorable = false;
         switch (change.action) {
         case CardJournal::Action::Created:
             if (card == nullptr) {
-                continue; // deleted since: nothing left to take back
+                continue; // deleted since, or never made: nothing to take back
             }
-            if (!asTheRunLeftIt) {
-                leftAlone();
-                continue;
-            }
-            if (!dryRun && m_client.del(change.url, card->etag) != carddav::WriteOutcome::Done) {
-                leftAlone(); // changed this very moment
-                continue;
-            }
+            restorable = asTheRunLeftIt;
             break;
         case CardJournal::Action::Updated:
-        case CardJournal::Action::Deleted: {
-            const bool restorable = change.action == CardJournal::Action::Updated ? asTheRunLeftIt : card == nullptr;
-            if (!restorable) {
-                leftAlone();
+            if (neverWritten) {
                 continue;
             }
-            if (!dryRun) {
-                const carddav::Precondition precondition =
-                    card != nullptr ? carddav::Precondition::replacing(card->etag) : carddav::Precondition::create();
-                const carddav::WriteResult result = m_client.put(change.url, change.priorText, precondition);
-                if (result.outcome != carddav::WriteOutcome::Done) {
-                    leftAlone();
-                    continue;
-                }
-                journal.followRestoredCard(change.url, change.priorEtag, result.etag);
-            }
+            restorable = asTheRunLeftIt;
             break;
-        }
+        case CardJournal::Action::Deleted:
+            if (neverWritten) {
+                continue;
+            }
+            restorable = card == nullptr;
+            break;
         case CardJournal::Action::Nothing:
+            continue;
+        }
+        if (!restorable) {
+            leftAlone();
+            continue;
+        }
+        if (!dryRun && !putBack(journal, change, card)) {
+            leftAlone(); // changed this very moment
             continue;
         }
         ++outcome.restored;
@@ -419,6 +415,21 @@ david::UndoOutcome DavCollection::undo(CardJournal& journal, const std::string& 
         journal.markUndone(run->id);
     }
     return outcome;
+}
+
+// The card as it was before the run: deleted where the run made it, written back elsewhere.
+bool DavCollection::putBack(CardJournal& journal, const CardJournal::Change& change, const CardEntry* card) {
+    if (change.action == CardJournal::Action::Created) {
+        return m_client.del(change.url, card->etag) == carddav::WriteOutcome::Done;
+    }
+    const carddav::Precondition precondition =
+        card != nullptr ? carddav::Precondition::replacing(card->etag) : carddav::Precondition::create();
+    const carddav::WriteResult result = m_client.put(change.url, change.priorText, precondition);
+    if (result.outcome != carddav::WriteOutcome::Done) {
+        return false;
+    }
+    journal.followRestoredCard(change.url, change.priorEtag, result.etag);
+    return true;
 }
 
 } // namespace korvex::davbackend

@@ -81,17 +81,18 @@ private:
     bool settleUpdate(CardEntry& card, const vcard::AddressCard& wanted);
     std::string nameOf(std::int64_t index) const;
     void failed(std::int64_t index, const std::string& why);
-    void journalChange(std::int64_t index, CardJournal::Action action);
-    void recordJournal();
+    void journalIntent(std::int64_t index, CardJournal::Action action, std::string prior, std::string priorEtag);
+    void confirmJournal();
     std::string priorText(const CardEntry& card) const;
+    bool putBack(CardJournal& journal, const CardJournal::Change& change, const CardEntry* card);
 
     // A journal kept for this run: the changes since the last commit point wait for the server's word.
     struct Journaling {
         CardJournal* journal = nullptr;
         std::string definition;
         int keep = 0;
-        std::optional<std::int64_t> run; // begun with the first confirmed change
-        std::map<std::int64_t, CardJournal::Change> pending;
+        std::optional<std::int64_t> run; // begun with the first change
+        std::set<std::int64_t> pending;  // cards written since the last commit point
     };
 
     carddav::CardDavClient& m_client;

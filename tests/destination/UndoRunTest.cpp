@@ -3,6 +3,7 @@
 #include "DestinationRun.h"
 
 #include <csignal>
+#include <cstdio>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,51 +70,59 @@ INSTANTIATE_TEST_SUITE_P(Destinations, UndoRunTest,
                                            Destination{"Radicale", "KORVEX_RADICALE_URL"}),
                          [](const auto& param) { return std::string(param.param.name); });
 
-// A run killed in the middle: the local archive holds each change with its journal entry or neither,
-// so undoing the run still puts everything back.
+// A run killed in the middle: the local archive holds each change with its journal entry or neither;
+// the address book's journal holds each change before it is sent. Either way undoing the run still puts
+// everything back.
 class UndoAfterCrashTest : public DestinationRunTest {};
 
 TEST_P(UndoAfterCrashTest, ARunKilledMidwayIsUndoneCompletely) {
     ASSERT_EQ(run(), 0) << m_err.str();
     const auto before = snapshot();
-    sql("insert into kunden with recursive n(i) as (select 100 union all select i + 1 from n where i < 2600) "
-        "select 'K' || i, 'Kunde ' || i, 'Berlin' from n");
+    // Locally, past the first commit points; on the server, while its writes are still in flight.
+    const bool local = GetParam().urlVariable == nullptr;
+    const int last = local ? 2600 : 180;
+    const int killAt = local ? 2000 : 60;
+    sql("insert into kunden with recursive n(i) as (select 100 union all select i + 1 from n where i < " +
+        std::to_string(last) + ") select 'K' || i, 'Kunde ' || i, 'Berlin' from n");
     sql("update kunden set ORT = 'Hamburg' where NR in ('K1', 'K2', 'K3')");
 
-    // Killed at the 2000th record: the first commit points are behind it, the rest of the run is not.
     class Killing : public transfer::TransferObserver {
     public:
+        explicit Killing(int at) : m_at(at) {}
         bool yield() override {
-            if (++m_records == 2000) {
+            if (++m_records == m_at) {
                 ::raise(SIGKILL);
             }
             return true;
         }
 
     private:
+        int m_at;
         int m_records = 0;
     };
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        Killing killing;
+        Killing killing(killAt);
         core::Definition keepAll = m_definition;
         keepAll.removeMissing = false;
-        run(keepAll, false, false, &killing);
-        ::_exit(0);
+        const int ended = run(keepAll, false, false, &killing);
+        std::fputs(m_err.str().c_str(), stderr); // the run ended on its own: why
+        ::_exit(ended == 0 ? 3 : 4);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-    const std::int64_t written = itemCount();
-    ASSERT_GT(written, 20) << "some of the run was committed";
-    ASSERT_LT(written, 2521) << "not all of it";
+    ASSERT_LT(itemCount(), last - 100 + 21) << "the run did not get to its end";
+    ASSERT_GT(itemCount(), 20) << "some of the run reached the archive";
 
     ASSERT_EQ(undo(), 0) << m_err.str();
     EXPECT_EQ(snapshot(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Destinations, UndoAfterCrashTest, ::testing::Values(Destination{"LocalStore", nullptr}),
+INSTANTIATE_TEST_SUITE_P(Destinations, UndoAfterCrashTest,
+                         ::testing::Values(Destination{"LocalStore", nullptr},
+                                           Destination{"Radicale", "KORVEX_RADICALE_URL"}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 } // namespace
