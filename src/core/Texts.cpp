@@ -68,6 +68,16 @@ constexpr Entry kTexts[] = {
      "Remove items whose key is no longer in the source"},
     {TextKey::RemovalLimitLabel, "Höchstens entfernen (Anteil der Einträge dieser Definition):",
      "Remove at most (share of this definition's items):"},
+    {TextKey::MenuUndoLastRun, "Letzten Lauf rückgängig machen", "Undo last run"},
+    {TextKey::UndoQuestion,
+     "Den letzten Lauf dieser Definition (begonnen %1 UTC) rückgängig machen? %2 Einträge werden zurückgesetzt; %3 "
+     "seit "
+     "dem Lauf geänderte bleiben, wie sie sind.",
+     "Undo the last run of this definition (begun %1 UTC)? %2 items will be put back; %3 changed since the run stay "
+     "as they are."},
+    {TextKey::UndoDone, "Der Lauf (begonnen %1 UTC) ist rückgängig gemacht: %2 Einträge zurückgesetzt.",
+     "The run (begun %1 UTC) is undone: %2 items put back."},
+    {TextKey::UndoLeftAlone, "Seit dem Lauf geändert und so gelassen:", "Changed since the run and left as they are:"},
     {TextKey::DefinitionWarningsLead, "Die Definitionsdatei enthält Werte, die übergangen werden:",
      "The definition file holds values that are ignored:"},
     {TextKey::DefinitionValueIgnored, "%1: der Wert \"%2\" ist nicht %3 und wird übergangen",

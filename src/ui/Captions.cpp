@@ -67,6 +67,7 @@ constexpr MenuCaption kMenuCaptions[] = {
     {"mnubericht", TextKey::MenuLastReport, TextKey::MenuLastReport},
     {"mnupasswort", TextKey::MenuSavePassword, TextKey::MenuSavePassword},
     {"mnuschluessel", TextKey::MenuKeyOptions, TextKey::MenuKeyOptions},
+    {"mnurueckgaengig", TextKey::MenuUndoLastRun, TextKey::MenuUndoLastRun},
 };
 
 void setControlText(QWidget* control, const QString& text) {

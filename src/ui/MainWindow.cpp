@@ -115,6 +115,7 @@ void MainWindow::connectFileMenu() {
 void MainWindow::connectOptionsMenu() {
     connect(m_menu->mnulanguage, &QAction::triggered, this, &MainWindow::openLanguageDialog);
     connect(m_menu->mnuschluessel, &QAction::triggered, this, &MainWindow::openKeyOptions);
+    connect(m_menu->mnurueckgaengig, &QAction::triggered, this, &MainWindow::undoLastRun);
     connect(m_menu->mnuprobelauf, &QAction::triggered, this, &MainWindow::testRun);
     connect(m_menu->mnubericht, &QAction::triggered, this, &MainWindow::showLastReport);
     connect(m_menu->mnucategories, &QAction::triggered, this, &MainWindow::openCategoryEditor);

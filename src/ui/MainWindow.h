@@ -127,6 +127,7 @@ private:
     void setRunning(bool running);
     void openLanguageDialog();
     void openKeyOptions();
+    void undoLastRun();
     bool applyLanguage(const std::string& language);
     void editLink();
     void openPreview();

@@ -47,6 +47,7 @@ WindowMenu::WindowMenu(QMainWindow& window) {
     mnupasswort = addItem(mnuoptions, "mnupasswort");
     mnupasswort->setCheckable(true);
     mnuschluessel = addItem(mnuoptions, "mnuschluessel");
+    mnurueckgaengig = addItem(mnuoptions, "mnurueckgaengig");
 
     // "?" and its item read the same in both languages.
     mnuinfo = addMenu(bar, "mnuinfo", QStringLiteral("?"));

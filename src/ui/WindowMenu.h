@@ -26,6 +26,7 @@ struct WindowMenu {
     QAction* mnubericht;    // the report of the last run
     QAction* mnupasswort;   // a check item: saving writes the password into the file
     QAction* mnuschluessel; // the key column and the removal
+    QAction* mnurueckgaengig; // undo the definition's last run
     QMenu* mnuinfo;
     QAction* mnusysteminfo;
     QMenu* mnusql; // not in the menu bar: opened over the statement box

@@ -105,6 +105,7 @@ private slots:
     void closingDuringARunAsksAndCancelsBetweenRecords();
     void aRunWaitsForAnotherRunIntoItsArchiveAndSaysSo();
     void testRunShowsWhatARunWouldDoAndWritesNothing();
+    void undoingTheLastRunAsksWithItsPredictionThenPutsTheArchiveBack();
     void reportSummaryCountsInSingularAndPlural_data();
     void reportSummaryCountsInSingularAndPlural();
     void batchModeWithTheWindowRunsAndCloses();
@@ -667,6 +668,50 @@ void WindowFlowsTest::closingDuringARunAsksAndCancelsBetweenRecords() {
     QVERIFY(!window.isVisible());
     const std::size_t saved = m_archive->items().size();
     QVERIFY2(saved > 0 && saved < std::size_t{kManyRecords}, qPrintable(QString::number(saved)));
+}
+
+void WindowFlowsTest::undoingTheLastRunAsksWithItsPredictionThenPutsTheArchiveBack() {
+    m_archive->addItems({"Beta AG"}); // City "Alt"
+    MainWindow& window = openWindow("DEUTSCH");
+    prepareLinkedDefinition();
+    auto* list2 = child<QListWidget>(window, "List2");
+    auto* list3 = child<QListWidget>(window, "List3");
+    clickItem(list2, 1);
+    clickItem(list3, rowOf(list3, QStringLiteral("Ort")));
+    QTest::mouseClick(child<QPushButton>(window, "Command3"), Qt::LeftButton);
+    const fs::path file = definitionFile("rueckgaengig.def");
+    window.dialogs().setNextFileName(QString::fromStdString(file.string()));
+    window.findChild<QAction*>("mnudefsave")->trigger();
+    window.dialogs().setNextAnswer(QMessageBox::Ok);
+    QTest::mouseClick(child<QPushButton>(window, "Command5"), Qt::LeftButton);
+    QCOMPARE(m_archive->items().size(), std::size_t{3});
+    window.dialogs().clearMessages();
+
+    // "No" leaves the archive as it is.
+    auto* undo = window.findChild<QAction*>("mnurueckgaengig");
+    QCOMPARE(undo->text(), QStringLiteral("Letzten Lauf rückgängig machen"));
+    window.dialogs().setNextAnswer(QMessageBox::No);
+    undo->trigger();
+    QCOMPARE(window.dialogs().messages().size(), std::size_t{1});
+    const QString question = window.dialogs().messages().front().text;
+    QVERIFY2(question.contains(QStringLiteral("3 Einträge werden zurückgesetzt; 0 seit dem Lauf geänderte")),
+             qPrintable(question));
+    QCOMPARE(m_archive->items().size(), std::size_t{3});
+
+    window.dialogs().setNextAnswer(QMessageBox::Yes);
+    window.dialogs().setNextAnswer(QMessageBox::Ok);
+    undo->trigger();
+    QCOMPARE(window.dialogs().messages().size(), std::size_t{3});
+    QVERIFY2(window.dialogs().messages().back().text.contains(QStringLiteral("3 Einträge zurückgesetzt")),
+             qPrintable(window.dialogs().messages().back().text));
+    const auto items = m_archive->items();
+    QCOMPARE(items.size(), std::size_t{1});
+    QCOMPARE(items.front().city, korvex::core::Value("Alt"));
+
+    // Nothing is left to undo: said in an error box.
+    window.dialogs().setNextAnswer(QMessageBox::Ok);
+    undo->trigger();
+    QCOMPARE(window.dialogs().messages().back().icon, QMessageBox::Critical);
 }
 
 void WindowFlowsTest::testRunShowsWhatARunWouldDoAndWritesNothing() {
