@@ -22,10 +22,10 @@ struct WindowMenu {
     QAction* mnuodbc;
     QAction* mnuprotokoll; // a check item: the definition's log flag
     QAction* mnulanguage;
-    QAction* mnuprobelauf;  // a test run: everything but writing
-    QAction* mnubericht;    // the report of the last run
-    QAction* mnupasswort;   // a check item: saving writes the password into the file
-    QAction* mnuschluessel; // the key column and the removal
+    QAction* mnuprobelauf;    // a test run: everything but writing
+    QAction* mnubericht;      // the report of the last run
+    QAction* mnupasswort;     // a check item: saving writes the password into the file
+    QAction* mnuschluessel;   // the key column and the removal
     QAction* mnurueckgaengig; // undo the definition's last run
     QMenu* mnuinfo;
     QAction* mnusysteminfo;
