@@ -39,24 +39,27 @@ localstore::StoreOptions storeAt(const std::string& root) {
     return options;
 }
 
-// The main case's definition, with the display name as its key column when `keyed`.
+// The main case's definition: "keyed" with the display name as its key column, "nojournal" keeping no
+// journal, anything else as a definition is by default.
 core::Definition benchDefinition(const std::string& dsn, const std::string& table, core::TransferMode mode,
-                                 bool keyed) {
+                                 const std::string& variant) {
     core::Definition definition = addressDefinition(dsn, table, kBenchArchive, mode);
-    if (keyed) {
+    if (variant == "keyed") {
         definition.keyColumn = "ANZEIGENAME";
+    } else if (variant == "nojournal") {
+        definition.journalRuns = 0;
     }
     return definition;
 }
 
 std::int64_t transferTable(const std::string& kind, const std::string& dsn, const std::string& root,
-                           const std::string& table, core::TransferMode mode, bool keyed) {
+                           const std::string& table, core::TransferMode mode, const std::string& variant) {
     const Login login = loginFor(kind);
     source::Connection connection;
     connection.Connect(dsn, login.user, login.password);
     localstore::LocalDavidApi api(storeAt(root));
     transfer::TransferRequest request;
-    request.definition = benchDefinition(dsn, table, mode, keyed);
+    request.definition = benchDefinition(dsn, table, mode, variant);
     request.language = "DEUTSCH";
     request.definitionFilePath = "bench.def";
     request.batchMode = true;
@@ -83,7 +86,7 @@ std::int64_t readTable(const std::string& kind, const std::string& dsn, const st
 std::int64_t prefill(const std::string& kind, const std::string& dsn, const std::string& root, const std::string& table,
                      bool keyed) {
     const std::string mark =
-        keyed ? transfer::definitionMark(benchDefinition(dsn, table, core::TransferMode::UpdateKeep, true)) : "";
+        keyed ? transfer::definitionMark(benchDefinition(dsn, table, core::TransferMode::UpdateKeep, "keyed")) : "";
     const Login login = loginFor(kind);
     source::Connection connection;
     connection.Connect(dsn, login.user, login.password);
@@ -126,12 +129,12 @@ int runChildCommand(const std::vector<std::string>& arguments) {
         }
         return arguments[i];
     };
-    const auto keyedArgument = [&arguments](std::size_t i) { return i < arguments.size() && arguments[i] == "keyed"; };
+    const auto optional = [&arguments](std::size_t i) { return i < arguments.size() ? arguments[i] : std::string(); };
     const std::string& command = argument(0);
     std::int64_t count = 0;
     if (command == "--transfer") {
         count = transferTable(argument(1), argument(2), argument(3), argument(4),
-                              static_cast<core::TransferMode>(std::stoi(argument(5))), keyedArgument(6));
+                              static_cast<core::TransferMode>(std::stoi(argument(5))), optional(6));
     } else if (command == "--floor") {
         count = floorCopy(connectionString(argument(1), argument(2)),
                           source::effectiveStatement("", argument(4), "", {}), argument(3));
@@ -141,7 +144,7 @@ int runChildCommand(const std::vector<std::string>& arguments) {
     } else if (command == "--read") {
         count = readTable(argument(1), argument(2), argument(3));
     } else if (command == "--prefill") {
-        count = prefill(argument(1), argument(2), argument(3), argument(4), keyedArgument(5));
+        count = prefill(argument(1), argument(2), argument(3), argument(4), optional(5) == "keyed");
     } else {
         throw std::runtime_error("unknown command " + command);
     }

@@ -7,10 +7,11 @@ namespace korvex::bench {
 
 // The programs the benchmark measures, each run by the benchmark itself in a process of its own:
 //
-//   --transfer sqlite|postgres DSN ROOT TABLE MODE [keyed]
+//   --transfer sqlite|postgres DSN ROOT TABLE MODE [keyed|nojournal]
 //                                                    Korvex's transfer of TABLE into the bench archive
 //                                                    under the David root ROOT (keyed: with the display
-//                                                    name as key column); prints the records copied
+//                                                    name as key column; nojournal: keeping no journal);
+//                                                    prints the records copied
 //   --floor sqlite|postgres DSN FILE TABLE           the bare loop into the SQLite file FILE; prints the rows
 //   --floor-overlapped sqlite|postgres DSN FILE TABLE
 //                                                    the same, fetching and inserting on two threads

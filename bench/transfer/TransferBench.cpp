@@ -1,14 +1,13 @@
 // The transfer against its floor and its peer. Main case: 100,000 records x 24 columns into an archive
 // of 50,000 items whose Subjects match every second record, TransferMode 2, all 24 fields linked, from
-// SQLite-ODBC (StepAPI=1) and PostgreSQL (psqlODBC, UseDeclareFetch=1), and once more with the display
-// name as key column into the same archive as the keyed definition wrote it. The floor is a bare loop over
-// the raw ODBC API with bound column arrays into an SQLite file, once in turn and once with fetching
-// and inserting overlapped on two threads; the peer is bench/transfer/peer_copy.py (pyodbc and
-// sqlite3), what a user would write instead. Korvex's reading alone says which half bounds the run.
-// Then the transfer at 10,000, 100,000 and 1,000,000 records (KORVEX_BENCH_SKIP_MILLION=1 leaves the
-// last out; KORVEX_BENCH_ONLY=main, sqlite, postgres or scaling runs that part alone). Every measured
-// run is a process of its own, started afresh (its peak resident size is its own), and every transfer
-// starts from a copy of the same archive. Prints; asserts nothing.
+// SQLite-ODBC (StepAPI=1) and PostgreSQL (psqlODBC, UseDeclareFetch=1); once more keeping no journal, and
+// once with the display name as key column into the same archive as the keyed definition wrote it. The floor is a bare
+// loop over the raw ODBC API with bound column arrays into an SQLite file, once in turn and once with fetching and
+// inserting overlapped on two threads; the peer is bench/transfer/peer_copy.py (pyodbc and sqlite3), what a user would
+// write instead. Korvex's reading alone says which half bounds the run. Then the transfer at 10,000, 100,000 and
+// 1,000,000 records (KORVEX_BENCH_SKIP_MILLION=1 leaves the last out; KORVEX_BENCH_ONLY=main, sqlite, postgres or
+// scaling runs that part alone). Every measured run is a process of its own, started afresh (its peak resident size is
+// its own), and every transfer starts from a copy of the same archive. Prints; asserts nothing.
 #include "BenchAddresses.h"
 #include "ChildCommands.h"
 #include "ChildProcess.h"
@@ -126,7 +125,7 @@ public:
 
 private:
     ChildCost transfer(const Source& source, const fs::path& preparedRoot, int records, int mode,
-                       bool checkArchive = false, bool keyed = false);
+                       bool checkArchive = false, const std::string& variant = {});
     ChildCost floor(const Source& source, int records, const char* command = "--floor");
     ChildCost readAlone(const Source& source, int records);
     std::optional<ChildCost> peer(const Source& source, int records);
@@ -143,14 +142,14 @@ private:
 };
 
 ChildCost TransferBench::transfer(const Source& source, const fs::path& preparedRoot, int records, int mode,
-                                  bool checkArchive, bool keyed) {
+                                  bool checkArchive, const std::string& variant) {
     const fs::path root = m_workspace / "run";
     fs::remove_all(root);
     fs::copy(preparedRoot, root, fs::copy_options::recursive);
     std::vector<std::string> command = {m_self, "--transfer",      source.kind,         source.dsn,
                                         root,   tableFor(records), std::to_string(mode)};
-    if (keyed) {
-        command.emplace_back("keyed");
+    if (!variant.empty()) {
+        command.push_back(variant);
     }
     const ChildCost cost = runChild(command);
     if (printedCount(cost) != records) {
@@ -232,6 +231,7 @@ void TransferBench::mainCase(const Source& source) {
     std::optional<ChildCost> oursBest;
     std::optional<ChildCost> emptyBest;
     std::optional<ChildCost> keyedBest;
+    std::optional<ChildCost> plainBest;
     std::optional<ChildCost> readBest;
     std::optional<ChildCost> peerBest;
     // Taking turns, so that load from elsewhere on the machine hits all alike.
@@ -240,7 +240,8 @@ void TransferBench::mainCase(const Source& source) {
         keepFaster(overlappedBest, floor(source, kMainRecords, "--floor-overlapped"));
         keepFaster(oursBest, transfer(source, m_halfRoot, kMainRecords, 2, i == 0));
         keepFaster(emptyBest, transfer(source, m_emptyRoot, kMainRecords, 2));
-        keepFaster(keyedBest, transfer(source, m_keyedRoot, kMainRecords, 2, false, true));
+        keepFaster(keyedBest, transfer(source, m_keyedRoot, kMainRecords, 2, false, "keyed"));
+        keepFaster(plainBest, transfer(source, m_halfRoot, kMainRecords, 2, false, "nojournal"));
         keepFaster(readBest, readAlone(source, kMainRecords));
         keepFaster(peerBest, peer(source, kMainRecords));
     }
@@ -248,6 +249,7 @@ void TransferBench::mainCase(const Source& source) {
     printRow(source, "  the same, halves on two threads", *overlappedBest, kMainRecords);
     printRow(source, "Korvex transfer, TransferMode 2", *oursBest, kMainRecords);
     printRow(source, "  the same into an empty archive", *emptyBest, kMainRecords);
+    printRow(source, "  the same keeping no journal", *plainBest, kMainRecords);
     printRow(source, "  the same with a key column", *keyedBest, kMainRecords);
     printRow(source, "  its source half alone (reading)", *readBest, kMainRecords);
     if (peerBest) {
@@ -259,9 +261,12 @@ void TransferBench::mainCase(const Source& source) {
     std::printf("%-11s Korvex/floor %.2fx (target <= %.2fx, %s; cpu %.2fx; into an empty archive %.2fx)\n",
                 source.label.c_str(), toFloor, kFloorTarget, verdict(toFloor <= kFloorTarget),
                 oursBest->cpuSeconds / floorBest->cpuSeconds, emptyBest->wallSeconds / floorBest->wallSeconds);
-    const double keyedCost = keyedBest->wallSeconds / ours;
-    std::printf("%-11s key column/without %.2fx (target <= %.2fx, %s; peak %.1f vs %.1f MiB)\n", "", keyedCost,
-                kKeyedTarget, verdict(keyedCost <= kKeyedTarget), mib(keyedBest->peakKiB), mib(oursBest->peakKiB));
+    // Both the key column and the journal against neither.
+    const double keyedCost = keyedBest->wallSeconds / plainBest->wallSeconds;
+    std::printf("%-11s key column and journal/neither %.2fx (target <= %.2fx, %s; journal alone %.2fx; peak %.1f "
+                "vs %.1f MiB)\n",
+                "", keyedCost, kKeyedTarget, verdict(keyedCost <= kKeyedTarget), ours / plainBest->wallSeconds,
+                mib(keyedBest->peakKiB), mib(plainBest->peakKiB));
     const double toOverlapped = ours / overlappedBest->wallSeconds;
     std::printf("%-11s Korvex/two-thread floor %.2fx (target <= %.2fx, %s); two-thread floor/floor %.2fx\n", "",
                 toOverlapped, kOverlappedFloorTarget, verdict(toOverlapped <= kOverlappedFloorTarget),
