@@ -17,7 +17,6 @@ namespace {
 
 // What the run did to an item, as kept in journal_items.action.
 enum Action : std::int64_t {
-    Nothing = 0, // made and deleted again by the same run
     Created = 1,
     Updated = 2,
     Deleted = 3,
@@ -35,9 +34,12 @@ void exec(sqlite3* db, const std::string& sql) {
 void createTables(sqlite3* db) {
     exec(db, "CREATE TABLE IF NOT EXISTS journal_runs (run INTEGER PRIMARY KEY, started TEXT NOT NULL, "
              "definition TEXT NOT NULL, undone INTEGER NOT NULL DEFAULT 0)");
+    // Appended to only, one row per change: an item changed twice by a run has two rows, the first holding
+    // its state before the run, the last the revision the run left. Keyed tables cost a run far more.
     exec(db, "CREATE TABLE IF NOT EXISTS journal_items (run INTEGER NOT NULL, id INTEGER NOT NULL, action INTEGER "
              "NOT NULL, revision INTEGER, prior_revision INTEGER, " +
-                 recordColumnList() + ", PRIMARY KEY (run, id)) WITHOUT ROWID");
+                 recordColumnList() + ")");
+    exec(db, "CREATE INDEX IF NOT EXISTS journal_items_run ON journal_items (run)");
 }
 
 bool hasJournal(sqlite3* db) {
@@ -60,17 +62,12 @@ std::string nowText() {
 
 struct RunJournal::Statements {
     explicit Statements(sqlite3* db)
-        : created(db, "INSERT INTO journal_items (run, id, action, revision) VALUES (?1, ?2, 1, 0) "
-                      "ON CONFLICT (run, id) DO NOTHING"),
-          // The state before the run's first change stays; the revision follows the last.
-          updating(db,
-                   "INSERT INTO journal_items (run, id, action, revision, prior_revision, " + recordColumnList() +
-                       ") SELECT ?1, id, 2, Revision + 1, Revision, " + recordColumnList() +
-                       " FROM items WHERE id = ?2 ON CONFLICT (run, id) DO UPDATE SET revision = excluded.revision"),
+        : created(db, "INSERT INTO journal_items (run, id, action, revision) VALUES (?1, ?2, 1, 0)"),
+          updating(db, "INSERT INTO journal_items (run, id, action, revision, prior_revision, " + recordColumnList() +
+                           ") SELECT ?1, id, 2, Revision + 1, Revision, " + recordColumnList() +
+                           " FROM items WHERE id = ?2"),
           deleting(db, "INSERT INTO journal_items (run, id, action, revision, prior_revision, " + recordColumnList() +
-                           ") SELECT ?1, id, 3, NULL, Revision, " + recordColumnList() +
-                           " FROM items WHERE id = ?2 ON CONFLICT (run, id) DO UPDATE SET "
-                           "action = CASE action WHEN 1 THEN 0 ELSE 3 END, revision = NULL") {}
+                           ") SELECT ?1, id, 3, NULL, Revision, " + recordColumnList() + " FROM items WHERE id = ?2") {}
 
     SqliteStatement created;
     SqliteStatement updating;
@@ -151,63 +148,90 @@ david::UndoOutcome RunJournal::undo(sqlite3* db, const std::string& archiveName,
     outcome.started = std::string(last.columnText(1));
     last.reset();
 
-    SqliteStatement entries(db, "SELECT j.id, j.action, j.revision, i.id IS NOT NULL, i.Revision, "
+    SqliteStatement entries(db, "SELECT j.id, j.action, j.revision, j.rowid, i.id IS NOT NULL, i.Revision, "
                                 "coalesce(i.Subject, j.Subject, '') FROM journal_items j "
-                                "LEFT JOIN items i ON i.id = j.id WHERE j.run = ? ORDER BY j.id");
+                                "LEFT JOIN items i ON i.id = j.id WHERE j.run = ? ORDER BY j.id, j.rowid");
     SqliteStatement remove(db, "DELETE FROM items WHERE id = ?");
     // With its revision too: the item is as the run before left it, so that run can be undone next.
     const std::string columns = recordColumnList() + ", Revision";
     const std::string kept = recordColumnList() + ", prior_revision";
     SqliteStatement restore(db, "UPDATE items SET (" + columns + ") = (SELECT " + kept +
-                                    " FROM journal_items WHERE run = ?1 AND id = ?2) WHERE id = ?2");
+                                    " FROM journal_items WHERE rowid = ?1) WHERE id = ?2");
     SqliteStatement recreate(db, "INSERT INTO items (id, " + columns + ") SELECT id, " + kept +
-                                     " FROM journal_items WHERE run = ?1 AND id = ?2");
+                                     " FROM journal_items WHERE rowid = ?1");
     // Decided first, changed after: the reading never sees its own changes.
-    std::vector<std::pair<SqliteStatement*, std::int64_t>> changes;
+    struct Step {
+        SqliteStatement* change;
+        std::int64_t id;
+        std::int64_t firstRow; // the item as it was before the run
+    };
+    std::vector<Step> changes;
+    // One item's rows: the first says what the run found, the last what it left.
+    struct ItemRows {
+        std::int64_t id = 0;
+        std::int64_t firstAction = 0;
+        std::int64_t firstRow = 0;
+        std::int64_t lastAction = 0;
+        std::optional<std::int64_t> lastRevision;
+        bool exists = false;
+        std::int64_t revision = 0;
+        std::string name;
+    };
+    const auto decide = [&](const ItemRows& item) {
+        const bool deletedAtEnd = item.lastAction == Deleted;
+        const bool asTheRunLeftIt = item.exists && item.lastRevision && item.revision == *item.lastRevision;
+        SqliteStatement* change = nullptr;
+        if (item.firstAction == Created) {
+            if (deletedAtEnd || !item.exists) {
+                return; // nothing left of it to take back
+            }
+            change = asTheRunLeftIt ? &remove : nullptr;
+        } else if (deletedAtEnd) {
+            change = item.exists ? nullptr : &recreate;
+        } else {
+            change = asTheRunLeftIt ? &restore : nullptr;
+        }
+        if (change == nullptr) {
+            outcome.leftAlone.push_back(item.name);
+        } else {
+            changes.push_back({change, item.id, item.firstRow});
+        }
+    };
+    std::optional<ItemRows> current;
     entries.bind(1, run);
     while (entries.step()) {
         const std::int64_t id = entries.columnInt64(0);
-        const std::int64_t action = entries.columnInt64(1);
-        const bool exists = entries.columnInt64(3) != 0;
-        const bool asTheRunLeftIt =
-            exists && entries.columnType(2) != SQLITE_NULL && entries.columnInt64(4) == entries.columnInt64(2);
-        SqliteStatement* change = nullptr;
-        switch (action) {
-        case Created:
-            if (!exists) {
-                continue; // deleted since: nothing left to take back
+        if (!current || current->id != id) {
+            if (current) {
+                decide(*current);
             }
-            change = asTheRunLeftIt ? &remove : nullptr;
-            break;
-        case Updated:
-            change = asTheRunLeftIt ? &restore : nullptr;
-            break;
-        case Deleted:
-            change = exists ? nullptr : &recreate;
-            break;
-        default:
-            continue;
+            current = ItemRows{
+                id,           entries.columnInt64(1),      entries.columnInt64(3), 0,
+                std::nullopt, entries.columnInt64(4) != 0, entries.columnInt64(5), std::string(entries.columnText(6))};
         }
-        if (change == nullptr) {
-            outcome.leftAlone.emplace_back(entries.columnText(5));
-        } else {
-            changes.emplace_back(change, id);
-        }
+        current->lastAction = entries.columnInt64(1);
+        current->lastRevision =
+            entries.columnType(2) == SQLITE_NULL ? std::nullopt : std::optional<std::int64_t>(entries.columnInt64(2));
+    }
+    if (current) {
+        decide(*current);
     }
     entries.reset();
     outcome.restored = static_cast<std::int64_t>(changes.size());
-    for (const auto& [change, id] : changes) {
+    for (const Step& step : changes) {
         if (dryRun) {
             break;
         }
-        const StatementReset reset(*change);
-        if (change == &remove) {
-            change->bind(1, id);
+        const StatementReset reset(*step.change);
+        if (step.change == &remove) {
+            step.change->bind(1, step.id);
         } else {
-            change->bind(1, run);
-            change->bind(2, id);
+            step.change->bind(1, step.firstRow);
+            if (step.change == &restore) {
+                step.change->bind(2, step.id);
+            }
         }
-        change->step();
+        step.change->step();
     }
     if (!dryRun) {
         SqliteStatement undone(db, "UPDATE journal_runs SET undone = 1 WHERE run = ?");
