@@ -141,6 +141,7 @@ private:
     void removeMissing(david::Archive& archive, const ReadyArchive& ready, CommitPoints& commits);
     void refuseMassRemoval(std::size_t removals, std::int64_t ownItems) const;
     void deleteExistingItems(david::ItemCollection& items, CommitPoints& commits);
+    void deleteItem(david::Item& item, const std::string& deleting, CommitPoints& commits);
     void writeLog(david::ArchiveSession& session, std::int64_t count);
     void setPreferredType(david::Item& item) const;
 
@@ -395,14 +396,7 @@ void Run::removeMissing(david::Archive& archive, const ReadyArchive& ready, Comm
     const std::string deleting(core::text(core::TextKey::TransferDeleting, m_request.language));
     for (const std::int64_t index : gone) {
         yieldOrCancel(m_observer);
-        auto item = items->item(index);
-        const std::string name = item->DisplayName();
-        m_storeCallFailed = true;
-        item->Delete();
-        m_storeCallFailed = false;
-        m_observer.itemDeleted(name);
-        commits.changed();
-        m_observer.status(name + deleting, StatusColour::Red);
+        deleteItem(*items->item(index), deleting, commits);
     }
 }
 
@@ -483,15 +477,20 @@ void Run::deleteExistingItems(david::ItemCollection& items, CommitPoints& commit
         yieldOrCancel(m_observer);
         auto item = items.item(i);
         m_observer.progressValue(i);
-        const std::string name = item->DisplayName();
-        m_storeCallFailed = true;
-        item->Delete();
-        m_storeCallFailed = false;
-        m_observer.itemDeleted(name);
-        commits.changed();
-        m_observer.status(name + deleting, StatusColour::Red);
+        deleteItem(*item, deleting, commits);
     }
     m_observer.progressRange(m_recordCount);
+}
+
+// `deleting` is the status text's ending.
+void Run::deleteItem(david::Item& item, const std::string& deleting, CommitPoints& commits) {
+    const std::string name = item.DisplayName();
+    m_storeCallFailed = true;
+    item.Delete();
+    m_storeCallFailed = false;
+    m_observer.itemDeleted(name);
+    commits.changed();
+    m_observer.status(name + deleting, StatusColour::Red);
 }
 
 void Run::setPreferredType(david::Item& item) const {

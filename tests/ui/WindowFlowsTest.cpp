@@ -121,6 +121,7 @@ private:
     MainWindow& openWindow(const char* language, std::optional<fs::path> settingsFolder = std::nullopt);
     // Connected to "Kunden" with ADRESSEN chosen and FIRMA linked to the display name.
     void prepareLinkedDefinition();
+    void linkTheCity(); // ORT to "Ort", beside the display name
     fs::path definitionFile(const std::string& name) const { return m_folder->path() / name; }
     void writeDefinition(const fs::path& file, const std::string& table, const std::string& archive,
                          const std::string& option = "2");
@@ -166,6 +167,15 @@ MainWindow& WindowFlowsTest::openWindow(const char* language, std::optional<fs::
     m_window.reset();
     m_window = openTestWindow(language, m_archive->api(), settingsFolder.value_or(m_folder->path()));
     return *m_window;
+}
+
+void WindowFlowsTest::linkTheCity() {
+    MainWindow& window = *m_window;
+    auto* list2 = child<QListWidget>(window, "List2");
+    auto* list3 = child<QListWidget>(window, "List3");
+    clickItem(list2, 1);
+    clickItem(list3, rowOf(list3, QStringLiteral("Ort")));
+    QTest::mouseClick(child<QPushButton>(window, "Command3"), Qt::LeftButton);
 }
 
 void WindowFlowsTest::prepareLinkedDefinition() {
@@ -674,11 +684,7 @@ void WindowFlowsTest::undoingTheLastRunAsksWithItsPredictionThenPutsTheArchiveBa
     m_archive->addItems({"Beta AG"}); // City "Alt"
     MainWindow& window = openWindow("DEUTSCH");
     prepareLinkedDefinition();
-    auto* list2 = child<QListWidget>(window, "List2");
-    auto* list3 = child<QListWidget>(window, "List3");
-    clickItem(list2, 1);
-    clickItem(list3, rowOf(list3, QStringLiteral("Ort")));
-    QTest::mouseClick(child<QPushButton>(window, "Command3"), Qt::LeftButton);
+    linkTheCity();
     const fs::path file = definitionFile("rueckgaengig.def");
     window.dialogs().setNextFileName(QString::fromStdString(file.string()));
     window.findChild<QAction*>("mnudefsave")->trigger();
@@ -723,11 +729,7 @@ void WindowFlowsTest::testRunShowsWhatARunWouldDoAndWritesNothing() {
     QVERIFY2(!probelauf->isEnabled(), "nothing to run yet");
     QVERIFY(!bericht->isEnabled());
     prepareLinkedDefinition();
-    auto* list2 = child<QListWidget>(window, "List2");
-    auto* list3 = child<QListWidget>(window, "List3");
-    clickItem(list2, 1);
-    clickItem(list3, rowOf(list3, QStringLiteral("Ort")));
-    QTest::mouseClick(child<QPushButton>(window, "Command3"), Qt::LeftButton);
+    linkTheCity();
     QVERIFY(probelauf->isEnabled());
 
     probelauf->trigger();
