@@ -180,12 +180,17 @@ SaveTimes interfaceSave(localstore::LocalDavidApi& api, const std::string& archi
 
 // A matched record as the transfer writes it: AllItems, the item by index, its Subject compared, every
 // field set again, Save. Every item of the archive in turn; values made outside the timed part.
-Time interfaceUpdate(localstore::LocalDavidApi& api, const std::string& archive, const std::vector<Row>& rows) {
+// `journaled`: the archive keeps the journal of the run, as a transfer's archive does by default.
+Time interfaceUpdate(localstore::LocalDavidApi& api, const std::string& archive, const std::vector<Row>& rows,
+                     bool journaled) {
     constexpr std::size_t kChunk = 1000;
     Stopwatch watch;
     watch.start();
     auto session = david::logon(api);
     auto target = session->GetArchive(archive);
+    if (journaled) {
+        target->BeginJournal("bench.def", 5);
+    }
     watch.stop();
     std::size_t mismatches = 0;
     std::vector<std::array<core::Value, 1 + core::kAddressPropertyCount>> values(kChunk);
@@ -316,8 +321,11 @@ int main() {
         session->Logoff();
     }
     std::vector<Time> updates;
+    std::vector<Time> journaledUpdates;
+    // Taking turns; each archive is updated once of each kind, so both find items of the same size.
     for (int run = 0; run < kRuns; ++run) {
-        updates.push_back(interfaceUpdate(api, "ARCHIVE/run" + std::to_string(run), rows));
+        updates.push_back(interfaceUpdate(api, "ARCHIVE/run" + std::to_string(run), rows, false));
+        journaledUpdates.push_back(interfaceUpdate(api, "ARCHIVE/run" + std::to_string(run), rows, true));
     }
     std::printf("Read an archive of %d items (best of %d runs, wall clock)\n", kItems, kRuns);
     std::printf("  GetArchive + first AllItems        %9.3f ms\n", best(open).wall * 1e3);
@@ -329,5 +337,8 @@ int main() {
                 "24 fields, PreferredType, Category, Save; best of %d runs)\n",
                 kItems, kRuns);
     std::printf("  through the interface              %7.3f s wall %7.3f s cpu\n", update.wall, update.cpu);
+    const Time journaled = best(journaledUpdates);
+    std::printf("  the same keeping the run's journal %7.3f s wall %7.3f s cpu (%.2fx)\n", journaled.wall,
+                journaled.cpu, journaled.wall / update.wall);
     return total == 0 ? 1 : 0;
 }

@@ -32,14 +32,17 @@ void exec(sqlite3* db, const std::string& sql) {
 }
 
 void createTables(sqlite3* db) {
-    exec(db, "CREATE TABLE IF NOT EXISTS journal_runs (run INTEGER PRIMARY KEY, started TEXT NOT NULL, "
+    // Runs follow each other (one run holds an archive at a time), so each run's rows are one range of
+    // rowids from its first_row on: pruning and undoing find them without an index, which would cost
+    // every change as much again.
+    exec(db, "CREATE TABLE IF NOT EXISTS journal_runs (run INTEGER PRIMARY KEY, first_row INTEGER NOT NULL, "
+             "started TEXT NOT NULL, "
              "definition TEXT NOT NULL, undone INTEGER NOT NULL DEFAULT 0)");
     // Appended to only, one row per change: an item changed twice by a run has two rows, the first holding
-    // its state before the run, the last the revision the run left. Keyed tables cost a run far more.
+    // its state before the run, the last the revision the run left. A keyed table costs a run far more.
     exec(db, "CREATE TABLE IF NOT EXISTS journal_items (run INTEGER NOT NULL, id INTEGER NOT NULL, action INTEGER "
              "NOT NULL, revision INTEGER, prior_revision INTEGER, " +
                  recordColumnList() + ")");
-    exec(db, "CREATE INDEX IF NOT EXISTS journal_items_run ON journal_items (run)");
 }
 
 bool hasJournal(sqlite3* db) {
@@ -85,7 +88,8 @@ RunJournal::Statements& RunJournal::statements() {
     }
     createTables(m_db);
     {
-        SqliteStatement begin(m_db, "INSERT INTO journal_runs (started, definition) VALUES (?, ?)");
+        SqliteStatement begin(m_db, "INSERT INTO journal_runs (first_row, started, definition) VALUES "
+                                    "((SELECT coalesce(max(rowid), 0) + 1 FROM journal_items), ?, ?)");
         const std::string started = nowText();
         begin.bind(1, std::string_view(started));
         begin.bind(2, std::string_view(m_definition));
@@ -93,8 +97,8 @@ RunJournal::Statements& RunJournal::statements() {
     }
     m_run = sqlite3_last_insert_rowid(m_db);
     // The oldest runs beyond the kept number go, this one counted.
-    SqliteStatement prune(m_db, "DELETE FROM journal_items WHERE run IN "
-                                "(SELECT run FROM journal_runs ORDER BY run DESC LIMIT -1 OFFSET ?)");
+    SqliteStatement prune(m_db, "DELETE FROM journal_items WHERE rowid < (SELECT min(first_row) FROM "
+                                "(SELECT first_row FROM journal_runs ORDER BY run DESC LIMIT ?))");
     prune.bind(1, static_cast<std::int64_t>(m_keep));
     prune.step();
     SqliteStatement pruneRuns(
@@ -137,20 +141,22 @@ david::UndoOutcome RunJournal::undo(sqlite3* db, const std::string& archiveName,
     if (!hasJournal(db)) {
         throw noRun();
     }
-    SqliteStatement last(db, "SELECT run, started FROM journal_runs WHERE definition = ? AND undone = 0 "
+    SqliteStatement last(db, "SELECT run, started, first_row FROM journal_runs WHERE definition = ? AND undone = 0 "
                              "ORDER BY run DESC LIMIT 1");
     last.bind(1, std::string_view(definition));
     if (!last.step()) {
         throw noRun();
     }
     const std::int64_t run = last.columnInt64(0);
+    const std::int64_t firstRow = last.columnInt64(2);
     david::UndoOutcome outcome;
     outcome.started = std::string(last.columnText(1));
     last.reset();
 
-    SqliteStatement entries(db, "SELECT j.id, j.action, j.revision, j.rowid, i.id IS NOT NULL, i.Revision, "
-                                "coalesce(i.Subject, j.Subject, '') FROM journal_items j "
-                                "LEFT JOIN items i ON i.id = j.id WHERE j.run = ? ORDER BY j.id, j.rowid");
+    SqliteStatement entries(
+        db, "SELECT j.id, j.action, j.revision, j.rowid, i.id IS NOT NULL, i.Revision, "
+            "coalesce(i.Subject, j.Subject, '') FROM journal_items j "
+            "LEFT JOIN items i ON i.id = j.id WHERE j.rowid >= ?2 AND j.run = ?1 ORDER BY j.id, j.rowid");
     SqliteStatement remove(db, "DELETE FROM items WHERE id = ?");
     // With its revision too: the item is as the run before left it, so that run can be undone next.
     const std::string columns = recordColumnList() + ", Revision";
@@ -199,6 +205,7 @@ david::UndoOutcome RunJournal::undo(sqlite3* db, const std::string& archiveName,
     };
     std::optional<ItemRows> current;
     entries.bind(1, run);
+    entries.bind(2, firstRow);
     while (entries.step()) {
         const std::int64_t id = entries.columnInt64(0);
         if (!current || current->id != id) {
