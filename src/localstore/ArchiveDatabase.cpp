@@ -525,15 +525,17 @@ std::vector<std::string> ArchiveDatabase::columnTexts(const Snapshot& snapshot, 
 std::int64_t ArchiveDatabase::insert(const ItemRecord& record) {
     return guarded("save an item", [this, &record] {
         beginGroup();
+        // The journal's entry goes first: a failure commits what the group holds, and an entry without
+        // its change is harmless where a change without its entry could not be undone.
+        if (m_journal) {
+            m_journal->created(m_nextId);
+        }
         SqliteStatement& statement = *m_statements->insert;
         {
             const StatementReset reset(statement);
             bindRecord(statement, 1, record, m_statements->scratch);
             statement.bind(kRecordColumns + 1, m_nextId);
             statement.step();
-        }
-        if (m_journal) {
-            m_journal->created(m_nextId);
         }
         const std::int64_t id = m_nextId++;
         if (m_ids) {
