@@ -40,6 +40,7 @@ std::string recordKeyText(std::string_view mark, std::string_view key) {
 RecordKeyIndex RecordKeyIndex::of(const std::vector<std::string>& recordKeys, std::string_view mark) {
     RecordKeyIndex index;
     index.m_keyed.resize(recordKeys.size());
+    index.m_seen.resize(recordKeys.size());
     for (std::size_t i = 0; i < recordKeys.size(); ++i) {
         const std::string& key = recordKeys[i];
         if (key.empty()) {
@@ -69,9 +70,23 @@ bool RecordKeyIndex::hasKey(std::int64_t index) const {
 void RecordKeyIndex::add(std::string recordKey, std::int64_t index) {
     if (static_cast<std::size_t>(index) >= m_keyed.size()) {
         m_keyed.resize(static_cast<std::size_t>(index) + 1);
+        m_seen.resize(m_keyed.size());
     }
     m_keyed[static_cast<std::size_t>(index)] = true;
     m_items.emplace(std::move(recordKey), index);
+}
+
+bool RecordKeyIndex::markSeen(std::int64_t index) {
+    const auto at = static_cast<std::size_t>(index);
+    if (m_seen[at]) {
+        return false;
+    }
+    m_seen[at] = true;
+    return true;
+}
+
+bool RecordKeyIndex::seen(std::int64_t index) const {
+    return m_seen[static_cast<std::size_t>(index)];
 }
 
 } // namespace korvex::transfer

@@ -26,8 +26,11 @@ public:
 
     std::optional<std::int64_t> find(const std::string& recordKey) const;
     bool hasKey(std::int64_t index) const;
-    // Records an item created at the end of the collection, or an item that took `recordKey` over.
+    // Records an item that took `recordKey` over.
     void add(std::string recordKey, std::int64_t index);
+    // Marks an item of this definition as found by a record of the run; false when it already was.
+    bool markSeen(std::int64_t index);
+    bool seen(std::int64_t index) const;
     // Room for `entries` items of this definition in all.
     void reserve(std::int64_t entries) { m_items.reserve(static_cast<std::size_t>(entries)); }
 
@@ -37,6 +40,7 @@ public:
 private:
     std::unordered_map<std::string, std::int64_t> m_items;
     std::vector<bool> m_keyed; // by item index
+    std::vector<bool> m_seen;  // by item index
 };
 
 } // namespace korvex::transfer

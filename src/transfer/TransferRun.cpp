@@ -115,7 +115,19 @@ struct ReadyArchive {
 struct KeyColumn {
     std::size_t column = 0;
     std::string mark;
-    std::unordered_set<std::string> seen; // every record key the source holds, as far as read
+    // The record keys read so far that no item of the definition had; the items' own keys are marked in
+    // the run's RecordKeyIndex instead, which spares a second copy of every key.
+    std::unordered_set<std::string> newKeys;
+
+    // False when an earlier record of the run had the key.
+    bool firstSight(const std::string& recordKey, RecordKeyIndex* keys) {
+        if (keys) {
+            if (const auto index = keys->find(recordKey)) {
+                return keys->markSeen(*index);
+            }
+        }
+        return newKeys.insert(recordKey).second;
+    }
 };
 
 class Run {
@@ -266,7 +278,7 @@ std::int64_t Run::transferRecords(source::PrefetchedRecords& records, david::Arc
             key = core::toText(row.value(m_key->column));
             if (!key.empty()) {
                 recordKey = recordKeyText(m_key->mark, key);
-                repeated = !m_key->seen.insert(recordKey).second;
+                repeated = !m_key->firstSight(recordKey, keys);
             }
         }
         if (!composer.hasDisplayName(row)) {
@@ -371,6 +383,7 @@ std::unique_ptr<david::Item> Run::findItem(david::ItemCollection& items, const S
     });
     if (found && keys) {
         keys->add(recordKey, *found);
+        keys->markSeen(*found);
     }
     return item;
 }
@@ -382,9 +395,9 @@ void Run::removeMissing(david::Archive& archive, const ReadyArchive& ready, Comm
         return;
     }
     std::vector<std::int64_t> gone;
-    for (const auto& [recordKey, index] : ready.keys->items()) {
-        if (!m_key->seen.contains(recordKey)) {
-            gone.push_back(index);
+    for (const auto& item : ready.keys->items()) {
+        if (!ready.keys->seen(item.second)) {
+            gone.push_back(item.second);
         }
     }
     if (gone.empty()) {

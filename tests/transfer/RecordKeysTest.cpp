@@ -61,6 +61,13 @@ TEST(RecordKeys, TheIndexHoldsThisDefinitionsItemsAndKnowsEveryKeyedItem) {
     index.add(recordKeyText(mine, "7"), 1);
     EXPECT_TRUE(index.hasKey(1));
     EXPECT_EQ(index.find(recordKeyText(mine, "7")), 1);
+
+    // What the run found: a second record with an item's key is told apart from the first.
+    EXPECT_FALSE(index.seen(3));
+    EXPECT_TRUE(index.markSeen(3));
+    EXPECT_FALSE(index.markSeen(3));
+    EXPECT_TRUE(index.seen(3));
+    EXPECT_FALSE(index.seen(0));
 }
 
 } // namespace
