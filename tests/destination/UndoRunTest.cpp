@@ -65,6 +65,24 @@ TEST_P(UndoRunTest, AnItemChangedSinceTheRunIsNamedAndLeftAlone) {
     EXPECT_EQ(items.at("Kunde 2"), "Von Hand geändert");
 }
 
+TEST_P(UndoRunTest, OnlyTheNewestRunsAreKeptAndEachCanBeUndoneInTurn) {
+    m_definition.journalRuns = 2;
+    ASSERT_EQ(run(), 0) << m_err.str();
+    const auto afterFirst = snapshot();
+    sql("update kunden set ORT = 'Ulm' where NR = 'K1'");
+    ASSERT_EQ(run(), 0) << m_err.str();
+    const auto afterSecond = snapshot();
+    sql("update kunden set ORT = 'Jena' where NR in ('K1', 'K2')");
+    ASSERT_EQ(run(), 0) << m_err.str();
+
+    ASSERT_EQ(undo(), 0) << m_err.str();
+    EXPECT_EQ(snapshot(), afterSecond);
+    ASSERT_EQ(undo(), 0) << m_err.str();
+    EXPECT_EQ(snapshot(), afterFirst);
+    EXPECT_EQ(undo(), 1) << "the first run is no longer kept";
+    EXPECT_EQ(snapshot(), afterFirst);
+}
+
 INSTANTIATE_TEST_SUITE_P(Destinations, UndoRunTest,
                          ::testing::Values(Destination{"LocalStore", nullptr},
                                            Destination{"Radicale", "KORVEX_RADICALE_URL"}),
