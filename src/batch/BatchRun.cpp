@@ -62,6 +62,9 @@ public:
         ++m_deleted;
         m_inner.itemDeleted(displayName);
     }
+    bool allowMassRemoval(std::int64_t removals, std::int64_t ownItems) override {
+        return m_inner.allowMassRemoval(removals, ownItems);
+    }
     // A scheduler's log shows why a run took long, verbose or not.
     void waitingForArchive(const std::string& archive) override {
         m_err << "korvex: waiting for another transfer into " << archive << " to end" << std::endl;

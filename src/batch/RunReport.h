@@ -91,6 +91,9 @@ public:
                            transfer::KeyProblem problem) override;
     void itemSaved(const std::string& displayName, bool created) override;
     void itemDeleted(const std::string& displayName) override;
+    bool allowMassRemoval(std::int64_t removals, std::int64_t ownItems) override {
+        return m_inner.allowMassRemoval(removals, ownItems);
+    }
     void waitingForArchive(const std::string& archive) override { m_inner.waitingForArchive(archive); }
     void finished(const std::string& endMessage) override { m_inner.finished(endMessage); }
     void committed() override;

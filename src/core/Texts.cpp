@@ -78,6 +78,11 @@ constexpr Entry kTexts[] = {
     {TextKey::UndoDone, "Der Lauf (begonnen %1 UTC) ist rückgängig gemacht: %2 Einträge zurückgesetzt.",
      "The run (begun %1 UTC) is undone: %2 items put back."},
     {TextKey::UndoLeftAlone, "Seit dem Lauf geändert und so gelassen:", "Changed since the run and left as they are:"},
+    {TextKey::MassRemovalQuestion,
+     "Das Entfernen würde %1 der %2 Einträge löschen, die diese Definition geschrieben hat: ihre Schlüssel fehlen in "
+     "der Quelle. Das ist mehr, als die Definition erlaubt. Trotzdem löschen?",
+     "The removal would delete %1 of the %2 items this definition wrote: their keys are not in the source. That is "
+     "more than the definition allows. Delete them anyway?"},
     {TextKey::DefinitionWarningsLead, "Die Definitionsdatei enthält Werte, die übergangen werden:",
      "The definition file holds values that are ignored:"},
     {TextKey::DefinitionValueIgnored, "%1: der Wert \"%2\" ist nicht %3 und wird übergangen",

@@ -64,9 +64,10 @@ enum class TextKey {
     RemoveMissingOption,
     RemovalLimitLabel,
     MenuUndoLastRun,
-    UndoQuestion,  // %1 when the run began, %2 the items put back, %3 those left alone
-    UndoDone,      // %1 when the run began, %2 the items put back
-    UndoLeftAlone, // before the names of the items left alone
+    UndoQuestion,        // %1 when the run began, %2 the items put back, %3 those left alone
+    UndoDone,            // %1 when the run began, %2 the items put back
+    UndoLeftAlone,       // before the names of the items left alone
+    MassRemovalQuestion, // %1 the items the removal would delete, %2 those the definition wrote
     // Before the values the definition reader ignored, shown without stopping the run.
     DefinitionWarningsLead,
     // One value the reader ignored: %1 the key, %2 the value, %3 one of the Allowed texts.

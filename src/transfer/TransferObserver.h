@@ -35,6 +35,9 @@ public:
     // A record left alone because of its key (`key` is empty for KeyProblem::Empty).
     virtual void recordKeyRejected(const std::string& /*displayName*/, const std::string& /*key*/,
                                    KeyProblem /*problem*/) {}
+    // The removal would delete more than the definition allows, or every item it wrote: true lets it go
+    // ahead (a user who was asked said so); by default it is refused.
+    virtual bool allowMassRemoval(std::int64_t /*removals*/, std::int64_t /*ownItems*/) { return false; }
     // Another transfer has been writing the destination archive for a second: this run waits for it to
     // end (and calls yield() while it waits, so it can be cancelled) before it reads the archive.
     virtual void waitingForArchive(const std::string& /*archive*/) {}

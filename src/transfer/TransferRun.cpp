@@ -415,10 +415,12 @@ void Run::removeMissing(david::Archive& archive, const ReadyArchive& ready, Comm
 
 // A source that suddenly returns few records (a broken view, a wrong filter) must not empty the archive.
 void Run::refuseMassRemoval(std::size_t removals, std::int64_t ownItems) const {
-    if (m_request.allowMassDelete) {
+    const auto count = static_cast<std::int64_t>(removals);
+    const bool overLimit =
+        count >= ownItems || count * 100 > static_cast<std::int64_t>(m_definition.removalLimitPercent) * ownItems;
+    if (!overLimit || m_request.allowMassDelete || m_observer.allowMassRemoval(count, ownItems)) {
         return;
     }
-    const auto count = static_cast<std::int64_t>(removals);
     if (count >= ownItems) {
         throw core::Error(core::errors::InvalidPropertyValue,
                           englishDetail(core::TextKey::DetailRemovalOfAll, {std::to_string(ownItems)}));

@@ -77,6 +77,17 @@ void MainWindow::startRun(bool dryRun) {
                 m_exitStatus = 128 + signal;
             }
             return m_cancelRequested;
+        },
+        [this, dryRun](std::int64_t removals, std::int64_t ownItems) {
+            // Asked only of a user at the window; an unattended run has its command line's word.
+            if (m_batchMode || dryRun) {
+                return false;
+            }
+            const QString question =
+                QString::fromStdString(core::formatText(core::text(core::TextKey::MassRemovalQuestion, language()),
+                                                        {std::to_string(removals), std::to_string(ownItems)}));
+            return m_dialogs.show(this, {QMessageBox::Warning, windowTitle(), question, {}},
+                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
         });
     batch::ReportingObserver reporting(progress, report, dryRun ? &predicted : nullptr);
     m_cancelRequested = false;

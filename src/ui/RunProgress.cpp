@@ -24,8 +24,9 @@ void setColour(QLabel* label, const QColor& colour) {
 
 } // namespace
 
-RunProgress::RunProgress(Widgets widgets, ShowEnd showEnd, StopRequested stopRequested)
-    : m_widgets(widgets), m_showEnd(std::move(showEnd)), m_stopRequested(std::move(stopRequested)) {
+RunProgress::RunProgress(Widgets widgets, ShowEnd showEnd, StopRequested stopRequested, AskMassRemoval askMassRemoval)
+    : m_widgets(widgets), m_showEnd(std::move(showEnd)), m_stopRequested(std::move(stopRequested)),
+      m_askMassRemoval(std::move(askMassRemoval)) {
     m_sinceUpdate.start();
 }
 
@@ -58,6 +59,11 @@ void RunProgress::waitingForArchive(const std::string& archive) {
     m_colour = transfer::StatusColour::Red;
     m_dirty = true;
     update();
+}
+
+bool RunProgress::allowMassRemoval(std::int64_t removals, std::int64_t ownItems) {
+    update(); // the question comes over a window that shows where the run stands
+    return m_askMassRemoval && m_askMassRemoval(removals, ownItems);
 }
 
 void RunProgress::finished(const std::string& endMessage) {

@@ -28,8 +28,10 @@ public:
     // The end message box; whether the run should stop (the user asked to cancel, a signal came).
     using ShowEnd = std::function<void(const QString& message)>;
     using StopRequested = std::function<bool()>;
+    // Whether a removal beyond the definition's limit may go ahead; none: it may not.
+    using AskMassRemoval = std::function<bool(std::int64_t removals, std::int64_t ownItems)>;
 
-    RunProgress(Widgets widgets, ShowEnd showEnd, StopRequested stopRequested);
+    RunProgress(Widgets widgets, ShowEnd showEnd, StopRequested stopRequested, AskMassRemoval askMassRemoval = {});
 
     void progressRange(std::int64_t maximum) override;
     void progressValue(std::int64_t value) override;
@@ -37,6 +39,7 @@ public:
     void transferred(std::int64_t count) override;
     void waitingForArchive(const std::string& archive) override;
     void finished(const std::string& endMessage) override;
+    bool allowMassRemoval(std::int64_t removals, std::int64_t ownItems) override;
     bool yield() override;
 
     // The run has ended, however: the count is emptied and the bar set back.
@@ -49,6 +52,7 @@ private:
     Widgets m_widgets;
     ShowEnd m_showEnd;
     StopRequested m_stopRequested;
+    AskMassRemoval m_askMassRemoval;
     QElapsedTimer m_sinceUpdate;
     // A bar takes an int; longer runs are shown in steps of this many records.
     std::int64_t m_step = 1;

@@ -106,6 +106,7 @@ private slots:
     void aRunWaitsForAnotherRunIntoItsArchiveAndSaysSo();
     void testRunShowsWhatARunWouldDoAndWritesNothing();
     void undoingTheLastRunAsksWithItsPredictionThenPutsTheArchiveBack();
+    void aRemovalBeyondTheLimitIsAskedForAtTheWindow();
     void reportSummaryCountsInSingularAndPlural_data();
     void reportSummaryCountsInSingularAndPlural();
     void batchModeWithTheWindowRunsAndCloses();
@@ -718,6 +719,57 @@ void WindowFlowsTest::undoingTheLastRunAsksWithItsPredictionThenPutsTheArchiveBa
     window.dialogs().setNextAnswer(QMessageBox::Ok);
     undo->trigger();
     QCOMPARE(window.dialogs().messages().back().icon, QMessageBox::Critical);
+}
+
+void WindowFlowsTest::aRemovalBeyondTheLimitIsAskedForAtTheWindow() {
+    const auto sql = [](const std::string& statement) {
+        korvex::source::Connection other;
+        other.Connect("Kunden", "", "");
+        other.executeDirect(statement);
+    };
+    sql("create table NUMMERN (NR text, NAME text)");
+    sql("insert into NUMMERN with recursive n(i) as (select 1 union all select i + 1 from n where i < 10) "
+        "select 'N' || i, 'Nummer ' || i from n");
+    MainWindow& window = openWindow("DEUTSCH");
+    connectTo(window, QStringLiteral("Kunden"));
+    auto* list1 = child<QListWidget>(window, "List1");
+    auto* list2 = child<QListWidget>(window, "List2");
+    auto* list3 = child<QListWidget>(window, "List3");
+    doubleClickItem(list1, rowOf(list1, QStringLiteral("NUMMERN")));
+    clickItem(list2, 1);
+    clickItem(list3, rowOf(list3, QStringLiteral("Angezeigter_Name")));
+    QTest::mouseClick(child<QPushButton>(window, "Command3"), Qt::LeftButton);
+    QTest::keyClicks(child<QLineEdit>(window, "Text5"),
+                     QString::fromLatin1(korvex::transfer::testing::ArchiveFixture::kArchive));
+    window.findChild<QAction*>("mnuschluessel")->trigger();
+    auto* keyOptions = window.findChild<QDialog*>("KeyOptionsDialog");
+    keyOptions->findChild<QComboBox*>("KeyColumn")->setCurrentIndex(1); // NR
+    keyOptions->findChild<QCheckBox*>("RemoveMissing")->setChecked(true);
+    QTest::mouseClick(keyOptions->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+
+    window.dialogs().setNextAnswer(QMessageBox::Ok);
+    QTest::mouseClick(child<QPushButton>(window, "Command5"), Qt::LeftButton);
+    QCOMPARE(m_archive->items().size(), std::size_t{10});
+    sql("delete from NUMMERN where NR in ('N1', 'N2', 'N3')"); // 30 %, over the 10 % allowed
+    window.dialogs().clearMessages();
+
+    // "No" refuses the deletion, as an unattended run would.
+    window.dialogs().setNextAnswer(QMessageBox::No);
+    window.dialogs().setNextAnswer(QMessageBox::Ok);
+    QTest::mouseClick(child<QPushButton>(window, "Command5"), Qt::LeftButton);
+    QCOMPARE(window.dialogs().messages().size(), std::size_t{2});
+    QVERIFY2(window.dialogs().messages().front().text.contains(QStringLiteral("3 der 10 Einträge")),
+             qPrintable(window.dialogs().messages().front().text));
+    QCOMPARE(window.dialogs().messages().back().icon, QMessageBox::Critical);
+    QCOMPARE(m_archive->items().size(), std::size_t{10});
+
+    window.dialogs().clearMessages();
+    window.dialogs().setNextAnswer(QMessageBox::Yes);
+    window.dialogs().setNextAnswer(QMessageBox::Ok);
+    QTest::mouseClick(child<QPushButton>(window, "Command5"), Qt::LeftButton);
+    QCOMPARE(window.dialogs().messages().back().icon, QMessageBox::Information);
+    QCOMPARE(m_archive->items().size(), std::size_t{7});
+    sql("drop table NUMMERN");
 }
 
 void WindowFlowsTest::testRunShowsWhatARunWouldDoAndWritesNothing() {
