@@ -85,6 +85,9 @@ sqlite3* CardJournal::db() {
     }
     sqlite3_busy_timeout(opened, 10000);
     exec("PRAGMA journal_mode = WAL");
+    // Each change is a transaction of its own: a killed run loses none of them without a sync per card,
+    // which would bound a run by the disk instead of the server.
+    exec("PRAGMA synchronous = NORMAL");
     exec("CREATE TABLE IF NOT EXISTS runs (run INTEGER PRIMARY KEY, book TEXT NOT NULL, definition TEXT NOT NULL, "
          "started TEXT NOT NULL, undone INTEGER NOT NULL DEFAULT 0)");
     exec("CREATE TABLE IF NOT EXISTS changes (run INTEGER NOT NULL, url TEXT NOT NULL, action INTEGER NOT NULL, "

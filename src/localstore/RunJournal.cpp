@@ -95,7 +95,7 @@ RunJournal::Statements& RunJournal::statements() {
         begin.bind(2, std::string_view(m_definition));
         begin.step();
     }
-    m_run = sqlite3_last_insert_rowid(m_db);
+    const std::int64_t run = sqlite3_last_insert_rowid(m_db);
     // The oldest runs beyond the kept number go, this one counted.
     SqliteStatement prune(m_db, "DELETE FROM journal_items WHERE rowid < (SELECT min(first_row) FROM "
                                 "(SELECT first_row FROM journal_runs ORDER BY run DESC LIMIT ?))");
@@ -107,6 +107,7 @@ RunJournal::Statements& RunJournal::statements() {
     pruneRuns.bind(1, static_cast<std::int64_t>(m_keep));
     pruneRuns.step();
     m_statements = std::make_unique<Statements>(m_db);
+    m_run = run; // only once everything above held
     return *m_statements;
 }
 
