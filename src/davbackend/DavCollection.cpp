@@ -114,6 +114,7 @@ void DavCollection::update(std::int64_t index, const vcard::AddressCard& address
     if (card.deleted) {
         throw core::Error(core::errors::ServerError, "the card " + card.url + " was deleted by this run");
     }
+    journalRun(); // a run that saves counts as the last run even where it changes nothing
     if (vcard::sameOwned(card.card, address, true)) {
         return;
     }
@@ -303,6 +304,12 @@ std::string DavCollection::priorText(const CardEntry& card) const {
     return card.unreadable.empty() ? vcard::serialiseCard(card.card) : card.unreadable;
 }
 
+void DavCollection::journalRun() {
+    if (m_journaling && !m_journaling->run) {
+        m_journaling->run = m_journaling->journal->beginRun(m_url, m_journaling->definition, m_journaling->keep);
+    }
+}
+
 // Written before the write is sent: whatever happens to the run, the journal knows the card.
 void DavCollection::journalIntent(std::int64_t index, CardJournal::Action action, std::string prior,
                                   std::string priorEtag) {
@@ -310,9 +317,7 @@ void DavCollection::journalIntent(std::int64_t index, CardJournal::Action action
         return;
     }
     const CardEntry& card = m_entries[static_cast<std::size_t>(index)];
-    if (!m_journaling->run) {
-        m_journaling->run = m_journaling->journal->beginRun(m_url, m_journaling->definition, m_journaling->keep);
-    }
+    journalRun();
     CardJournal::Change change;
     change.url = card.url;
     change.action = action;

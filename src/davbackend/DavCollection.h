@@ -81,6 +81,7 @@ private:
     bool settleUpdate(CardEntry& card, const vcard::AddressCard& wanted);
     std::string nameOf(std::int64_t index) const;
     void failed(std::int64_t index, const std::string& why);
+    void journalRun();
     void journalIntent(std::int64_t index, CardJournal::Action action, std::string prior, std::string priorEtag);
     void confirmJournal();
     std::string priorText(const CardEntry& card) const;

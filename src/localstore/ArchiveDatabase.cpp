@@ -562,7 +562,7 @@ bool ArchiveDatabase::update(std::int64_t id, const ItemRecord& record, FieldMas
     return guarded("save an item", [this, id, &record, fields] {
         beginGroup();
         if (m_journal) {
-            m_journal->updating(id);
+            m_journal->updating(id, fields, record, m_statements->scratch);
         }
         SqliteStatement& statement = updateStatement(fields);
         {
@@ -570,10 +570,18 @@ bool ArchiveDatabase::update(std::int64_t id, const ItemRecord& record, FieldMas
             statement.bind(bindChanges(statement, fields, record, m_statements->scratch), id);
             statement.step();
         }
-        const bool found = sqlite3_changes(m_db->handle()) == 1;
+        // Nothing written: the item holds every value already, or it is gone.
+        const bool found = sqlite3_changes(m_db->handle()) == 1 || exists(id);
         changed();
         return found;
     });
+}
+
+bool ArchiveDatabase::exists(std::int64_t id) {
+    SqliteStatement& statement = m_statements->fetchHeading;
+    const StatementReset reset(statement);
+    statement.bind(1, id);
+    return statement.step();
 }
 
 bool ArchiveDatabase::remove(std::int64_t id) {

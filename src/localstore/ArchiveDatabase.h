@@ -113,6 +113,7 @@ private:
     void commitGroup();
     std::int64_t dataVersion();
     SqliteStatement& updateStatement(FieldMask fields);
+    bool exists(std::int64_t id);
     // Column 1 of `select` ("id, text ... WHERE id BETWEEN ?1 AND ?2 ORDER BY id") for each id of the
     // snapshot; none: every text empty.
     std::vector<std::string> columnTexts(const Snapshot& snapshot, SqliteStatement* select);

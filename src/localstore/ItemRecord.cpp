@@ -296,6 +296,33 @@ void bindRecord(SqliteStatement& statement, int first, const ItemRecord& record,
     bindField(statement, first + kRecordKeyColumn, kRecordKeyField, record);
 }
 
+std::string changesSql(FieldMask fields) {
+    std::string sql;
+    int parameter = 1;
+    if (fields & kPropertyFields) {
+        sql = "kinds IS NOT ((kinds & ?1) | ?2)";
+        parameter = 3;
+    }
+    for (int field = 0; field < kFieldCount; ++field) {
+        if (fields & fieldBit(field)) {
+            sql += sql.empty() ? "" : " OR ";
+            sql += fieldColumn(field);
+            sql += " IS NOT ?" + std::to_string(parameter++);
+        }
+    }
+    return sql.empty() ? std::string("0") : sql;
+}
+
+int idParameter(FieldMask fields) {
+    int parameter = (fields & kPropertyFields) ? 3 : 1;
+    for (int field = 0; field < kFieldCount; ++field) {
+        if (fields & fieldBit(field)) {
+            ++parameter;
+        }
+    }
+    return parameter;
+}
+
 std::string updateSql(FieldMask fields) {
     std::string sql = "UPDATE items SET ";
     int parameter = 1;
@@ -304,7 +331,7 @@ std::string updateSql(FieldMask fields) {
         sql += "kinds = (kinds & ?1) | ?2";
         parameter = 3;
     } else {
-        sql += "kind = kind"; // nothing to write, but whether the item still exists is still asked
+        sql += "kind = kind";
     }
     for (int field = 0; field < kFieldCount; ++field) {
         if (fields & fieldBit(field)) {
@@ -313,8 +340,11 @@ std::string updateSql(FieldMask fields) {
             sql += " = ?" + std::to_string(parameter++);
         }
     }
-    // Every change counts, so that undoing a run can tell an item changed since from one it left.
-    return sql + ", Revision = Revision + 1 WHERE id = ?" + std::to_string(parameter);
+    // An item that already holds every value is not written: a rerun that changes nothing costs no
+    // write and leaves nothing to undo. Every write counts, so that undoing a run can tell an item
+    // changed since from one it left.
+    return sql + ", Revision = Revision + 1 WHERE id = ?" + std::to_string(parameter) + " AND (" + changesSql(fields) +
+           ")";
 }
 
 int bindChanges(SqliteStatement& statement, FieldMask fields, const ItemRecord& record, BindScratch& scratch) {

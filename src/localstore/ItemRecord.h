@@ -75,8 +75,14 @@ const std::string& recordColumnListWithoutKey();
 void bindRecord(SqliteStatement& statement, int first, const ItemRecord& record, BindScratch& scratch);
 
 // An UPDATE of the columns of `fields` (and of the type codes of the properties among them) of the
-// item whose id is the last parameter; bindChanges fills the others.
+// item whose id is the last parameter, which writes only when one of them differs from what is
+// stored; bindChanges fills the other parameters.
 std::string updateSql(FieldMask fields);
+// The condition of that UPDATE on its own, with the same parameters: true when saving `fields` would
+// change the item.
+std::string changesSql(FieldMask fields);
+// The index of the id's parameter in those statements.
+int idParameter(FieldMask fields);
 // Binds the members of `fields` for a statement of updateSql(fields); returns the id's parameter index.
 int bindChanges(SqliteStatement& statement, FieldMask fields, const ItemRecord& record, BindScratch& scratch);
 

@@ -66,15 +66,13 @@ std::string nowText() {
 struct RunJournal::Statements {
     explicit Statements(sqlite3* db)
         : created(db, "INSERT INTO journal_items (run, id, action, revision) VALUES (?1, ?2, 1, 0)"),
-          updating(db, "INSERT INTO journal_items (run, id, action, revision, prior_revision, " + recordColumnList() +
-                           ") SELECT ?1, id, 2, Revision + 1, Revision, " + recordColumnList() +
-                           " FROM items WHERE id = ?2"),
           deleting(db, "INSERT INTO journal_items (run, id, action, revision, prior_revision, " + recordColumnList() +
                            ") SELECT ?1, id, 3, NULL, Revision, " + recordColumnList() + " FROM items WHERE id = ?2") {}
 
     SqliteStatement created;
-    SqliteStatement updating;
     SqliteStatement deleting;
+    // Per set of fields, as the updates are: the same parameters as the update, then the run.
+    std::unordered_map<FieldMask, std::unique_ptr<SqliteStatement>> updating;
 };
 
 RunJournal::RunJournal(sqlite3* db, std::string definition, int keep)
@@ -123,9 +121,22 @@ void RunJournal::created(std::int64_t id) {
     record(s.created, id);
 }
 
-void RunJournal::updating(std::int64_t id) {
+void RunJournal::updating(std::int64_t id, FieldMask fields, const ItemRecord& record, BindScratch& scratch) {
     Statements& s = statements();
-    record(s.updating, id);
+    auto& statement = s.updating[fields];
+    if (!statement) {
+        const int idIndex = idParameter(fields);
+        statement = std::make_unique<SqliteStatement>(
+            m_db, "INSERT INTO journal_items (run, id, action, revision, prior_revision, " + recordColumnList() +
+                      ") SELECT ?" + std::to_string(idIndex + 1) + ", id, 2, Revision + 1, Revision, " +
+                      recordColumnList() + " FROM items WHERE id = ?" + std::to_string(idIndex) + " AND (" +
+                      changesSql(fields) + ")");
+    }
+    const StatementReset reset(*statement);
+    const int idIndex = bindChanges(*statement, fields, record, scratch);
+    statement->bind(idIndex, id);
+    statement->bind(idIndex + 1, *m_run);
+    statement->step();
 }
 
 void RunJournal::deleting(std::int64_t id) {

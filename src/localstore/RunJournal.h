@@ -1,12 +1,14 @@
 #pragma once
 
 #include "david/DavidServer.h"
+#include "localstore/ItemRecord.h"
 #include "localstore/SqliteStatement.h"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 struct sqlite3;
 
@@ -26,7 +28,9 @@ public:
     ~RunJournal();
 
     void created(std::int64_t id);
-    void updating(std::int64_t id);
+    // Before an update of `fields` to what `record` holds; an update that would change nothing leaves
+    // no entry.
+    void updating(std::int64_t id, FieldMask fields, const ItemRecord& record, BindScratch& scratch);
     void deleting(std::int64_t id);
 
     // Inside a write transaction, or a read transaction for `dryRun`.

@@ -65,6 +65,15 @@ TEST_P(UndoRunTest, AnItemChangedSinceTheRunIsNamedAndLeftAlone) {
     EXPECT_EQ(items.at("Kunde 2"), "Von Hand geändert");
 }
 
+TEST_P(UndoRunTest, ARunThatChangedNothingIsUndoneByRestoringNothing) {
+    ASSERT_EQ(run(), 0) << m_err.str();
+    const auto before = snapshot();
+    ASSERT_EQ(run(), 0) << m_err.str(); // the source is as it was: no item changes
+    ASSERT_EQ(undo(), 0) << m_err.str();
+    EXPECT_NE(m_out.str().find("restored:         0\n"), std::string::npos) << m_out.str();
+    EXPECT_EQ(snapshot(), before) << "the run before is not undone in its place";
+}
+
 TEST_P(UndoRunTest, OnlyTheNewestRunsAreKeptAndEachCanBeUndoneInTurn) {
     m_definition.journalRuns = 2;
     ASSERT_EQ(run(), 0) << m_err.str();
