@@ -22,7 +22,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 std::string isoTime(std::chrono::system_clock::time_point time) {
-    return core::isoTimestamp(core::utcTimestamp(time), core::SecondFraction::Milliseconds).str() + "Z";
+    return core::utcText(time, core::SecondFraction::Milliseconds);
 }
 
 const char* endName(RunReport::End end) {

@@ -12,25 +12,27 @@ namespace {
 david::UndoOutcome undo(const BatchOptions& options, david::DavidApi& api, std::ostream& err) {
     core::Definition definition;
     core::loadDefinitionFile(options.definitionPath, definition);
-    const auto session = options.dryRun ? api.LogonToRead("", "", "", "", "", "AUTH") : david::logon(api);
-    const auto archive = session->GetArchive(definition.archive);
-    std::unique_ptr<david::RunLease> lease;
-    if (!options.dryRun) {
-        bool told = false;
-        lease = archive->LockForRun([&] {
-            if (!told) {
-                err << "korvex: waiting for another transfer into " << definition.archive << " to end" << std::endl;
-                told = true;
-            }
-            return !options.stopSignal || options.stopSignal() == 0;
-        });
-    }
-    david::UndoOutcome outcome = archive->UndoLastRun(core::journalName(options.definitionPath), options.dryRun);
-    session->Logoff();
-    return outcome;
+    bool told = false;
+    return undoLastRun(api, definition.archive, core::journalName(options.definitionPath), options.dryRun, [&] {
+        if (!told) {
+            err << "korvex: waiting for another transfer into " << definition.archive << " to end" << std::endl;
+            told = true;
+        }
+        return !options.stopSignal || options.stopSignal() == 0;
+    });
 }
 
 } // namespace
+
+david::UndoOutcome undoLastRun(david::DavidApi& api, const std::string& archive, const std::string& journalName,
+                               bool dryRun, const std::function<bool()>& stillWaiting) {
+    const auto session = dryRun ? api.LogonToRead("", "", "", "", "", "AUTH") : david::logon(api);
+    const auto archived = session->GetArchive(archive);
+    const auto lease = dryRun ? nullptr : archived->LockForRun(stillWaiting);
+    david::UndoOutcome outcome = archived->UndoLastRun(journalName, dryRun);
+    session->Logoff();
+    return outcome;
+}
 
 int runUndo(const BatchOptions& options, david::DavidApi& api, std::ostream& out, std::ostream& err) {
     try {
@@ -46,7 +48,9 @@ int runUndo(const BatchOptions& options, david::DavidApi& api, std::ostream& out
         return 0;
     } catch (const core::Error& error) {
         printError(err, error, options.language);
-        return 1;
+        // Stopped while it waited for another run, as a run is: 128 + the signal.
+        const int signal = options.stopSignal ? options.stopSignal() : 0;
+        return error.number() == core::errors::Interrupted && signal != 0 ? 128 + signal : 1;
     }
 }
 

@@ -166,4 +166,8 @@ Timestamp utcTimestamp(std::chrono::system_clock::time_point time) {
                      static_cast<std::uint32_t>(clock.subseconds().count())};
 }
 
+std::string utcText(std::chrono::system_clock::time_point time, SecondFraction fraction) {
+    return isoTimestamp(utcTimestamp(time), fraction).str() + "Z";
+}
+
 } // namespace korvex::core

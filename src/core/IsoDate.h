@@ -45,5 +45,7 @@ std::optional<Timestamp> parseIsoTimestamp(std::string_view text);
 
 // The calendar date and time of day in UTC.
 Timestamp utcTimestamp(std::chrono::system_clock::time_point time);
+// `time` in UTC as ISO 8601 text with the zone: "2001-02-03T04:05:06Z".
+std::string utcText(std::chrono::system_clock::time_point time, SecondFraction fraction);
 
 } // namespace korvex::core

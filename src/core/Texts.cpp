@@ -59,7 +59,7 @@ constexpr Entry kTexts[] = {
     {TextKey::MenuTestRun, "Probelauf", "Test run"},
     {TextKey::MenuLastReport, "Bericht des letzten Laufs", "Report of the last run"},
     {TextKey::MenuSavePassword, "Passwort in der Datei speichern", "Save password in the file"},
-    {TextKey::MenuKeyOptions, "Schlüssel und Entfernen...", "Key and removal..."},
+    {TextKey::MenuKeyOptions, "Schlüssel und Entfernen…", "Key and removal…"},
     {TextKey::KeyOptionsTitle, "Schlüssel und Entfernen", "Key and removal"},
     {TextKey::KeyColumnLabel, "Schlüsselspalte:", "Key column:"},
     {TextKey::KeyColumnNone, "(keine: Einträge nach dem angezeigten Namen finden)",

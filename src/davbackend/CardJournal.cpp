@@ -11,14 +11,13 @@
 
 namespace korvex::davbackend {
 
-namespace {
-
-// A prepared statement of the journal, finalized with its scope.
-class Statement {
+// A prepared statement of the journal, finalized with its scope; a failure names the journal's file.
+class CardJournal::Statement {
 public:
-    Statement(sqlite3* db, const char* sql) : m_db(db) {
-        if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK) {
-            throw core::Error(core::errors::ServerError, sqlite3_errmsg(db));
+    Statement(sqlite3* db, const std::filesystem::path& file, const std::string& sql)
+        : m_db(db), m_where("the journal of address book runs " + file.string()) {
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &m_stmt, nullptr) != SQLITE_OK) {
+            fail();
         }
     }
     Statement(const Statement&) = delete;
@@ -36,7 +35,7 @@ public:
     bool step() {
         const int rc = sqlite3_step(m_stmt);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-            throw core::Error(core::errors::ServerError, sqlite3_errmsg(m_db));
+            fail();
         }
         return rc == SQLITE_ROW;
     }
@@ -51,11 +50,18 @@ public:
     }
 
 private:
+    [[noreturn]] void fail() const {
+        throw core::Error(core::errors::ServerError, m_where + ": " + sqlite3_errmsg(m_db));
+    }
+
     sqlite3* m_db;
+    std::string m_where;
     sqlite3_stmt* m_stmt = nullptr;
 };
 
-} // namespace
+CardJournal::Statement CardJournal::prepare(const std::string& sql) {
+    return Statement(db(), m_file, sql);
+}
 
 void CardJournal::Closer::operator()(sqlite3* db) const noexcept {
     sqlite3_close_v2(db);
@@ -106,21 +112,19 @@ std::int64_t CardJournal::beginRun(const std::string& book, const std::string& d
     sqlite3* handle = db();
     exec("BEGIN IMMEDIATE");
     try {
-        const std::string started =
-            core::isoTimestamp(core::utcTimestamp(std::chrono::system_clock::now()), core::SecondFraction::None).str() +
-            "Z";
-        Statement(handle, "INSERT INTO runs (book, definition, started) VALUES (?, ?, ?)")
+        const std::string started = core::utcText(std::chrono::system_clock::now(), core::SecondFraction::None);
+        prepare("INSERT INTO runs (book, definition, started) VALUES (?, ?, ?)")
             .bind(1, book)
             .bind(2, definition)
             .bind(3, started)
             .step();
         const std::int64_t run = sqlite3_last_insert_rowid(handle);
         const char* older = "SELECT run FROM runs WHERE book = ?1 ORDER BY run DESC LIMIT -1 OFFSET ?2";
-        Statement(handle, (std::string("DELETE FROM changes WHERE run IN (") + older + ")").c_str())
+        prepare(std::string("DELETE FROM changes WHERE run IN (") + older + ")")
             .bind(1, book)
             .bind(2, static_cast<std::int64_t>(keep))
             .step();
-        Statement(handle, (std::string("DELETE FROM runs WHERE run IN (") + older + ")").c_str())
+        prepare(std::string("DELETE FROM runs WHERE run IN (") + older + ")")
             .bind(1, book)
             .bind(2, static_cast<std::int64_t>(keep))
             .step();
@@ -133,17 +137,27 @@ std::int64_t CardJournal::beginRun(const std::string& book, const std::string& d
 }
 
 void CardJournal::intend(std::int64_t run, const Change& change) {
-    Statement(db(), "INSERT INTO changes (run, url, action, prior_text, prior_etag, sent_text) "
-                    "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (run, url) DO UPDATE SET "
-                    "sent_text = excluded.sent_text, etag_after = NULL, confirmed = 0, action = CASE WHEN action = 1 "
-                    "AND excluded.action = 3 THEN 0 WHEN action IN (0, 1) THEN action ELSE excluded.action END")
-        .bind(1, run)
+    if (!m_intend) {
+        m_intend = std::make_unique<Statement>(
+            db(), m_file,
+            std::string(
+                "INSERT INTO changes (run, url, action, prior_text, prior_etag, sent_text) "
+                "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (run, url) DO UPDATE SET "
+                "sent_text = excluded.sent_text, etag_after = NULL, confirmed = 0, action = CASE WHEN action = 1 "
+                "AND excluded.action = 3 THEN 0 WHEN action IN (0, 1) THEN action ELSE excluded.action END"));
+    }
+    m_intend->bind(1, run)
         .bind(2, change.url)
         .bind(3, static_cast<std::int64_t>(change.action))
         .bind(4, change.priorText)
         .bind(5, change.priorEtag)
-        .bind(6, change.sentText)
-        .step();
+        .bind(6, change.sentText);
+    // Reset even when the step fails, so that the next change starts afresh.
+    struct Reset {
+        Statement& statement;
+        ~Reset() { statement.reset(); }
+    } reset{*m_intend};
+    m_intend->step();
 }
 
 void CardJournal::confirm(std::int64_t run, const std::vector<Change>& changes) {
@@ -153,7 +167,7 @@ void CardJournal::confirm(std::int64_t run, const std::vector<Change>& changes) 
     sqlite3* handle = db();
     exec("BEGIN IMMEDIATE");
     try {
-        Statement update(handle, "UPDATE changes SET etag_after = ?3, confirmed = 1 WHERE run = ?1 AND url = ?2");
+        Statement update = prepare("UPDATE changes SET etag_after = ?3, confirmed = 1 WHERE run = ?1 AND url = ?2");
         for (const Change& change : changes) {
             update.bind(1, run).bind(2, change.url).bind(3, change.etagAfter).step();
             update.reset();
@@ -166,16 +180,15 @@ void CardJournal::confirm(std::int64_t run, const std::vector<Change>& changes) 
 }
 
 std::optional<CardJournal::Run> CardJournal::lastRun(const std::string& book, const std::string& definition) {
-    sqlite3* handle = db();
-    Statement last(handle, "SELECT run, started FROM runs WHERE book = ? AND definition = ? AND undone = 0 "
-                           "ORDER BY run DESC LIMIT 1");
+    Statement last = prepare("SELECT run, started FROM runs WHERE book = ? AND definition = ? AND undone = 0 "
+                             "ORDER BY run DESC LIMIT 1");
     last.bind(1, book).bind(2, definition);
     if (!last.step()) {
         return std::nullopt;
     }
     Run run{last.number(0), last.text(1), {}};
-    Statement changes(handle, "SELECT url, action, prior_text, prior_etag, sent_text, etag_after, confirmed "
-                              "FROM changes WHERE run = ? ORDER BY url");
+    Statement changes = prepare("SELECT url, action, prior_text, prior_etag, sent_text, etag_after, confirmed "
+                                "FROM changes WHERE run = ? ORDER BY url");
     changes.bind(1, run.id);
     while (changes.step()) {
         run.changes.push_back({changes.text(0), static_cast<Action>(changes.number(1)), changes.text(2),
@@ -185,14 +198,14 @@ std::optional<CardJournal::Run> CardJournal::lastRun(const std::string& book, co
 }
 
 void CardJournal::markUndone(std::int64_t run) {
-    Statement(db(), "UPDATE runs SET undone = 1 WHERE run = ?").bind(1, run).step();
+    prepare("UPDATE runs SET undone = 1 WHERE run = ?").bind(1, run).step();
 }
 
 void CardJournal::followRestoredCard(const std::string& url, const std::string& oldEtag, const std::string& newEtag) {
     if (oldEtag.empty()) {
         return;
     }
-    Statement(db(), "UPDATE changes SET etag_after = ?3 WHERE url = ?1 AND etag_after = ?2")
+    prepare("UPDATE changes SET etag_after = ?3 WHERE url = ?1 AND etag_after = ?2")
         .bind(1, url)
         .bind(2, oldEtag)
         .bind(3, newEtag)

@@ -62,7 +62,10 @@ public:
     void followRestoredCard(const std::string& url, const std::string& oldEtag, const std::string& newEtag);
 
 private:
+    class Statement;
+
     sqlite3* db();
+    Statement prepare(const std::string& sql);
     void exec(const char* sql);
     [[noreturn]] void fail(const std::string& action);
 
@@ -71,6 +74,7 @@ private:
         void operator()(sqlite3* db) const noexcept;
     };
     std::unique_ptr<sqlite3, Closer> m_db;
+    std::unique_ptr<Statement> m_intend; // declared after m_db, so finalized before it closes
 };
 
 } // namespace korvex::davbackend

@@ -47,6 +47,17 @@ vcard::Card readableCard(const std::string& text) {
     }
 }
 
+// One text of what Korvex owns in each card, in index order; empty for a card this run deleted.
+template <typename Text>
+std::vector<std::string> ownedTexts(const std::vector<CardEntry>& entries, Text text) {
+    std::vector<std::string> result;
+    result.reserve(entries.size());
+    for (const CardEntry& card : entries) {
+        result.push_back(card.deleted ? std::string() : text(vcard::readOwned(card.card)));
+    }
+    return result;
+}
+
 } // namespace
 
 DavCollection::DavCollection(carddav::CardDavClient& client, std::string url, categories::CategoryNames categoryNames,
@@ -79,21 +90,11 @@ const CardEntry& DavCollection::entry(std::int64_t index) const {
 }
 
 std::vector<std::string> DavCollection::subjects() const {
-    std::vector<std::string> result;
-    result.reserve(m_entries.size());
-    for (const CardEntry& card : m_entries) {
-        result.push_back(card.deleted ? std::string() : vcard::readOwned(card.card).displayName);
-    }
-    return result;
+    return ownedTexts(m_entries, [](const vcard::AddressCard& owned) { return owned.displayName; });
 }
 
 std::vector<std::string> DavCollection::recordKeys() const {
-    std::vector<std::string> result;
-    result.reserve(m_entries.size());
-    for (const CardEntry& card : m_entries) {
-        result.push_back(card.deleted ? std::string() : vcard::readOwned(card.card).recordKey.value_or(std::string()));
-    }
-    return result;
+    return ownedTexts(m_entries, [](const vcard::AddressCard& owned) { return owned.recordKey.value_or(""); });
 }
 
 std::int64_t DavCollection::create(const vcard::AddressCard& address) {
@@ -102,8 +103,9 @@ std::int64_t DavCollection::create(const vcard::AddressCard& address) {
     m_entries.push_back({m_url + uid + ".vcf", "", vcard::newCard(address, uid, m_version), false, {}});
     m_wanted.emplace_back(address);
     const std::int64_t index = count() - 1;
-    journalIntent(index, CardJournal::Action::Created, {}, {});
-    queuePut(index, true);
+    std::string text = vcard::serialiseCard(m_entries.back().card);
+    journalIntent(index, CardJournal::Action::Created, {}, {}, text);
+    queuePut(index, true, std::move(text));
     return index;
 }
 
@@ -115,16 +117,17 @@ void DavCollection::update(std::int64_t index, const vcard::AddressCard& address
         throw core::Error(core::errors::ServerError, "the card " + card.url + " was deleted by this run");
     }
     journalRun(); // a run that saves counts as the last run even where it changes nothing
-    if (vcard::sameOwned(card.card, address, true)) {
+    vcard::Card next = card.card;
+    if (!vcard::applyOwned(next, address, true)) {
         return;
     }
     std::string prior = m_journaling ? priorText(card) : std::string();
-    const std::string priorEtag = card.etag;
-    vcard::applyOwned(card.card, address, true);
-    vcard::setRevision(card.card, std::chrono::system_clock::now());
-    journalIntent(index, CardJournal::Action::Updated, std::move(prior), priorEtag);
+    vcard::setRevision(next, std::chrono::system_clock::now());
+    card.card = std::move(next);
+    std::string text = vcard::serialiseCard(card.card);
+    journalIntent(index, CardJournal::Action::Updated, std::move(prior), card.etag, text);
     m_wanted[static_cast<std::size_t>(index)] = address;
-    queuePut(index, false);
+    queuePut(index, false, std::move(text));
 }
 
 void DavCollection::remove(std::int64_t index) {
@@ -135,7 +138,7 @@ void DavCollection::remove(std::int64_t index) {
         return;
     }
     card.deleted = true;
-    journalIntent(index, CardJournal::Action::Deleted, m_journaling ? priorText(card) : std::string(), card.etag);
+    journalIntent(index, CardJournal::Action::Deleted, m_journaling ? priorText(card) : std::string(), card.etag, {});
     queueDelete(index);
 }
 
@@ -145,7 +148,7 @@ void DavCollection::requireWritable() const {
     }
 }
 
-void DavCollection::queuePut(std::int64_t index, bool creating) {
+void DavCollection::queuePut(std::int64_t index, bool creating, std::string text) {
     CardEntry& card = m_entries[static_cast<std::size_t>(index)];
     if (!creating && card.etag.empty()) {
         // An earlier write of this card has not named its version yet.
@@ -159,16 +162,15 @@ void DavCollection::queuePut(std::int64_t index, bool creating) {
     }
     const carddav::Precondition precondition =
         creating ? carddav::Precondition::create() : carddav::Precondition::replacing(card.etag);
-    m_client.submitPut(card.url, vcard::serialiseCard(card.card), precondition,
-                       [this, index, creating](carddav::WriteReport report) {
-                           if (report.error) {
-                               failed(index, report.error->detail());
-                           } else if (report.result.outcome == carddav::WriteOutcome::Conflict) {
-                               m_conflicts.push_back({index, creating ? Write::Create : Write::Update});
-                           } else {
-                               m_entries[static_cast<std::size_t>(index)].etag = report.result.etag;
-                           }
-                       });
+    m_client.submitPut(card.url, std::move(text), precondition, [this, index, creating](carddav::WriteReport report) {
+        if (report.error) {
+            failed(index, report.error->detail());
+        } else if (report.result.outcome == carddav::WriteOutcome::Conflict) {
+            m_conflicts.push_back({index, creating ? Write::Create : Write::Update});
+        } else {
+            m_entries[static_cast<std::size_t>(index)].etag = report.result.etag;
+        }
+    });
     keepQueueShort();
 }
 
@@ -256,7 +258,9 @@ bool DavCollection::settleCreate(CardEntry& card) {
         return std::string();
     };
     if (uid(vcard::parseCard(stored.vcard)) != uid(card.card)) {
-        throw core::Error(core::errors::ServerError, "a card with its UID exists already at " + card.url);
+        throw core::Error(core::errors::ServerError, "another card (UID " + uid(vcard::parseCard(stored.vcard)) +
+                                                         ") exists already at " + card.url +
+                                                         "; the new card was not written");
     }
     card.etag = stored.etag;
     return true;
@@ -312,7 +316,7 @@ void DavCollection::journalRun() {
 
 // Written before the write is sent: whatever happens to the run, the journal knows the card.
 void DavCollection::journalIntent(std::int64_t index, CardJournal::Action action, std::string prior,
-                                  std::string priorEtag) {
+                                  std::string priorEtag, const std::string& sent) {
     if (!m_journaling) {
         return;
     }
@@ -323,7 +327,7 @@ void DavCollection::journalIntent(std::int64_t index, CardJournal::Action action
     change.action = action;
     change.priorText = std::move(prior);
     change.priorEtag = std::move(priorEtag);
-    change.sentText = card.deleted ? std::string() : vcard::serialiseCard(card.card);
+    change.sentText = sent;
     m_journaling->journal->intend(*m_journaling->run, change);
     m_journaling->pending.insert(index);
 }

@@ -72,7 +72,8 @@ private:
     };
 
     void requireWritable() const;
-    void queuePut(std::int64_t index, bool creating);
+    // `text`: the card as sent.
+    void queuePut(std::int64_t index, bool creating, std::string text);
     void queueDelete(std::int64_t index);
     void keepQueueShort();
     void resolve(const Conflict& conflict);
@@ -82,7 +83,8 @@ private:
     std::string nameOf(std::int64_t index) const;
     void failed(std::int64_t index, const std::string& why);
     void journalRun();
-    void journalIntent(std::int64_t index, CardJournal::Action action, std::string prior, std::string priorEtag);
+    void journalIntent(std::int64_t index, CardJournal::Action action, std::string prior, std::string priorEtag,
+                       const std::string& sent);
     void confirmJournal();
     std::string priorText(const CardEntry& card) const;
     bool putBack(CardJournal& journal, const CardJournal::Change& change, const CardEntry* card);

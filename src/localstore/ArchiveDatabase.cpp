@@ -127,7 +127,6 @@ void ArchiveDatabase::open() {
         sqlite3_busy_handler(m_db->handle(), &ArchiveDatabase::onBusy, this);
         m_statements = std::make_unique<Statements>(m_db->handle(), version != kFirstArchiveFormatVersion);
         return;
-        return;
     }
     const int version = validateArchiveFile(file, m_name, m_options.busyTimeout);
     {
@@ -612,22 +611,28 @@ void ArchiveDatabase::beginJournal(const std::string& definition, int keep) {
 david::UndoOutcome ArchiveDatabase::undoLastRun(const std::string& definition, bool dryRun) {
     return guarded("undo a run", [this, &definition, dryRun] {
         if (!m_db) {
-            throw storeError("archive " + m_name + ": no run of the definition " + definition +
-                             " is kept that could be undone");
+            throw RunJournal::noRunToUndo(m_name, definition);
         }
         if (dryRun) {
             read();
-        } else {
-            beginGroup();
-        }
-        david::UndoOutcome outcome = RunJournal::undo(m_db->handle(), m_name, definition, dryRun);
-        if (dryRun) {
+            david::UndoOutcome outcome = RunJournal::undo(m_db->handle(), m_name, definition, dryRun);
             afterReading();
-        } else {
+            return outcome;
+        }
+        if (m_state == State::Writing) {
+            commitGroup(); // what this session saved before stays, whatever becomes of the undo
+        }
+        beginGroup();
+        try {
+            david::UndoOutcome outcome = RunJournal::undo(m_db->handle(), m_name, definition, dryRun);
             m_ids.reset(); // items came back in their old places
             commitGroup();
+            return outcome;
+        } catch (...) {
+            // All or nothing: a half-undone run would count its restored items as changed since.
+            rollbackQuietly();
+            throw;
         }
-        return outcome;
     });
 }
 

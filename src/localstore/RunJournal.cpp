@@ -51,16 +51,6 @@ bool hasJournal(sqlite3* db) {
     return statement.columnInt64(0) == 1;
 }
 
-void stepOnce(SqliteStatement& statement) {
-    const StatementReset reset(statement);
-    statement.step();
-}
-
-std::string nowText() {
-    return core::isoTimestamp(core::utcTimestamp(std::chrono::system_clock::now()), core::SecondFraction::None).str() +
-           "Z";
-}
-
 } // namespace
 
 struct RunJournal::Statements {
@@ -85,25 +75,28 @@ RunJournal::Statements& RunJournal::statements() {
         return *m_statements;
     }
     createTables(m_db);
+    // The oldest runs beyond the kept number go, the new one counted, before the new one takes the row
+    // numbers after the last row left: an emptied table numbers its rows from 1 again.
+    const auto keepBefore = static_cast<std::int64_t>(m_keep - 1);
+    SqliteStatement prune(m_db, "DELETE FROM journal_items WHERE rowid < coalesce((SELECT min(first_row) FROM "
+                                "(SELECT first_row FROM journal_runs ORDER BY run DESC LIMIT ?)), "
+                                "9223372036854775807)");
+    prune.bind(1, keepBefore);
+    prune.step();
+    SqliteStatement pruneRuns(
+        m_db,
+        "DELETE FROM journal_runs WHERE run IN (SELECT run FROM journal_runs ORDER BY run DESC LIMIT -1 OFFSET ?)");
+    pruneRuns.bind(1, keepBefore);
+    pruneRuns.step();
     {
         SqliteStatement begin(m_db, "INSERT INTO journal_runs (first_row, started, definition) VALUES "
                                     "((SELECT coalesce(max(rowid), 0) + 1 FROM journal_items), ?, ?)");
-        const std::string started = nowText();
+        const std::string started = core::utcText(std::chrono::system_clock::now(), core::SecondFraction::None);
         begin.bind(1, std::string_view(started));
         begin.bind(2, std::string_view(m_definition));
         begin.step();
     }
     const std::int64_t run = sqlite3_last_insert_rowid(m_db);
-    // The oldest runs beyond the kept number go, this one counted.
-    SqliteStatement prune(m_db, "DELETE FROM journal_items WHERE rowid < (SELECT min(first_row) FROM "
-                                "(SELECT first_row FROM journal_runs ORDER BY run DESC LIMIT ?))");
-    prune.bind(1, static_cast<std::int64_t>(m_keep));
-    prune.step();
-    SqliteStatement pruneRuns(
-        m_db,
-        "DELETE FROM journal_runs WHERE run IN (SELECT run FROM journal_runs ORDER BY run DESC LIMIT -1 OFFSET ?)");
-    pruneRuns.bind(1, static_cast<std::int64_t>(m_keep));
-    pruneRuns.step();
     m_statements = std::make_unique<Statements>(m_db);
     m_run = run; // only once everything above held
     return *m_statements;
@@ -144,12 +137,14 @@ void RunJournal::deleting(std::int64_t id) {
     record(s.deleting, id);
 }
 
+core::Error RunJournal::noRunToUndo(const std::string& archiveName, const std::string& definition) {
+    return storeError("archive " + archiveName + ": no run of the definition " + definition +
+                      " is kept that could be undone");
+}
+
 david::UndoOutcome RunJournal::undo(sqlite3* db, const std::string& archiveName, const std::string& definition,
                                     bool dryRun) {
-    const auto noRun = [&] {
-        return storeError("archive " + archiveName + ": no run of the definition " + definition +
-                          " is kept that could be undone");
-    };
+    const auto noRun = [&] { return noRunToUndo(archiveName, definition); };
     if (!hasJournal(db)) {
         throw noRun();
     }
@@ -255,7 +250,7 @@ david::UndoOutcome RunJournal::undo(sqlite3* db, const std::string& archiveName,
     if (!dryRun) {
         SqliteStatement undone(db, "UPDATE journal_runs SET undone = 1 WHERE run = ?");
         undone.bind(1, run);
-        stepOnce(undone);
+        undone.step();
     }
     return outcome;
 }

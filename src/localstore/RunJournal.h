@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Error.h"
 #include "david/DavidServer.h"
 #include "localstore/ItemRecord.h"
 #include "localstore/SqliteStatement.h"
@@ -33,6 +34,7 @@ public:
     void updating(std::int64_t id, FieldMask fields, const ItemRecord& record, BindScratch& scratch);
     void deleting(std::int64_t id);
 
+    static core::Error noRunToUndo(const std::string& archiveName, const std::string& definition);
     // Inside a write transaction, or a read transaction for `dryRun`.
     static david::UndoOutcome undo(sqlite3* db, const std::string& archiveName, const std::string& definition,
                                    bool dryRun);

@@ -261,32 +261,28 @@ public:
     }
 
     std::vector<std::string> Subjects() const override {
-        std::vector<std::string> subjects = allDeleted() ? std::vector<std::string>() : m_real->Subjects();
-        for (auto& [index, saved] : m_memory.saved) {
-            if (index >= 0 && static_cast<std::size_t>(index) < subjects.size() && saved.subject) {
-                subjects[static_cast<std::size_t>(index)] = *saved.subject;
-            }
-        }
-        for (std::int64_t k = 1; k <= m_memory.created; ++k) {
-            subjects.push_back(m_memory.saved.at(-k).subject.value_or(std::string()));
-        }
-        return subjects;
+        return withSaved(allDeleted() ? std::vector<std::string>() : m_real->Subjects(), &ItemDelta::subject);
     }
 
     std::vector<std::string> RecordKeys() const override {
-        std::vector<std::string> keys = allDeleted() ? std::vector<std::string>() : m_real->RecordKeys();
-        for (auto& [index, saved] : m_memory.saved) {
-            if (index >= 0 && static_cast<std::size_t>(index) < keys.size() && saved.recordKey) {
-                keys[static_cast<std::size_t>(index)] = *saved.recordKey;
-            }
-        }
-        for (std::int64_t k = 1; k <= m_memory.created; ++k) {
-            keys.push_back(m_memory.saved.at(-k).recordKey.value_or(std::string()));
-        }
-        return keys;
+        return withSaved(allDeleted() ? std::vector<std::string>() : m_real->RecordKeys(), &ItemDelta::recordKey);
     }
 
 private:
+    // The archive's texts of one member, in index order, as this dry run would have left them.
+    std::vector<std::string> withSaved(std::vector<std::string> texts,
+                                       std::optional<std::string> ItemDelta::*member) const {
+        for (auto& [index, saved] : m_memory.saved) {
+            if (index >= 0 && static_cast<std::size_t>(index) < texts.size() && saved.*member) {
+                texts[static_cast<std::size_t>(index)] = *(saved.*member);
+            }
+        }
+        for (std::int64_t k = 1; k <= m_memory.created; ++k) {
+            texts.push_back((m_memory.saved.at(-k).*member).value_or(std::string()));
+        }
+        return texts;
+    }
+
     bool allDeleted() const { return m_memory.deleted > 0 && m_memory.deleted >= m_real->Count(); }
     std::int64_t realCount() const { return allDeleted() ? 0 : m_real->Count(); }
 

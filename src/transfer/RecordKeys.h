@@ -31,8 +31,6 @@ public:
     // Marks an item of this definition as found by a record of the run; false when it already was.
     bool markSeen(std::int64_t index);
     bool seen(std::int64_t index) const;
-    // Room for `entries` items of this definition in all.
-    void reserve(std::int64_t entries) { m_items.reserve(static_cast<std::size_t>(entries)); }
 
     // This definition's items, by record key.
     const std::unordered_map<std::string, std::int64_t>& items() const { return m_items; }

@@ -119,14 +119,19 @@ struct KeyColumn {
     // the run's RecordKeyIndex instead, which spares a second copy of every key.
     std::unordered_set<std::string> newKeys;
 
-    // False when an earlier record of the run had the key.
-    bool firstSight(const std::string& recordKey, RecordKeyIndex* keys) {
+    // What a record's key found: whether an earlier record of the run had it, and the definition's item
+    // with it, if there is one.
+    struct Sight {
+        bool repeated = false;
+        std::optional<std::int64_t> item;
+    };
+    Sight see(const std::string& recordKey, RecordKeyIndex* keys) {
         if (keys) {
             if (const auto index = keys->find(recordKey)) {
-                return keys->markSeen(*index);
+                return {!keys->markSeen(*index), index};
             }
         }
-        return newKeys.insert(recordKey).second;
+        return {!newKeys.insert(recordKey).second, std::nullopt};
     }
 };
 
@@ -273,12 +278,12 @@ std::int64_t Run::transferRecords(source::PrefetchedRecords& records, david::Arc
         // A record's key counts as in the source even when the record itself is left alone.
         std::string key;
         std::string recordKey;
-        bool repeated = false;
+        KeyColumn::Sight sight;
         if (m_key) {
             key = core::toText(row.value(m_key->column));
             if (!key.empty()) {
                 recordKey = recordKeyText(m_key->mark, key);
-                repeated = !m_key->firstSight(recordKey, keys);
+                sight = m_key->see(recordKey, keys);
             }
         }
         if (!composer.hasDisplayName(row)) {
@@ -286,8 +291,8 @@ std::int64_t Run::transferRecords(source::PrefetchedRecords& records, david::Arc
             continue;
         }
         const std::string displayName = composer.ComposeDisplayName(row);
-        if (m_key && (recordKey.empty() || repeated)) {
-            m_observer.recordKeyRejected(displayName, key, repeated ? KeyProblem::Duplicate : KeyProblem::Empty);
+        if (m_key && (recordKey.empty() || sight.repeated)) {
+            m_observer.recordKeyRejected(displayName, key, sight.repeated ? KeyProblem::Duplicate : KeyProblem::Empty);
             continue;
         }
         auto items = archive.AllItems();
@@ -298,7 +303,7 @@ std::int64_t Run::transferRecords(source::PrefetchedRecords& records, david::Arc
                 deletionPending = false;
             }
         } else {
-            item = findItem(*items, subjects, keys, displayName, recordKey);
+            item = sight.item ? items->item(*sight.item) : findItem(*items, subjects, keys, displayName, recordKey);
         }
         const bool isNew = !item;
         if (isNew) {
@@ -358,17 +363,11 @@ std::size_t Run::keyColumnIndex(const source::RecordSet& records) const {
     }
 }
 
-// By key where the run has one: the item with the record's key, else an item without any key that
-// has the display name (an item written before the definition had a key column), which takes the key
-// over. Without a key, the item with the display name.
+// The item with the display name; for a keyed run whose key no item has, only an item without any key
+// (one written before the definition had a key column), which takes the key over.
 std::unique_ptr<david::Item> Run::findItem(david::ItemCollection& items, const SubjectIndex& subjects,
                                            RecordKeyIndex* keys, const std::string& displayName,
                                            const std::string& recordKey) const {
-    if (keys) {
-        if (const auto index = keys->find(recordKey)) {
-            return items.item(*index);
-        }
-    }
     std::unique_ptr<david::Item> item;
     const auto found = subjects.find(displayName, [&](std::int64_t index) {
         if (keys && keys->hasKey(index)) {
@@ -416,21 +415,19 @@ void Run::removeMissing(david::Archive& archive, const ReadyArchive& ready, Comm
 // A source that suddenly returns few records (a broken view, a wrong filter) must not empty the archive.
 void Run::refuseMassRemoval(std::size_t removals, std::int64_t ownItems) const {
     const auto count = static_cast<std::int64_t>(removals);
-    const bool overLimit =
-        count >= ownItems || count * 100 > static_cast<std::int64_t>(m_definition.removalLimitPercent) * ownItems;
+    const bool all = count >= ownItems;
+    const bool overLimit = all || count * 100 > static_cast<std::int64_t>(m_definition.removalLimitPercent) * ownItems;
     if (!overLimit || m_request.allowMassDelete || m_observer.allowMassRemoval(count, ownItems)) {
         return;
     }
-    if (count >= ownItems) {
+    if (all) {
         throw core::Error(core::errors::InvalidPropertyValue,
                           englishDetail(core::TextKey::DetailRemovalOfAll, {std::to_string(ownItems)}));
     }
-    if (count * 100 > static_cast<std::int64_t>(m_definition.removalLimitPercent) * ownItems) {
-        throw core::Error(
-            core::errors::InvalidPropertyValue,
-            englishDetail(core::TextKey::DetailRemovalOverLimit, {std::to_string(count), std::to_string(ownItems),
-                                                                  std::to_string(m_definition.removalLimitPercent)}));
-    }
+    throw core::Error(
+        core::errors::InvalidPropertyValue,
+        englishDetail(core::TextKey::DetailRemovalOverLimit, {std::to_string(count), std::to_string(ownItems),
+                                                              std::to_string(m_definition.removalLimitPercent)}));
 }
 
 // Without `waitForOthers`, an archive that another run holds gives nothing at once.

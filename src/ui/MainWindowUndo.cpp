@@ -1,6 +1,7 @@
 // "Letzten Lauf rückgängig machen": what the undo would do is asked first, then done.
 #include "ui/MainWindow.h"
 
+#include "batch/UndoRun.h"
 #include "core/DefinitionFile.h"
 #include "core/Error.h"
 #include "core/Texts.h"
@@ -9,21 +10,6 @@
 #include "ui/Captions.h"
 
 namespace korvex::ui {
-
-namespace {
-
-david::UndoOutcome undoIn(david::DavidApi& api, const core::Definition& definition, const std::string& journalName,
-                          bool dryRun) {
-    const auto session = dryRun ? api.LogonToRead("", "", "", "", "", "AUTH") : david::logon(api);
-    const auto archive = session->GetArchive(definition.archive);
-    // Another run into the archive is waited for, as a run would.
-    const auto lease = dryRun ? nullptr : archive->LockForRun([] { return true; });
-    david::UndoOutcome outcome = archive->UndoLastRun(journalName, dryRun);
-    session->Logoff();
-    return outcome;
-}
-
-} // namespace
 
 void MainWindow::undoLastRun() {
     if (m_state.running() || m_context.api == nullptr) {
@@ -35,7 +21,7 @@ void MainWindow::undoLastRun() {
         david::UndoOutcome predicted;
         {
             const BusyCursor busy;
-            predicted = undoIn(*m_context.api, definition, journalName, true);
+            predicted = batch::undoLastRun(*m_context.api, definition.archive, journalName, true, {});
         }
         const QString question = QString::fromStdString(core::formatText(
             core::text(core::TextKey::UndoQuestion, language()),
@@ -47,7 +33,8 @@ void MainWindow::undoLastRun() {
         david::UndoOutcome done;
         {
             const BusyCursor busy;
-            done = undoIn(*m_context.api, definition, journalName, false);
+            // Another run into the archive is waited for, as a run would.
+            done = batch::undoLastRun(*m_context.api, definition.archive, journalName, false, [] { return true; });
         }
         std::string names;
         for (const std::string& name : done.leftAlone) {

@@ -92,6 +92,18 @@ TEST_P(UndoRunTest, OnlyTheNewestRunsAreKeptAndEachCanBeUndoneInTurn) {
     EXPECT_EQ(snapshot(), afterFirst);
 }
 
+// Keeping one run prunes every earlier row before the run writes its own.
+TEST_P(UndoRunTest, AJournalOfOneRunStillUndoesThatRun) {
+    m_definition.journalRuns = 1;
+    ASSERT_EQ(run(), 0) << m_err.str();
+    const auto afterFirst = snapshot();
+    sql("update kunden set ORT = 'Ulm' where NR in ('K1', 'K2')");
+    ASSERT_EQ(run(), 0) << m_err.str();
+    ASSERT_EQ(undo(), 0) << m_err.str();
+    EXPECT_NE(m_out.str().find("restored:         2\n"), std::string::npos) << m_out.str();
+    EXPECT_EQ(snapshot(), afterFirst);
+}
+
 INSTANTIATE_TEST_SUITE_P(Destinations, UndoRunTest,
                          ::testing::Values(Destination{"LocalStore", nullptr},
                                            Destination{"Radicale", "KORVEX_RADICALE_URL"}),

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -148,6 +149,13 @@ int main(int argc, char** argv) {
             MainWindow window(context(language));
             connectAndLink(window);
             ok = save(window, folder, QStringLiteral("connected-") + suffix) && ok;
+            // The options menu with the items beyond the designed ones.
+            auto* options = window.findChild<QMenu*>(QStringLiteral("mnuoptions"));
+            window.show();
+            options->popup(window.mapToGlobal(QPoint(40, 20)));
+            QApplication::processEvents();
+            ok = save(*options, folder, QStringLiteral("options-menu-") + suffix) && ok;
+            options->close();
         }
     }
     {
