@@ -33,7 +33,7 @@ constexpr std::chrono::milliseconds kHandOverLimit{250};
 // The id is given, not chosen by SQLite, which would take the highest id in the table plus one and so
 // reuse the id of a deleted last item: a collection still holding it would then show another item.
 std::string insertSql() {
-    std::string sql = "INSERT INTO items (" + recordColumnList() + ", id) VALUES (?";
+    std::string sql = "INSERT OR FAIL INTO items (" + recordColumnList() + ", id) VALUES (?";
     for (int i = 0; i < kRecordColumns; ++i) {
         sql += ", ?";
     }
@@ -142,6 +142,7 @@ void ArchiveDatabase::open() {
         // Both are settings of the connection; WAL is also kept in the file, which is made with it.
         m_db->exec("PRAGMA journal_mode = WAL");
         m_db->exec("PRAGMA synchronous = NORMAL");
+        m_db->exec("PRAGMA temp_store = MEMORY");
         // Replaces SQLite's own copying after commits.
         m_logCopier =
             std::make_unique<LogCopier>(file, m_options.logCopyPages, m_options.logWaitPages, m_options.busyTimeout);
@@ -274,6 +275,7 @@ void ArchiveDatabase::rollbackQuietly() noexcept {
 
 void ArchiveDatabase::release() noexcept {
     rollbackQuietly();
+    m_journal.reset(); // its recording ends with the connection
     m_logCopier.reset();
     m_statements.reset();
     m_db.reset();
@@ -524,10 +526,8 @@ std::vector<std::string> ArchiveDatabase::columnTexts(const Snapshot& snapshot, 
 std::int64_t ArchiveDatabase::insert(const ItemRecord& record) {
     return guarded("save an item", [this, &record] {
         beginGroup();
-        // The journal's entry goes first: a failure commits what the group holds, and an entry without
-        // its change is harmless where a change without its entry could not be undone.
         if (m_journal) {
-            m_journal->created(m_nextId);
+            m_journal->beforeChange();
         }
         SqliteStatement& statement = *m_statements->insert;
         {
@@ -561,7 +561,7 @@ bool ArchiveDatabase::update(std::int64_t id, const ItemRecord& record, FieldMas
     return guarded("save an item", [this, id, &record, fields] {
         beginGroup();
         if (m_journal) {
-            m_journal->updating(id, fields, record, m_statements->scratch);
+            m_journal->beforeChange();
         }
         SqliteStatement& statement = updateStatement(fields);
         {
@@ -587,7 +587,7 @@ bool ArchiveDatabase::remove(std::int64_t id) {
     return guarded("delete an item", [this, id] {
         beginGroup();
         if (m_journal) {
-            m_journal->deleting(id);
+            m_journal->beforeChange();
         }
         SqliteStatement& statement = m_statements->remove;
         {
@@ -603,8 +603,18 @@ bool ArchiveDatabase::remove(std::int64_t id) {
 }
 
 void ArchiveDatabase::beginJournal(const std::string& definition, int keep) {
-    if (m_db && m_mode == OpenMode::ReadWrite && keep > 0) {
-        m_journal = std::make_unique<RunJournal>(m_db->handle(), definition, keep);
+    guarded("begin the journal", [this, &definition, keep] {
+        endJournal();
+        if (m_db && m_mode == OpenMode::ReadWrite && keep > 0) {
+            m_journal = std::make_unique<RunJournal>(m_db->handle(), definition, keep);
+        }
+    });
+}
+
+void ArchiveDatabase::endJournal() {
+    if (m_journal) {
+        m_journal->stop();
+        m_journal.reset();
     }
 }
 
@@ -613,6 +623,7 @@ david::UndoOutcome ArchiveDatabase::undoLastRun(const std::string& definition, b
         if (!m_db) {
             throw RunJournal::noRunToUndo(m_name, definition);
         }
+        endJournal(); // the undo is no change of the run before it
         if (dryRun) {
             read();
             david::UndoOutcome outcome = RunJournal::undo(m_db->handle(), m_name, definition, dryRun);

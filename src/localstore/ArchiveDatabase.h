@@ -111,6 +111,7 @@ private:
     void changed();
     void commitGroupIfDue();
     void commitGroup();
+    void endJournal();
     std::int64_t dataVersion();
     SqliteStatement& updateStatement(FieldMask fields);
     bool exists(std::int64_t id);

@@ -256,13 +256,23 @@ void bindField(SqliteStatement& statement, int index, int field, const ItemRecor
 
 namespace {
 
-std::string columnList(std::string_view recordKey) {
-    std::string text = "kind, kinds, Subject, DisplayName";
-    for (const auto name : core::kAddressPropertyNames) {
-        text += ", ";
+std::string columnList(std::string_view prefix, std::string_view recordKey) {
+    std::string text;
+    const auto add = [&](std::string_view name) {
+        text += text.empty() ? "" : ", ";
+        text += prefix;
         text += name;
+    };
+    for (const std::string_view name : {"kind", "kinds", "Subject", "DisplayName"}) {
+        add(name);
     }
-    text += ", PreferredType, Category, PlainText, ";
+    for (const auto name : core::kAddressPropertyNames) {
+        add(name);
+    }
+    for (const std::string_view name : {"PreferredType", "Category", "PlainText"}) {
+        add(name);
+    }
+    text += ", ";
     text += recordKey;
     return text;
 }
@@ -270,12 +280,17 @@ std::string columnList(std::string_view recordKey) {
 } // namespace
 
 const std::string& recordColumnList() {
-    static const std::string list = columnList("RecordKey");
+    static const std::string list = columnList("", "RecordKey");
     return list;
 }
 
 const std::string& recordColumnListWithoutKey() {
-    static const std::string list = columnList("NULL");
+    static const std::string list = columnList("", "NULL");
+    return list;
+}
+
+const std::string& oldRecordColumnList() {
+    static const std::string list = columnList("OLD.", "OLD.RecordKey");
     return list;
 }
 
@@ -296,6 +311,9 @@ void bindRecord(SqliteStatement& statement, int first, const ItemRecord& record,
     bindField(statement, first + kRecordKeyColumn, kRecordKeyField, record);
 }
 
+namespace {
+
+// True when saving `fields` would change the item; the parameters are those of updateSql.
 std::string changesSql(FieldMask fields) {
     std::string sql;
     int parameter = 1;
@@ -313,18 +331,10 @@ std::string changesSql(FieldMask fields) {
     return sql.empty() ? std::string("0") : sql;
 }
 
-int idParameter(FieldMask fields) {
-    int parameter = (fields & kPropertyFields) ? 3 : 1;
-    for (int field = 0; field < kFieldCount; ++field) {
-        if (fields & fieldBit(field)) {
-            ++parameter;
-        }
-    }
-    return parameter;
-}
+} // namespace
 
 std::string updateSql(FieldMask fields) {
-    std::string sql = "UPDATE items SET ";
+    std::string sql = "UPDATE OR FAIL items SET ";
     int parameter = 1;
     if (fields & kPropertyFields) {
         // The type codes of the properties left alone stay as they are.

@@ -69,6 +69,8 @@ struct BindScratch {
 const std::string& recordColumnList();
 // The same for reading an archive of the first format, which has no RecordKey column: NULL stands in.
 const std::string& recordColumnListWithoutKey();
+// The record's columns as a trigger's OLD row holds them, in the same order.
+const std::string& oldRecordColumnList();
 
 // Binds the record to parameters first .. first + kRecordColumns - 1. Text is bound without a copy:
 // the record and `scratch` must outlive the statement's step.
@@ -78,11 +80,6 @@ void bindRecord(SqliteStatement& statement, int first, const ItemRecord& record,
 // item whose id is the last parameter, which writes only when one of them differs from what is
 // stored; bindChanges fills the other parameters.
 std::string updateSql(FieldMask fields);
-// The condition of that UPDATE on its own, with the same parameters: true when saving `fields` would
-// change the item.
-std::string changesSql(FieldMask fields);
-// The index of the id's parameter in those statements.
-int idParameter(FieldMask fields);
 // Binds the members of `fields` for a statement of updateSql(fields); returns the id's parameter index.
 int bindChanges(SqliteStatement& statement, FieldMask fields, const ItemRecord& record, BindScratch& scratch);
 

@@ -3,6 +3,7 @@
 #include "core/IsoDate.h"
 #include "localstore/ItemRecord.h"
 #include "localstore/SqliteFailure.h"
+#include "localstore/SqliteStatement.h"
 #include "localstore/StoreError.h"
 
 #include <sqlite3.h>
@@ -51,29 +52,50 @@ bool hasJournal(sqlite3* db) {
     return statement.columnInt64(0) == 1;
 }
 
+constexpr const char* kTriggers[] = {"korvex_journal_created", "korvex_journal_updated", "korvex_journal_deleted"};
+
+void dropTriggers(sqlite3* db) {
+    for (const char* name : kTriggers) {
+        exec(db, std::string("DROP TRIGGER IF EXISTS temp.") + name);
+    }
+}
+
+// Temporary: they belong to this connection and go with it, so no other program's changes, nor a
+// later undo, are recorded as this run's.
+void createTriggers(sqlite3* db, std::int64_t run) {
+    const std::string runText = std::to_string(run);
+    const std::string entry = "INSERT OR FAIL INTO journal_items (run, id, action, revision, prior_revision, " +
+                              recordColumnList() + ") VALUES (" + runText + ", OLD.id, ";
+    exec(db, std::string("CREATE TEMP TRIGGER ") + kTriggers[0] +
+                 " AFTER INSERT ON main.items BEGIN INSERT OR FAIL INTO journal_items (run, id, action, revision) VALUES (" +
+                 runText + ", NEW.id, 1, NEW.Revision); END");
+    exec(db, std::string("CREATE TEMP TRIGGER ") + kTriggers[1] + " AFTER UPDATE ON main.items BEGIN " + entry +
+                 "2, NEW.Revision, OLD.Revision, " + oldRecordColumnList() + "); END");
+    exec(db, std::string("CREATE TEMP TRIGGER ") + kTriggers[2] + " AFTER DELETE ON main.items BEGIN " + entry +
+                 "3, NULL, OLD.Revision, " + oldRecordColumnList() + "); END");
+}
+
 } // namespace
-
-struct RunJournal::Statements {
-    explicit Statements(sqlite3* db)
-        : created(db, "INSERT INTO journal_items (run, id, action, revision) VALUES (?1, ?2, 1, 0)"),
-          deleting(db, "INSERT INTO journal_items (run, id, action, revision, prior_revision, " + recordColumnList() +
-                           ") SELECT ?1, id, 3, NULL, Revision, " + recordColumnList() + " FROM items WHERE id = ?2") {}
-
-    SqliteStatement created;
-    SqliteStatement deleting;
-    // Per set of fields, as the updates are: the same parameters as the update, then the run.
-    std::unordered_map<FieldMask, std::unique_ptr<SqliteStatement>> updating;
-};
 
 RunJournal::RunJournal(sqlite3* db, std::string definition, int keep)
     : m_db(db), m_definition(std::move(definition)), m_keep(keep) {}
 
 RunJournal::~RunJournal() = default;
 
-RunJournal::Statements& RunJournal::statements() {
+void RunJournal::stop() {
     if (m_run) {
-        return *m_statements;
+        dropTriggers(m_db);
+        m_run.reset();
     }
+}
+
+void RunJournal::beforeChange() {
+    if (!m_run) {
+        start();
+    }
+}
+
+void RunJournal::start() {
     createTables(m_db);
     // The oldest runs beyond the kept number go, the new one counted, before the new one takes the row
     // numbers after the last row left: an emptied table numbers its rows from 1 again.
@@ -97,44 +119,9 @@ RunJournal::Statements& RunJournal::statements() {
         begin.step();
     }
     const std::int64_t run = sqlite3_last_insert_rowid(m_db);
-    m_statements = std::make_unique<Statements>(m_db);
+    dropTriggers(m_db);
+    createTriggers(m_db, run);
     m_run = run; // only once everything above held
-    return *m_statements;
-}
-
-void RunJournal::record(SqliteStatement& statement, std::int64_t id) {
-    const StatementReset reset(statement);
-    statement.bind(1, *m_run);
-    statement.bind(2, id);
-    statement.step();
-}
-
-void RunJournal::created(std::int64_t id) {
-    Statements& s = statements();
-    record(s.created, id);
-}
-
-void RunJournal::updating(std::int64_t id, FieldMask fields, const ItemRecord& record, BindScratch& scratch) {
-    Statements& s = statements();
-    auto& statement = s.updating[fields];
-    if (!statement) {
-        const int idIndex = idParameter(fields);
-        statement = std::make_unique<SqliteStatement>(
-            m_db, "INSERT INTO journal_items (run, id, action, revision, prior_revision, " + recordColumnList() +
-                      ") SELECT ?" + std::to_string(idIndex + 1) + ", id, 2, Revision + 1, Revision, " +
-                      recordColumnList() + " FROM items WHERE id = ?" + std::to_string(idIndex) + " AND (" +
-                      changesSql(fields) + ")");
-    }
-    const StatementReset reset(*statement);
-    const int idIndex = bindChanges(*statement, fields, record, scratch);
-    statement->bind(idIndex, id);
-    statement->bind(idIndex + 1, *m_run);
-    statement->step();
-}
-
-void RunJournal::deleting(std::int64_t id) {
-    Statements& s = statements();
-    record(s.deleting, id);
 }
 
 core::Error RunJournal::noRunToUndo(const std::string& archiveName, const std::string& definition) {

@@ -2,37 +2,35 @@
 
 #include "core/Error.h"
 #include "david/DavidServer.h"
-#include "localstore/ItemRecord.h"
-#include "localstore/SqliteStatement.h"
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 struct sqlite3;
 
 namespace korvex::localstore {
 
 // What one run changes in an archive, kept in the archive's own database: each change and its entry
-// go into the same transaction, so a crash never leaves one without the other. An item keeps the state
+// go into the same statement, so a crash never leaves one without the other. An item keeps the state
 // it had before the run's first change of it, and the revision the run's last change gave it: undoing
 // tells an item changed since by its revision.
 //
-// Every call must come inside the caller's open write transaction, before the change it records.
+// The entries are written by triggers of this connection alone, which see the prior row as SQLite
+// holds it anyway: copying it with a statement of its own would look the item up and compare it again.
 class RunJournal {
 public:
     RunJournal(sqlite3* db, std::string definition, int keep);
     RunJournal(const RunJournal&) = delete;
     RunJournal& operator=(const RunJournal&) = delete;
+    // Recording ends with the connection, or with stop().
     ~RunJournal();
 
-    void created(std::int64_t id);
-    // Before an update of `fields` to what `record` holds; an update that would change nothing leaves
-    // no entry.
-    void updating(std::int64_t id, FieldMask fields, const ItemRecord& record, BindScratch& scratch);
-    void deleting(std::int64_t id);
+    // Inside the caller's open write transaction, before each change of the items: the run is entered
+    // with its first change, so a run that changes nothing keeps no entry.
+    void beforeChange();
+    // Ends the recording while the connection stays open: later changes are not this run's.
+    void stop();
 
     static core::Error noRunToUndo(const std::string& archiveName, const std::string& definition);
     // Inside a write transaction, or a read transaction for `dryRun`.
@@ -40,15 +38,12 @@ public:
                                    bool dryRun);
 
 private:
-    struct Statements;
-    void record(SqliteStatement& statement, std::int64_t id);
-    Statements& statements();
+    void start();
 
     sqlite3* m_db;
     std::string m_definition;
     int m_keep;
     std::optional<std::int64_t> m_run; // made with the first change
-    std::unique_ptr<Statements> m_statements;
 };
 
 } // namespace korvex::localstore

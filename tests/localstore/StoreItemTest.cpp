@@ -320,6 +320,28 @@ TEST_F(StoreItemTest, DeletingEveryItemThroughOneCollectionEmptiesTheArchive) {
     session->Logoff();
 }
 
+// A run's journal records its own changes only: what the same session changes after the run ended
+// (a next run keeping no journal) is no change of the run, and undoing the run leaves it alone.
+TEST_F(StoreItemTest, ChangesAfterARunsJournalEndedAreNotTheRuns) {
+    saveItems({"A"});
+    auto session = m_root.logon();
+    auto store = archive(*session);
+    const auto setCity = [&](const char* city) {
+        auto item = store->AllItems()->item(0);
+        item->SetProperty(AddressProperty::City, city);
+        item->Save();
+    };
+    store->BeginJournal("run.def", 5);
+    setCity("Bonn");
+    store->BeginJournal("next.def", 0);
+    setCity("Köln");
+    const david::UndoOutcome outcome = store->UndoLastRun("run.def", false);
+    EXPECT_EQ(outcome.restored, 0);
+    EXPECT_EQ(outcome.leftAlone, (std::vector<std::string>{"A"}));
+    EXPECT_EQ(store->AllItems()->item(0)->Property(AddressProperty::City), core::Value("Köln"));
+    session->Logoff();
+}
+
 TEST_F(StoreItemTest, LogItemsGoIntoTheTicAndKeepTheirSubject) {
     {
         auto session = m_root.logon();
