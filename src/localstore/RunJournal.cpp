@@ -66,9 +66,11 @@ void createTriggers(sqlite3* db, std::int64_t run) {
     const std::string runText = std::to_string(run);
     const std::string entry = "INSERT OR FAIL INTO journal_items (run, id, action, revision, prior_revision, " +
                               recordColumnList() + ") VALUES (" + runText + ", OLD.id, ";
-    exec(db, std::string("CREATE TEMP TRIGGER ") + kTriggers[0] +
-                 " AFTER INSERT ON main.items BEGIN INSERT OR FAIL INTO journal_items (run, id, action, revision) VALUES (" +
-                 runText + ", NEW.id, 1, NEW.Revision); END");
+    exec(
+        db,
+        std::string("CREATE TEMP TRIGGER ") + kTriggers[0] +
+            " AFTER INSERT ON main.items BEGIN INSERT OR FAIL INTO journal_items (run, id, action, revision) VALUES (" +
+            runText + ", NEW.id, 1, NEW.Revision); END");
     exec(db, std::string("CREATE TEMP TRIGGER ") + kTriggers[1] + " AFTER UPDATE ON main.items BEGIN " + entry +
                  "2, NEW.Revision, OLD.Revision, " + oldRecordColumnList() + "); END");
     exec(db, std::string("CREATE TEMP TRIGGER ") + kTriggers[2] + " AFTER DELETE ON main.items BEGIN " + entry +
