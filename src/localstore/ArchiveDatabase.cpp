@@ -266,6 +266,9 @@ void ArchiveDatabase::rollbackQuietly() noexcept {
     if (m_db && m_db->inTransaction()) {
         sqlite3_exec(m_db->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
     }
+    if (m_journal) {
+        m_journal->discardPending();
+    }
     if (m_state != State::Closed) {
         m_state = State::Idle;
     }
@@ -394,6 +397,9 @@ void ArchiveDatabase::commitGroupIfDue() {
 }
 
 void ArchiveDatabase::commitGroup() {
+    if (m_journal) {
+        m_journal->flush();
+    }
     if (m_nextId != m_storedNextId) {
         const StatementReset reset(m_statements->storeNextId);
         m_statements->storeNextId.bind(1, m_nextId);
@@ -537,6 +543,9 @@ std::int64_t ArchiveDatabase::insert(const ItemRecord& record) {
             statement.step();
         }
         const std::int64_t id = m_nextId++;
+        if (m_journal) {
+            m_journal->created(id);
+        }
         if (m_ids) {
             m_ids->push_back(id); // ids only grow, so the list stays in creation order
         }

@@ -8,7 +8,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -44,15 +46,20 @@ void createTables(sqlite3* db) {
     exec(db, "CREATE TABLE IF NOT EXISTS journal_items (run INTEGER NOT NULL, id INTEGER NOT NULL, action INTEGER "
              "NOT NULL, revision INTEGER, prior_revision INTEGER, " +
                  recordColumnList() + ")");
+    // The items a run created, as ranges of ids: a run creates its items one after the other, and a row
+    // per item would cost as much as the item's own.
+    exec(db, "CREATE TABLE IF NOT EXISTS journal_created (run INTEGER NOT NULL, first_id INTEGER NOT NULL, "
+             "last_id INTEGER NOT NULL)");
 }
 
-bool hasJournal(sqlite3* db) {
-    SqliteStatement statement(db, "SELECT count(*) FROM sqlite_master WHERE name = 'journal_runs'");
+bool hasTable(sqlite3* db, std::string_view name) {
+    SqliteStatement statement(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
+    statement.bind(1, name);
     statement.step();
     return statement.columnInt64(0) == 1;
 }
 
-constexpr const char* kTriggers[] = {"korvex_journal_created", "korvex_journal_updated", "korvex_journal_deleted"};
+constexpr const char* kTriggers[] = {"korvex_journal_updated", "korvex_journal_deleted"};
 
 void dropTriggers(sqlite3* db) {
     for (const char* name : kTriggers) {
@@ -61,19 +68,13 @@ void dropTriggers(sqlite3* db) {
 }
 
 // Temporary: they belong to this connection and go with it, so no other program's changes, nor a
-// later undo, are recorded as this run's.
+// later undo, are recorded as this run's. Created items are kept by the run itself, as ranges of ids.
 void createTriggers(sqlite3* db, std::int64_t run) {
-    const std::string runText = std::to_string(run);
     const std::string entry = "INSERT OR FAIL INTO journal_items (run, id, action, revision, prior_revision, " +
-                              recordColumnList() + ") VALUES (" + runText + ", OLD.id, ";
-    exec(
-        db,
-        std::string("CREATE TEMP TRIGGER ") + kTriggers[0] +
-            " AFTER INSERT ON main.items BEGIN INSERT OR FAIL INTO journal_items (run, id, action, revision) VALUES (" +
-            runText + ", NEW.id, 1, NEW.Revision); END");
-    exec(db, std::string("CREATE TEMP TRIGGER ") + kTriggers[1] + " AFTER UPDATE ON main.items BEGIN " + entry +
+                              recordColumnList() + ") VALUES (" + std::to_string(run) + ", OLD.id, ";
+    exec(db, std::string("CREATE TEMP TRIGGER ") + kTriggers[0] + " AFTER UPDATE ON main.items BEGIN " + entry +
                  "2, NEW.Revision, OLD.Revision, " + oldRecordColumnList() + "); END");
-    exec(db, std::string("CREATE TEMP TRIGGER ") + kTriggers[2] + " AFTER DELETE ON main.items BEGIN " + entry +
+    exec(db, std::string("CREATE TEMP TRIGGER ") + kTriggers[1] + " AFTER DELETE ON main.items BEGIN " + entry +
                  "3, NULL, OLD.Revision, " + oldRecordColumnList() + "); END");
 }
 
@@ -86,9 +87,35 @@ RunJournal::~RunJournal() = default;
 
 void RunJournal::stop() {
     if (m_run) {
+        flush();
         dropTriggers(m_db);
         m_run.reset();
     }
+}
+
+void RunJournal::created(std::int64_t id) {
+    if (m_created && m_created->second + 1 == id) {
+        m_created->second = id;
+        return;
+    }
+    flush();
+    m_created = {id, id};
+}
+
+void RunJournal::flush() {
+    if (!m_created) {
+        return;
+    }
+    SqliteStatement statement(m_db, "INSERT INTO journal_created (run, first_id, last_id) VALUES (?, ?, ?)");
+    statement.bind(1, *m_run);
+    statement.bind(2, m_created->first);
+    statement.bind(3, m_created->second);
+    statement.step();
+    m_created.reset();
+}
+
+void RunJournal::discardPending() noexcept {
+    m_created.reset();
 }
 
 void RunJournal::beforeChange() {
@@ -112,6 +139,7 @@ void RunJournal::start() {
         "DELETE FROM journal_runs WHERE run IN (SELECT run FROM journal_runs ORDER BY run DESC LIMIT -1 OFFSET ?)");
     pruneRuns.bind(1, keepBefore);
     pruneRuns.step();
+    exec(m_db, "DELETE FROM journal_created WHERE run NOT IN (SELECT run FROM journal_runs)");
     {
         SqliteStatement begin(m_db, "INSERT INTO journal_runs (first_row, started, definition) VALUES "
                                     "((SELECT coalesce(max(rowid), 0) + 1 FROM journal_items), ?, ?)");
@@ -134,7 +162,7 @@ core::Error RunJournal::noRunToUndo(const std::string& archiveName, const std::s
 david::UndoOutcome RunJournal::undo(sqlite3* db, const std::string& archiveName, const std::string& definition,
                                     bool dryRun) {
     const auto noRun = [&] { return noRunToUndo(archiveName, definition); };
-    if (!hasJournal(db)) {
+    if (!hasTable(db, "journal_runs")) {
         throw noRun();
     }
     SqliteStatement last(db, "SELECT run, started, first_row FROM journal_runs WHERE definition = ? AND undone = 0 "
@@ -149,10 +177,32 @@ david::UndoOutcome RunJournal::undo(sqlite3* db, const std::string& archiveName,
     outcome.started = std::string(last.columnText(1));
     last.reset();
 
+    // The ranges of the items the run created; a journal written before there were ranges has a row per
+    // created item instead.
+    std::vector<std::pair<std::int64_t, std::int64_t>> createdRanges;
+    const bool hasRanges = hasTable(db, "journal_created");
+    if (hasRanges) {
+        SqliteStatement ranges(db, "SELECT first_id, last_id FROM journal_created WHERE run = ? ORDER BY first_id");
+        ranges.bind(1, run);
+        while (ranges.step()) {
+            createdRanges.emplace_back(ranges.columnInt64(0), ranges.columnInt64(1));
+        }
+    }
+    const auto createdByRun = [&createdRanges](std::int64_t id) {
+        const auto after = std::ranges::upper_bound(createdRanges, id, {}, [](const auto& r) { return r.first; });
+        return after != createdRanges.begin() && id <= std::prev(after)->second;
+    };
+    // A created item still there comes first, as the run left it (revision 0) unless a later row of the
+    // run says otherwise.
     SqliteStatement entries(
         db, "SELECT j.id, j.action, j.revision, j.rowid, i.id IS NOT NULL, i.Revision, "
             "coalesce(i.Subject, j.Subject, '') FROM journal_items j "
-            "LEFT JOIN items i ON i.id = j.id WHERE j.rowid >= ?2 AND j.run = ?1 ORDER BY j.id, j.rowid");
+            "LEFT JOIN items i ON i.id = j.id WHERE j.rowid >= ?2 AND j.run = ?1" +
+                std::string(hasRanges ? " UNION ALL SELECT i.id, 1, 0, -1, 1, i.Revision, coalesce(i.Subject, '') "
+                                        "FROM journal_created c JOIN items i ON i.id BETWEEN c.first_id AND c.last_id "
+                                        "WHERE c.run = ?1"
+                                      : "") +
+                " ORDER BY 1, 4");
     SqliteStatement remove(db, "DELETE FROM items WHERE id = ?");
     // With its revision too: the item is as the run before left it, so that run can be undone next.
     const std::string columns = recordColumnList() + ", Revision";
@@ -183,7 +233,7 @@ david::UndoOutcome RunJournal::undo(sqlite3* db, const std::string& archiveName,
         const bool deletedAtEnd = item.lastAction == Deleted;
         const bool asTheRunLeftIt = item.exists && item.lastRevision && item.revision == *item.lastRevision;
         SqliteStatement* change = nullptr;
-        if (item.firstAction == Created) {
+        if (item.firstAction == Created || createdByRun(item.id)) {
             if (deletedAtEnd || !item.exists) {
                 return; // nothing left of it to take back
             }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 struct sqlite3;
 
@@ -29,6 +30,12 @@ public:
     // Inside the caller's open write transaction, before each change of the items: the run is entered
     // with its first change, so a run that changes nothing keeps no entry.
     void beforeChange();
+    // After the item `id` was inserted.
+    void created(std::int64_t id);
+    // Before the caller commits: writes what the run keeps in memory, in the same transaction.
+    void flush();
+    // After the caller rolled its transaction back.
+    void discardPending() noexcept;
     // Ends the recording while the connection stays open: later changes are not this run's.
     void stop();
 
@@ -43,7 +50,8 @@ private:
     sqlite3* m_db;
     std::string m_definition;
     int m_keep;
-    std::optional<std::int64_t> m_run; // made with the first change
+    std::optional<std::int64_t> m_run;                              // made with the first change
+    std::optional<std::pair<std::int64_t, std::int64_t>> m_created; // ids created since the last flush
 };
 
 } // namespace korvex::localstore

@@ -342,6 +342,35 @@ TEST_F(StoreItemTest, ChangesAfterARunsJournalEndedAreNotTheRuns) {
     session->Logoff();
 }
 
+// Undoing a run takes back exactly the items it created: not one another program created between
+// two of them, and not one it created and deleted again.
+TEST_F(StoreItemTest, UndoRemovesTheItemsTheRunCreatedAndNoneBetweenThem) {
+    saveItems({"before"});
+    auto session = m_root.logon();
+    auto store = archive(*session);
+    const auto create = [&](const char* name) {
+        auto item = store->AllItems()->NewItem(david::ItemKind::Address);
+        item->SetDisplayName(name);
+        item->Save();
+    };
+    store->BeginJournal("run.def", 5);
+    create("first");
+    create("created and deleted");
+    session->Commit();
+    saveItems({"another program's"});
+    create("after it");
+    auto items = store->AllItems();
+    items->item(2)->Delete();
+    session->Commit();
+    EXPECT_EQ(displayNames(*store->AllItems()),
+              (std::vector<std::string>{"before", "first", "another program's", "after it"}));
+    const david::UndoOutcome outcome = store->UndoLastRun("run.def", false);
+    EXPECT_EQ(outcome.restored, 2);
+    EXPECT_TRUE(outcome.leftAlone.empty());
+    EXPECT_EQ(displayNames(*store->AllItems()), (std::vector<std::string>{"before", "another program's"}));
+    session->Logoff();
+}
+
 TEST_F(StoreItemTest, LogItemsGoIntoTheTicAndKeepTheirSubject) {
     {
         auto session = m_root.logon();
