@@ -15,13 +15,13 @@
 #include "transfer/ItemComposer.h"
 #include "transfer/RecordKeys.h"
 #include "transfer/SubjectIndex.h"
+#include "transfer/TextTable.h"
 
 #include <algorithm>
 #include <chrono>
 #include <exception>
 #include <future>
 #include <optional>
-#include <unordered_set>
 
 namespace korvex::transfer {
 
@@ -117,7 +117,7 @@ struct KeyColumn {
     std::string mark;
     // The record keys read so far that no item of the definition had; the items' own keys are marked in
     // the run's RecordKeyIndex instead, which spares a second copy of every key.
-    std::unordered_set<std::string> newKeys;
+    TextTable newKeys;
 
     // What a record's key found: whether an earlier record of the run had it, and the definition's item
     // with it, if there is one.
@@ -125,13 +125,13 @@ struct KeyColumn {
         bool repeated = false;
         std::optional<std::int64_t> item;
     };
-    Sight see(const std::string& recordKey, RecordKeyIndex* keys) {
+    Sight see(std::string_view recordKey, RecordKeyIndex* keys) {
         if (keys) {
             if (const auto index = keys->find(recordKey)) {
                 return {!keys->markSeen(*index), index};
             }
         }
-        return {!newKeys.insert(recordKey).second, std::nullopt};
+        return {!newKeys.insert(recordKey, 0), std::nullopt};
     }
 };
 
@@ -264,7 +264,9 @@ std::int64_t Run::transferRecords(source::PrefetchedRecords& records, david::Arc
     const std::string written(core::text(core::TextKey::TransferWritten, m_request.language));
     bool deletionPending = true;
     std::int64_t count = 0;
-    std::string statusText; // one buffer for every record's status line
+    std::string statusText; // one buffer for every record's status line, and one for each key
+    std::string key;
+    std::string recordKey;
     for (;;) {
         // The source keeps the run waiting: what was saved meanwhile is made durable now.
         if (records.nextWaits()) {
@@ -276,13 +278,13 @@ std::int64_t Run::transferRecords(source::PrefetchedRecords& records, david::Arc
         // Asked before the record's change, not after: a stop never lets one more change through.
         yieldOrCancel(m_observer);
         // A record's key counts as in the source even when the record itself is left alone.
-        std::string key;
-        std::string recordKey;
+        recordKey.clear();
         KeyColumn::Sight sight;
         if (m_key) {
-            key = core::toText(row.value(m_key->column));
+            key.clear();
+            core::appendText(key, row.value(m_key->column));
             if (!key.empty()) {
-                recordKey = recordKeyText(m_key->mark, key);
+                assignRecordKey(recordKey, m_key->mark, key);
                 sight = m_key->see(recordKey, keys);
             }
         }
@@ -394,9 +396,9 @@ void Run::removeMissing(david::Archive& archive, const ReadyArchive& ready, Comm
         return;
     }
     std::vector<std::int64_t> gone;
-    for (const auto& item : ready.keys->items()) {
-        if (!ready.keys->seen(item.second)) {
-            gone.push_back(item.second);
+    for (const std::int64_t index : ready.keys->items()) {
+        if (!ready.keys->seen(index)) {
+            gone.push_back(index);
         }
     }
     if (gone.empty()) {
@@ -452,10 +454,22 @@ std::optional<ReadyArchive> Run::readyArchive(core::TransferMode mode, bool wait
     // TransferMode 1 empties the archive and never looks a Subject up: reading them all would only
     // cost time and memory.
     if (mode != core::TransferMode::DeleteExisting) {
-        ready.subjects = SubjectIndex::read(*items);
-        if (!m_definition.keyColumn.empty()) {
-            ready.keys = RecordKeyIndex::of(items->RecordKeys(), definitionMark(m_definition));
-            ready.ownItems = static_cast<std::int64_t>(ready.keys->items().size());
+        if (m_definition.keyColumn.empty()) {
+            ready.subjects = SubjectIndex::read(*items);
+        } else {
+            const std::vector<std::string> recordKeys = items->RecordKeys();
+            const std::optional<std::string> formerMark = formerDefinitionMark(m_definition);
+            ready.keys = RecordKeyIndex::of(recordKeys, definitionMark(m_definition), formerMark);
+            ready.ownItems = static_cast<std::int64_t>(ready.keys->size());
+            // Only an item without a key is ever found by its display name: the others need no place
+            // in the index, nor can they hide such an item with the same Subject.
+            std::vector<std::string> subjects = items->Subjects();
+            for (std::size_t i = 0; i < subjects.size() && i < recordKeys.size(); ++i) {
+                if (!recordKeys[i].empty()) {
+                    subjects[i].clear();
+                }
+            }
+            ready.subjects = SubjectIndex::of(subjects);
         }
     }
     // Lets go of what the reading held (a local archive's view), not of the logon.

@@ -183,11 +183,15 @@ protected:
         session->Logoff();
     }
 
-    void addByHand(const std::string& displayName) {
+    // An item as a person or another program makes it; with a record key, as a keyed run wrote it.
+    void addByHand(const std::string& displayName, const std::string& recordKey = {}) {
         const auto destinationApi = api();
         auto session = david::logon(*destinationApi);
         auto item = session->GetArchive(m_archive)->AllItems()->NewItem(david::ItemKind::Address);
         item->SetDisplayName(displayName);
+        if (!recordKey.empty()) {
+            item->SetRecordKey(recordKey);
+        }
         item->Save();
         session->Logoff();
     }

@@ -2,6 +2,8 @@
 // the David interface: both destinations must behave alike.
 #include "DestinationRun.h"
 
+#include "transfer/RecordKeys.h"
+
 using namespace korvex;
 using namespace korvex::desttest;
 
@@ -33,6 +35,31 @@ TEST_P(KeyedRunTest, ItemsWrittenBeforeTheKeyAreTakenOverNotDuplicated) {
     sql("update kunden set NAME = 'Kunde Drei AG' where NR = 'K3'");
     ASSERT_EQ(run(), 0) << m_err.str();
     EXPECT_EQ(contents().count("Kunde 3"), 0u);
+}
+
+// A definition with its own SQL statement reads the same records whether its data source lists its
+// table or not (a listing that fails, a view dropped from it): its items must be found either way.
+// Items an earlier version marked with the table as well are taken over, never duplicated, and
+// never removed, since another definition may have had that mark.
+TEST_P(KeyedRunTest, AnSqlDefinitionKnowsItsItemsWithOrWithoutItsTable) {
+    const std::string formerMark = *transfer::formerDefinitionMark(m_definition);
+    for (int n = 1; n <= 20; ++n) {
+        addByHand("Kunde " + std::to_string(n), transfer::recordKeyText(formerMark, "K" + std::to_string(n)));
+    }
+    addByHand("Alter Kunde", transfer::recordKeyText(formerMark, "K99"));
+    ASSERT_EQ(run(), 0) << m_err.str();
+    EXPECT_EQ(report()["counts"]["created"], 0);
+    EXPECT_EQ(report()["counts"]["updated"], 20);
+    EXPECT_EQ(report()["counts"]["deleted"], 0);
+
+    m_definition.table.clear();
+    sql("update kunden set ORT = 'Köln' where NR = 'K5'");
+    ASSERT_EQ(run(), 0) << m_err.str();
+    EXPECT_EQ(report()["counts"]["created"], 0);
+    const auto items = contents();
+    EXPECT_EQ(items.size(), 21u);
+    EXPECT_EQ(items.at("Kunde 5"), "Köln");
+    EXPECT_EQ(items.count("Alter Kunde"), 1u);
 }
 
 TEST_P(KeyedRunTest, RemovalDeletesOnlyThisDefinitionsItemsWhoseKeyLeftTheSource) {

@@ -34,6 +34,19 @@ TEST(RecordKeys, TheMarkIsFixedForGoodAndTellsDefinitionsApart) {
     EXPECT_EQ(recordKeyText("eb6eafe404168bfd", "K:1"), "eb6eafe404168bfd:K:1");
 }
 
+TEST(RecordKeys, ADefinitionWithItsOwnStatementIsMarkedWithoutItsTable) {
+    core::Definition listed = keyed("Kunden", "kunden", "KUNDENNR");
+    listed.sql = "select * from kunden";
+    core::Definition unlisted = listed;
+    unlisted.table.clear();
+    EXPECT_EQ(definitionMark(listed), definitionMark(unlisted));
+    EXPECT_NE(definitionMark(listed), definitionMark(keyed("Kunden", "kunden", "KUNDENNR")));
+    // What an earlier version marked its items with, which it still finds.
+    EXPECT_EQ(transfer::formerDefinitionMark(listed), "eb6eafe404168bfd");
+    EXPECT_FALSE(transfer::formerDefinitionMark(unlisted));
+    EXPECT_FALSE(transfer::formerDefinitionMark(keyed("Kunden", "kunden", "KUNDENNR")));
+}
+
 TEST(RecordKeys, TheIndexHoldsThisDefinitionsItemsAndKnowsEveryKeyedItem) {
     const std::string mine = "aaaaaaaaaaaaaaaa";
     const std::string other = "bbbbbbbbbbbbbbbb";
@@ -61,6 +74,16 @@ TEST(RecordKeys, TheIndexHoldsThisDefinitionsItemsAndKnowsEveryKeyedItem) {
     index.add(recordKeyText(mine, "7"), 1);
     EXPECT_TRUE(index.hasKey(1));
     EXPECT_EQ(index.find(recordKeyText(mine, "7")), 1);
+
+    // Items with a former mark are found under the mark, but are not the definition's own.
+    const std::string former = "cccccccccccccccc";
+    RecordKeyIndex withFormer = RecordKeyIndex::of(
+        {recordKeyText(former, "1"), recordKeyText(mine, "2"), recordKeyText(former, "2")}, mine, former);
+    EXPECT_EQ(withFormer.find(recordKeyText(mine, "1")), 0);
+    EXPECT_EQ(withFormer.find(recordKeyText(mine, "2")), 1) << "the first of two items with one key";
+    EXPECT_FALSE(withFormer.find(recordKeyText(former, "1")));
+    EXPECT_EQ(withFormer.items(), (std::vector<std::int64_t>{1}));
+    EXPECT_EQ(withFormer.size(), 1);
 
     // What the run found: a second record with an item's key is told apart from the first.
     EXPECT_FALSE(index.seen(3));
