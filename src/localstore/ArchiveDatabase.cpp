@@ -84,6 +84,9 @@ struct ArchiveDatabase::Statements {
     SqliteStatement nextId;
     SqliteStatement storeNextId;
     std::unordered_map<FieldMask, std::unique_ptr<SqliteStatement>> updates;
+    // The same, handing each prior row to the run's journal, and so the deletion.
+    std::unordered_map<FieldMask, std::unique_ptr<SqliteStatement>> journaledUpdates;
+    std::unique_ptr<SqliteStatement> journaledRemove;
     BindScratch scratch;
 };
 
@@ -147,6 +150,13 @@ void ArchiveDatabase::open() {
         m_logCopier =
             std::make_unique<LogCopier>(file, m_options.logCopyPages, m_options.logWaitPages, m_options.busyTimeout);
         sqlite3_wal_hook(m_db->handle(), &ArchiveDatabase::onLogCommit, this);
+        // Only for the statements of this program: SQL kept in an archive file cannot call it.
+        const int rc = sqlite3_create_function_v2(m_db->handle(), RunJournal::kCaptureFunction, -1,
+                                                  SQLITE_UTF8 | SQLITE_DIRECTONLY, this, &ArchiveDatabase::onPriorRow,
+                                                  nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            throw SqliteFailure(rc, sqlite3_errmsg(m_db->handle()));
+        }
     }
     if (version == kFirstArchiveFormatVersion) {
         upgradeArchiveFile(*m_db);
@@ -555,15 +565,57 @@ std::int64_t ArchiveDatabase::insert(const ItemRecord& record) {
 }
 
 SqliteStatement& ArchiveDatabase::updateStatement(FieldMask fields) {
-    auto& updates = m_statements->updates;
+    auto& updates = m_journal ? m_statements->journaledUpdates : m_statements->updates;
     if (const auto found = updates.find(fields); found != updates.end()) {
         return *found->second;
     }
     if (updates.size() >= kUpdateStatementsKept) {
         updates.clear();
     }
-    auto statement = std::make_unique<SqliteStatement>(m_db->handle(), updateSql(fields));
+    const std::string sql =
+        m_journal ? updateSql(fields, RunJournal::captureCondition(RunJournal::Capture::Updated)) : updateSql(fields);
+    auto statement = std::make_unique<SqliteStatement>(m_db->handle(), sql);
     return *updates.emplace(fields, std::move(statement)).first->second;
+}
+
+SqliteStatement& ArchiveDatabase::removeStatement() {
+    if (!m_journal) {
+        return m_statements->remove;
+    }
+    if (!m_statements->journaledRemove) {
+        m_statements->journaledRemove = std::make_unique<SqliteStatement>(
+            m_db->handle(),
+            "DELETE FROM items WHERE id = ? AND " + RunJournal::captureCondition(RunJournal::Capture::Deleted));
+    }
+    return *m_statements->journaledRemove;
+}
+
+bool ArchiveDatabase::stepChange(SqliteStatement& statement) {
+    try {
+        statement.step();
+    } catch (...) {
+        if (m_journal) {
+            m_journal->forgetChange();
+        }
+        throw;
+    }
+    const bool written = sqlite3_changes(m_db->handle()) == 1;
+    if (!written && m_journal) {
+        m_journal->forgetChange();
+    }
+    return written;
+}
+
+void ArchiveDatabase::onPriorRow(sqlite3_context* context, int count, sqlite3_value** values) noexcept {
+    auto& db = *static_cast<ArchiveDatabase*>(sqlite3_user_data(context));
+    try {
+        if (db.m_journal) {
+            db.m_journal->capture(count, values);
+        }
+        sqlite3_result_int(context, 1);
+    } catch (const std::exception& failure) {
+        sqlite3_result_error(context, failure.what(), -1);
+    }
 }
 
 bool ArchiveDatabase::update(std::int64_t id, const ItemRecord& record, FieldMask fields) {
@@ -573,13 +625,14 @@ bool ArchiveDatabase::update(std::int64_t id, const ItemRecord& record, FieldMas
             m_journal->beforeChange();
         }
         SqliteStatement& statement = updateStatement(fields);
+        bool written = false;
         {
             const StatementReset reset(statement);
             statement.bind(bindChanges(statement, fields, record, m_statements->scratch), id);
-            statement.step();
+            written = stepChange(statement);
         }
         // Nothing written: the item holds every value already, or it is gone.
-        const bool found = sqlite3_changes(m_db->handle()) == 1 || exists(id);
+        const bool found = written || exists(id);
         changed();
         return found;
     });
@@ -598,13 +651,13 @@ bool ArchiveDatabase::remove(std::int64_t id) {
         if (m_journal) {
             m_journal->beforeChange();
         }
-        SqliteStatement& statement = m_statements->remove;
+        SqliteStatement& statement = removeStatement();
+        bool found = false;
         {
             const StatementReset reset(statement);
             statement.bind(1, id);
-            statement.step();
+            found = stepChange(statement);
         }
-        const bool found = sqlite3_changes(m_db->handle()) == 1;
         m_ids.reset(); // read again when next asked for; snapshots already handed out keep their ids
         changed();
         return found;

@@ -14,6 +14,8 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_context;
+struct sqlite3_value;
 
 namespace korvex::localstore {
 
@@ -123,6 +125,11 @@ private:
 
     static int onBusy(void* self, int attempt) noexcept;
     static int onLogCommit(void* self, sqlite3* db, const char* name, int logPages) noexcept;
+    static void onPriorRow(sqlite3_context* context, int count, sqlite3_value** values) noexcept;
+    SqliteStatement& removeStatement();
+    // Steps a change of one item; true when it was written. One that fails or writes nothing leaves
+    // nothing in the journal, whatever order SQLite evaluated its conditions in.
+    bool stepChange(SqliteStatement& statement);
 
     std::filesystem::path m_folder;
     std::string m_name;

@@ -357,6 +357,10 @@ std::string updateSql(FieldMask fields) {
            ")";
 }
 
+std::string updateSql(FieldMask fields, std::string_view condition) {
+    return updateSql(fields) + " AND " + std::string(condition);
+}
+
 int bindChanges(SqliteStatement& statement, FieldMask fields, const ItemRecord& record, BindScratch& scratch) {
     int index = 1;
     const bool properties = (fields & kPropertyFields) != 0;

@@ -80,6 +80,8 @@ void bindRecord(SqliteStatement& statement, int first, const ItemRecord& record,
 // item whose id is the last parameter, which writes only when one of them differs from what is
 // stored; bindChanges fills the other parameters.
 std::string updateSql(FieldMask fields);
+// The same with `condition` last in its WHERE, evaluated only for an item it changes.
+std::string updateSql(FieldMask fields, std::string_view condition);
 // Binds the members of `fields` for a statement of updateSql(fields); returns the id's parameter index.
 int bindChanges(SqliteStatement& statement, FieldMask fields, const ItemRecord& record, BindScratch& scratch);
 

@@ -2,6 +2,7 @@
 
 #include "core/IsoDate.h"
 #include "localstore/ItemRecord.h"
+#include "localstore/PriorRows.h"
 #include "localstore/SqliteFailure.h"
 #include "localstore/SqliteStatement.h"
 #include "localstore/StoreError.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <iterator>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -50,6 +52,35 @@ void createTables(sqlite3* db) {
     // per item would cost as much as the item's own.
     exec(db, "CREATE TABLE IF NOT EXISTS journal_created (run INTEGER NOT NULL, first_id INTEGER NOT NULL, "
              "last_id INTEGER NOT NULL)");
+    // The prior rows of the items a run updated or deleted, one packed string per commit point; the
+    // rows of journal_items hold those of runs of an earlier version.
+    exec(db, "CREATE TABLE IF NOT EXISTS journal_blocks (run INTEGER NOT NULL, data BLOB NOT NULL)");
+}
+
+// Unpacks the prior rows `run` kept, in the order it captured them, into a table of this connection
+// shaped as journal_items; false when the run kept none that way.
+bool unpackPriorRows(sqlite3* db, std::int64_t run) {
+    SqliteStatement blocks(db, "SELECT data FROM journal_blocks WHERE run = ? ORDER BY rowid");
+    blocks.bind(1, run);
+    if (!blocks.step()) {
+        return false;
+    }
+    exec(db, "CREATE TEMP TABLE IF NOT EXISTS korvex_undo_items (run INTEGER NOT NULL, id INTEGER NOT NULL, "
+             "action INTEGER NOT NULL, revision INTEGER, prior_revision INTEGER, " +
+                 recordColumnList() + ")");
+    exec(db, "DELETE FROM temp.korvex_undo_items");
+    std::string sql = "INSERT INTO temp.korvex_undo_items (run, id, action, revision, prior_revision, " +
+                      recordColumnList() + ") VALUES (?1";
+    for (int parameter = 2; parameter <= 5 + kRecordColumns; ++parameter) {
+        sql += ", ?" + std::to_string(parameter);
+    }
+    SqliteStatement insert(db, sql + ")");
+    insert.bind(1, run);
+    do {
+        const auto data = blocks.columnBlob(0);
+        insertPriorRows(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), insert);
+    } while (blocks.step());
+    return true;
 }
 
 bool hasTable(sqlite3* db, std::string_view name) {
@@ -59,26 +90,12 @@ bool hasTable(sqlite3* db, std::string_view name) {
     return statement.columnInt64(0) == 1;
 }
 
-constexpr const char* kTriggers[] = {"korvex_journal_updated", "korvex_journal_deleted"};
-
-void dropTriggers(sqlite3* db) {
-    for (const char* name : kTriggers) {
-        exec(db, std::string("DROP TRIGGER IF EXISTS temp.") + name);
-    }
-}
-
-// Temporary: they belong to this connection and go with it, so no other program's changes, nor a
-// later undo, are recorded as this run's. Created items are kept by the run itself, as ranges of ids.
-void createTriggers(sqlite3* db, std::int64_t run) {
-    const std::string entry = "INSERT OR FAIL INTO journal_items (run, id, action, revision, prior_revision, " +
-                              recordColumnList() + ") VALUES (" + std::to_string(run) + ", OLD.id, ";
-    exec(db, std::string("CREATE TEMP TRIGGER ") + kTriggers[0] + " AFTER UPDATE ON main.items BEGIN " + entry +
-                 "2, NEW.Revision, OLD.Revision, " + oldRecordColumnList() + "); END");
-    exec(db, std::string("CREATE TEMP TRIGGER ") + kTriggers[1] + " AFTER DELETE ON main.items BEGIN " + entry +
-                 "3, NULL, OLD.Revision, " + oldRecordColumnList() + "); END");
-}
-
 } // namespace
+
+std::string RunJournal::captureCondition(Capture action) {
+    return std::string(kCaptureFunction) + "(" + std::to_string(static_cast<int>(action)) + ", id, Revision, " +
+           recordColumnList() + ")";
+}
 
 RunJournal::RunJournal(sqlite3* db, std::string definition, int keep)
     : m_db(db), m_definition(std::move(definition)), m_keep(keep) {}
@@ -88,9 +105,16 @@ RunJournal::~RunJournal() = default;
 void RunJournal::stop() {
     if (m_run) {
         flush();
-        dropTriggers(m_db);
         m_run.reset();
     }
+}
+
+void RunJournal::capture(int count, sqlite3_value** values) {
+    appendPriorRow(m_prior, count, values);
+}
+
+void RunJournal::forgetChange() noexcept {
+    m_prior.resize(m_changeAt);
 }
 
 void RunJournal::created(std::int64_t id) {
@@ -103,25 +127,35 @@ void RunJournal::created(std::int64_t id) {
 }
 
 void RunJournal::flush() {
-    if (!m_created) {
-        return;
+    if (m_created) {
+        SqliteStatement statement(m_db, "INSERT INTO journal_created (run, first_id, last_id) VALUES (?, ?, ?)");
+        statement.bind(1, *m_run);
+        statement.bind(2, m_created->first);
+        statement.bind(3, m_created->second);
+        statement.step();
+        m_created.reset();
     }
-    SqliteStatement statement(m_db, "INSERT INTO journal_created (run, first_id, last_id) VALUES (?, ?, ?)");
-    statement.bind(1, *m_run);
-    statement.bind(2, m_created->first);
-    statement.bind(3, m_created->second);
-    statement.step();
-    m_created.reset();
+    if (!m_prior.empty()) {
+        SqliteStatement statement(m_db, "INSERT INTO journal_blocks (run, data) VALUES (?, ?)");
+        statement.bind(1, *m_run);
+        statement.bindBlob(2, std::span(reinterpret_cast<const std::uint8_t*>(m_prior.data()), m_prior.size()));
+        statement.step();
+        m_prior.clear();
+        m_changeAt = 0;
+    }
 }
 
 void RunJournal::discardPending() noexcept {
     m_created.reset();
+    m_prior.clear();
+    m_changeAt = 0;
 }
 
 void RunJournal::beforeChange() {
     if (!m_run) {
         start();
     }
+    m_changeAt = m_prior.size();
 }
 
 void RunJournal::start() {
@@ -140,6 +174,7 @@ void RunJournal::start() {
     pruneRuns.bind(1, keepBefore);
     pruneRuns.step();
     exec(m_db, "DELETE FROM journal_created WHERE run NOT IN (SELECT run FROM journal_runs)");
+    exec(m_db, "DELETE FROM journal_blocks WHERE run NOT IN (SELECT run FROM journal_runs)");
     {
         SqliteStatement begin(m_db, "INSERT INTO journal_runs (first_row, started, definition) VALUES "
                                     "((SELECT coalesce(max(rowid), 0) + 1 FROM journal_items), ?, ?)");
@@ -148,10 +183,7 @@ void RunJournal::start() {
         begin.bind(2, std::string_view(m_definition));
         begin.step();
     }
-    const std::int64_t run = sqlite3_last_insert_rowid(m_db);
-    dropTriggers(m_db);
-    createTriggers(m_db, run);
-    m_run = run; // only once everything above held
+    m_run = sqlite3_last_insert_rowid(m_db); // only once everything above held
 }
 
 core::Error RunJournal::noRunToUndo(const std::string& archiveName, const std::string& definition) {
@@ -172,9 +204,13 @@ david::UndoOutcome RunJournal::undo(sqlite3* db, const std::string& archiveName,
         throw noRun();
     }
     const std::int64_t run = last.columnInt64(0);
-    const std::int64_t firstRow = last.columnInt64(2);
     david::UndoOutcome outcome;
     outcome.started = std::string(last.columnText(1));
+    // The prior rows of a run of this version come packed; unpacked, they read as the rows an earlier
+    // version kept in journal_items.
+    const bool unpacked = hasTable(db, "journal_blocks") && unpackPriorRows(db, run);
+    const std::string priorRows = unpacked ? "temp.korvex_undo_items" : "journal_items";
+    const std::int64_t firstRow = unpacked ? 1 : last.columnInt64(2);
     last.reset();
 
     // The ranges of the items the run created; a journal written before there were ranges has a row per
@@ -196,8 +232,10 @@ david::UndoOutcome RunJournal::undo(sqlite3* db, const std::string& archiveName,
     // run says otherwise.
     SqliteStatement entries(
         db, "SELECT j.id, j.action, j.revision, j.rowid, i.id IS NOT NULL, i.Revision, "
-            "coalesce(i.Subject, j.Subject, '') FROM journal_items j "
-            "LEFT JOIN items i ON i.id = j.id WHERE j.rowid >= ?2 AND j.run = ?1" +
+            "coalesce(i.Subject, j.Subject, '') FROM " +
+                priorRows +
+                " j "
+                "LEFT JOIN items i ON i.id = j.id WHERE j.rowid >= ?2 AND j.run = ?1" +
                 std::string(hasRanges ? " UNION ALL SELECT i.id, 1, 0, -1, 1, i.Revision, coalesce(i.Subject, '') "
                                         "FROM journal_created c JOIN items i ON i.id BETWEEN c.first_id AND c.last_id "
                                         "WHERE c.run = ?1"
@@ -207,10 +245,10 @@ david::UndoOutcome RunJournal::undo(sqlite3* db, const std::string& archiveName,
     // With its revision too: the item is as the run before left it, so that run can be undone next.
     const std::string columns = recordColumnList() + ", Revision";
     const std::string kept = recordColumnList() + ", prior_revision";
-    SqliteStatement restore(db, "UPDATE items SET (" + columns + ") = (SELECT " + kept +
-                                    " FROM journal_items WHERE rowid = ?1) WHERE id = ?2");
-    SqliteStatement recreate(db, "INSERT INTO items (id, " + columns + ") SELECT id, " + kept +
-                                     " FROM journal_items WHERE rowid = ?1");
+    SqliteStatement restore(db, "UPDATE items SET (" + columns + ") = (SELECT " + kept + " FROM " + priorRows +
+                                    " WHERE rowid = ?1) WHERE id = ?2");
+    SqliteStatement recreate(db, "INSERT INTO items (id, " + columns + ") SELECT id, " + kept + " FROM " + priorRows +
+                                     " WHERE rowid = ?1");
     // Decided first, changed after: the reading never sees its own changes.
     struct Step {
         SqliteStatement* change;
@@ -290,6 +328,9 @@ david::UndoOutcome RunJournal::undo(sqlite3* db, const std::string& archiveName,
         SqliteStatement undone(db, "UPDATE journal_runs SET undone = 1 WHERE run = ?");
         undone.bind(1, run);
         undone.step();
+    }
+    if (unpacked) {
+        exec(db, "DELETE FROM temp.korvex_undo_items");
     }
     return outcome;
 }

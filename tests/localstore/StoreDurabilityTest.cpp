@@ -385,10 +385,15 @@ TEST_F(StoreDurabilityTest, KilledWriterLeavesEveryReportedGroupAndNoTornItem) {
             return 0;
         });
         ::close(pipe[1]);
+        // The pause starts at the first commit, so that a slow start on a busy machine still leaves
+        // committed groups to check.
+        std::int64_t last = first - 1;
+        if (std::int64_t seq = 0; ::read(pipe[0], &seq, sizeof seq) == sizeof seq) {
+            last = seq;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
         ::kill(child, SIGKILL);
         EXPECT_EQ(exitStatus(child), 128 + SIGKILL);
-        std::int64_t last = first - 1;
         for (std::int64_t seq = 0; ::read(pipe[0], &seq, sizeof seq) == sizeof seq;) {
             last = seq;
         }

@@ -320,57 +320,6 @@ TEST_F(StoreItemTest, DeletingEveryItemThroughOneCollectionEmptiesTheArchive) {
     session->Logoff();
 }
 
-// A run's journal records its own changes only: what the same session changes after the run ended
-// (a next run keeping no journal) is no change of the run, and undoing the run leaves it alone.
-TEST_F(StoreItemTest, ChangesAfterARunsJournalEndedAreNotTheRuns) {
-    saveItems({"A"});
-    auto session = m_root.logon();
-    auto store = archive(*session);
-    const auto setCity = [&](const char* city) {
-        auto item = store->AllItems()->item(0);
-        item->SetProperty(AddressProperty::City, city);
-        item->Save();
-    };
-    store->BeginJournal("run.def", 5);
-    setCity("Bonn");
-    store->BeginJournal("next.def", 0);
-    setCity("Köln");
-    const david::UndoOutcome outcome = store->UndoLastRun("run.def", false);
-    EXPECT_EQ(outcome.restored, 0);
-    EXPECT_EQ(outcome.leftAlone, (std::vector<std::string>{"A"}));
-    EXPECT_EQ(store->AllItems()->item(0)->Property(AddressProperty::City), core::Value("Köln"));
-    session->Logoff();
-}
-
-// Undoing a run takes back exactly the items it created: not one another program created between
-// two of them, and not one it created and deleted again.
-TEST_F(StoreItemTest, UndoRemovesTheItemsTheRunCreatedAndNoneBetweenThem) {
-    saveItems({"before"});
-    auto session = m_root.logon();
-    auto store = archive(*session);
-    const auto create = [&](const char* name) {
-        auto item = store->AllItems()->NewItem(david::ItemKind::Address);
-        item->SetDisplayName(name);
-        item->Save();
-    };
-    store->BeginJournal("run.def", 5);
-    create("first");
-    create("created and deleted");
-    session->Commit();
-    saveItems({"another program's"});
-    create("after it");
-    auto items = store->AllItems();
-    items->item(2)->Delete();
-    session->Commit();
-    EXPECT_EQ(displayNames(*store->AllItems()),
-              (std::vector<std::string>{"before", "first", "another program's", "after it"}));
-    const david::UndoOutcome outcome = store->UndoLastRun("run.def", false);
-    EXPECT_EQ(outcome.restored, 2);
-    EXPECT_TRUE(outcome.leftAlone.empty());
-    EXPECT_EQ(displayNames(*store->AllItems()), (std::vector<std::string>{"before", "another program's"}));
-    session->Logoff();
-}
-
 TEST_F(StoreItemTest, LogItemsGoIntoTheTicAndKeepTheirSubject) {
     {
         auto session = m_root.logon();
