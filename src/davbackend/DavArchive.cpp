@@ -26,6 +26,7 @@ public:
     }
     std::vector<std::string> Subjects() const override { return m_collection->subjects(); }
     std::vector<std::string> RecordKeys() const override { return m_collection->recordKeys(); }
+    SubjectsAndKeys SubjectsAndRecordKeys() const override { return m_collection->subjectsAndRecordKeys(); }
 
 private:
     std::shared_ptr<DavCollection> m_collection;

@@ -97,6 +97,23 @@ std::vector<std::string> DavCollection::recordKeys() const {
     return ownedTexts(m_entries, [](const vcard::AddressCard& owned) { return owned.recordKey.value_or(""); });
 }
 
+david::ItemCollection::SubjectsAndKeys DavCollection::subjectsAndRecordKeys() const {
+    david::ItemCollection::SubjectsAndKeys both;
+    both.subjects.reserve(m_entries.size());
+    both.recordKeys.reserve(m_entries.size());
+    for (const CardEntry& card : m_entries) {
+        if (card.deleted) {
+            both.subjects.emplace_back();
+            both.recordKeys.emplace_back();
+            continue;
+        }
+        vcard::AddressCard owned = vcard::readOwned(card.card);
+        both.subjects.push_back(std::move(owned.displayName));
+        both.recordKeys.push_back(owned.recordKey.value_or(std::string()));
+    }
+    return both;
+}
+
 std::int64_t DavCollection::create(const vcard::AddressCard& address) {
     requireWritable();
     const std::string uid = newUid();

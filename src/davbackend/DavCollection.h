@@ -45,6 +45,8 @@ public:
     const CardEntry& entry(std::int64_t index) const;
     std::vector<std::string> subjects() const;
     std::vector<std::string> recordKeys() const;
+    // Both, reading each card's owned properties once.
+    david::ItemCollection::SubjectsAndKeys subjectsAndRecordKeys() const;
 
     // Queues a new card; returns its index.
     std::int64_t create(const vcard::AddressCard& address);

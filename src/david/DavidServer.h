@@ -88,6 +88,12 @@ public:
         }
         return keys;
     }
+    // Both, in one pass where the archive can.
+    struct SubjectsAndKeys {
+        std::vector<std::string> subjects;
+        std::vector<std::string> recordKeys;
+    };
+    virtual SubjectsAndKeys SubjectsAndRecordKeys() const { return {Subjects(), RecordKeys()}; }
 };
 
 // What undoing a run did, or would do.

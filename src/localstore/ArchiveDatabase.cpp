@@ -65,6 +65,10 @@ struct ArchiveDatabase::Statements {
                                          db, "SELECT id, RecordKey FROM items WHERE id BETWEEN ? AND ? AND "
                                              "RecordKey IS NOT NULL ORDER BY id")
                                    : nullptr),
+          subjectsAndKeys(hasRecordKeys ? std::make_unique<SqliteStatement>(
+                                              db, "SELECT id, Subject, RecordKey FROM items WHERE id BETWEEN ? AND ? "
+                                                  "ORDER BY id")
+                                        : nullptr),
           dataVersion(db, "PRAGMA data_version"),
           nextId(db, "SELECT max((SELECT value FROM archive_state WHERE name = 'next_id'),"
                      " coalesce((SELECT max(id) FROM items), 0) + 1)"),
@@ -80,6 +84,7 @@ struct ArchiveDatabase::Statements {
     SqliteStatement ids;
     SqliteStatement subjects;
     std::unique_ptr<SqliteStatement> recordKeys; // none: no item has a key
+    std::unique_ptr<SqliteStatement> subjectsAndKeys;
     SqliteStatement dataVersion;
     SqliteStatement nextId;
     SqliteStatement storeNextId;
@@ -503,18 +508,33 @@ std::optional<ItemHeading> ArchiveDatabase::fetchHeading(std::int64_t id) {
 
 std::vector<std::string> ArchiveDatabase::subjects(const Snapshot& snapshot) {
     return guarded("read the subjects", [this, &snapshot] {
-        return columnTexts(snapshot, m_statements ? &m_statements->subjects : nullptr);
+        return std::move(columnTexts(snapshot, m_statements ? &m_statements->subjects : nullptr).front());
     });
 }
 
 std::vector<std::string> ArchiveDatabase::recordKeys(const Snapshot& snapshot) {
     return guarded("read the record keys", [this, &snapshot] {
-        return columnTexts(snapshot, m_statements ? m_statements->recordKeys.get() : nullptr);
+        return std::move(columnTexts(snapshot, m_statements ? m_statements->recordKeys.get() : nullptr).front());
     });
 }
 
-std::vector<std::string> ArchiveDatabase::columnTexts(const Snapshot& snapshot, SqliteStatement* select) {
-    std::vector<std::string> texts(snapshot.count);
+david::ItemCollection::SubjectsAndKeys ArchiveDatabase::subjectsAndRecordKeys(const Snapshot& snapshot) {
+    return guarded("read the subjects and record keys", [this, &snapshot] {
+        if (m_statements && !m_statements->subjectsAndKeys) {
+            // An archive of the first format: no item has a key.
+            auto subjects = std::move(columnTexts(snapshot, &m_statements->subjects).front());
+            return david::ItemCollection::SubjectsAndKeys{std::move(subjects),
+                                                          std::vector<std::string>(snapshot.count)};
+        }
+        auto both = columnTexts(snapshot, m_statements ? m_statements->subjectsAndKeys.get() : nullptr, 2);
+        return david::ItemCollection::SubjectsAndKeys{std::move(both[0]), std::move(both[1])};
+    });
+}
+
+std::vector<std::vector<std::string>> ArchiveDatabase::columnTexts(const Snapshot& snapshot, SqliteStatement* select,
+                                                                   int columns) {
+    std::vector<std::vector<std::string>> texts(static_cast<std::size_t>(columns),
+                                                std::vector<std::string>(snapshot.count));
     if (!m_db || select == nullptr || snapshot.count == 0) {
         return texts;
     }
@@ -532,7 +552,10 @@ std::vector<std::string> ArchiveDatabase::columnTexts(const Snapshot& snapshot, 
             ++i;
         }
         if (i < snapshot.count && ids[i] == id) {
-            texts[i++] = statement.columnText(1);
+            for (int column = 0; column < columns; ++column) {
+                texts[static_cast<std::size_t>(column)][i] = statement.columnText(column + 1);
+            }
+            ++i;
         }
     }
     afterReading();

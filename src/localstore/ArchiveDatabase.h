@@ -70,6 +70,7 @@ public:
     std::vector<std::string> subjects(const Snapshot& snapshot);
     // Likewise the RecordKey, empty text for an item without one.
     std::vector<std::string> recordKeys(const Snapshot& snapshot);
+    david::ItemCollection::SubjectsAndKeys subjectsAndRecordKeys(const Snapshot& snapshot);
 
     std::int64_t insert(const ItemRecord& record);
     // Writes the members of `fields` only; the others keep what is stored. False when the item no
@@ -119,7 +120,10 @@ private:
     bool exists(std::int64_t id);
     // Column 1 of `select` ("id, text ... WHERE id BETWEEN ?1 AND ?2 ORDER BY id") for each id of the
     // snapshot; none: every text empty.
-    std::vector<std::string> columnTexts(const Snapshot& snapshot, SqliteStatement* select);
+    // Columns 1 .. `columns` of `select` (id first, between its two parameters) for every item of the
+    // snapshot, one list per column; empty texts where there is none.
+    std::vector<std::vector<std::string>> columnTexts(const Snapshot& snapshot, SqliteStatement* select,
+                                                      int columns = 1);
 
     void stopCopying(std::optional<core::Error>& failure) noexcept;
 

@@ -41,4 +41,8 @@ std::vector<std::string> LocalItemCollection::RecordKeys() const {
     return m_database->recordKeys(m_snapshot);
 }
 
+david::ItemCollection::SubjectsAndKeys LocalItemCollection::SubjectsAndRecordKeys() const {
+    return m_database->subjectsAndRecordKeys(m_snapshot);
+}
+
 } // namespace korvex::localstore

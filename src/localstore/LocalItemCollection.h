@@ -21,6 +21,7 @@ public:
     // Read in one pass; an item deleted since the collection was read gives empty text.
     std::vector<std::string> Subjects() const override;
     std::vector<std::string> RecordKeys() const override;
+    SubjectsAndKeys SubjectsAndRecordKeys() const override;
 
 private:
     std::shared_ptr<ArchiveDatabase> m_database;

@@ -268,6 +268,12 @@ public:
         return withSaved(allDeleted() ? std::vector<std::string>() : m_real->RecordKeys(), &ItemDelta::recordKey);
     }
 
+    SubjectsAndKeys SubjectsAndRecordKeys() const override {
+        SubjectsAndKeys both = allDeleted() ? SubjectsAndKeys{} : m_real->SubjectsAndRecordKeys();
+        return {withSaved(std::move(both.subjects), &ItemDelta::subject),
+                withSaved(std::move(both.recordKeys), &ItemDelta::recordKey)};
+    }
+
 private:
     // The archive's texts of one member, in index order, as this dry run would have left them.
     std::vector<std::string> withSaved(std::vector<std::string> texts,

@@ -125,6 +125,11 @@ bool RecordKeyIndex::markSeen(std::int64_t index) {
     return true;
 }
 
+bool RecordKeyIndex::formerlyMarked(std::int64_t index) const {
+    const auto at = static_cast<std::size_t>(index);
+    return at < m_formerlyMarked.size() && m_formerlyMarked[at];
+}
+
 bool RecordKeyIndex::seen(std::int64_t index) const {
     return m_seen[static_cast<std::size_t>(index)];
 }

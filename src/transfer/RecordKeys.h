@@ -43,6 +43,8 @@ public:
     // Marks an item of this definition as found by a record of the run; false when it already was.
     bool markSeen(std::int64_t index);
     bool seen(std::int64_t index) const;
+    // Whether the item at `index` carries a former mark of the definition, which a save replaces.
+    bool formerlyMarked(std::int64_t index) const;
 
     // This definition's own items, one for each key.
     std::vector<std::int64_t> items() const;

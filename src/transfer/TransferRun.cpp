@@ -312,7 +312,8 @@ std::int64_t Run::transferRecords(source::PrefetchedRecords& records, david::Arc
             item = items->NewItem(david::ItemKind::Address);
         }
         item->SetDisplayName(displayName);
-        if (m_key) {
+        // An item found by its key holds it already, unless under a former mark.
+        if (m_key && (!sight.item || keys->formerlyMarked(*sight.item))) {
             item->SetRecordKey(recordKey);
         }
         composer.tfields(row, *item);
@@ -457,19 +458,19 @@ std::optional<ReadyArchive> Run::readyArchive(core::TransferMode mode, bool wait
         if (m_definition.keyColumn.empty()) {
             ready.subjects = SubjectIndex::read(*items);
         } else {
-            const std::vector<std::string> recordKeys = items->RecordKeys();
+            david::ItemCollection::SubjectsAndKeys both = items->SubjectsAndRecordKeys();
             const std::optional<std::string> formerMark = formerDefinitionMark(m_definition);
-            ready.keys = RecordKeyIndex::of(recordKeys, definitionMark(m_definition), formerMark);
+            ready.keys = RecordKeyIndex::of(both.recordKeys, definitionMark(m_definition), formerMark);
             ready.ownItems = static_cast<std::int64_t>(ready.keys->size());
             // Only an item without a key is ever found by its display name: the others need no place
             // in the index, nor can they hide such an item with the same Subject.
-            std::vector<std::string> subjects = items->Subjects();
-            for (std::size_t i = 0; i < subjects.size() && i < recordKeys.size(); ++i) {
-                if (!recordKeys[i].empty()) {
-                    subjects[i].clear();
+            for (std::size_t i = 0; i < both.subjects.size() && i < both.recordKeys.size(); ++i) {
+                if (!both.recordKeys[i].empty()) {
+                    both.subjects[i].clear();
                 }
             }
-            ready.subjects = SubjectIndex::of(subjects);
+            both.recordKeys = {}; // let go of them before the index of Subjects is built
+            ready.subjects = SubjectIndex::of(both.subjects);
         }
     }
     // Lets go of what the reading held (a local archive's view), not of the logon.
