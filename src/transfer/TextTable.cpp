@@ -24,11 +24,14 @@ std::uint64_t hashOf(std::string_view text) {
 
 std::size_t TextTable::slotFor(std::uint64_t hash, std::string_view text) const {
     const std::size_t mask = m_slots.size() - 1;
+    const std::uint32_t tag = tagOf(hash);
     std::size_t at = hash & mask;
-    while (m_slots[at] != 0) {
-        const Entry& entry = m_entries[m_slots[at] - 1];
-        if (entry.hash == hash && textOf(entry) == text) {
-            break;
+    while (m_slots[at].entry != 0) {
+        if (m_slots[at].tag == tag) {
+            const Entry& entry = m_entries[m_slots[at].entry - 1];
+            if (entry.hash == hash && textOf(entry) == text) {
+                break;
+            }
         }
         at = (at + 1) & mask;
     }
@@ -39,11 +42,11 @@ std::optional<std::int64_t> TextTable::find(std::string_view text) const {
     if (m_slots.empty()) {
         return std::nullopt;
     }
-    const std::uint32_t slot = m_slots[slotFor(hashOf(text), text)];
-    if (slot == 0) {
+    const Slot& slot = m_slots[slotFor(hashOf(text), text)];
+    if (slot.entry == 0) {
         return std::nullopt;
     }
-    return m_entries[slot - 1].value;
+    return m_entries[slot.entry - 1].value;
 }
 
 bool TextTable::insert(std::string_view text, std::int64_t value) {
@@ -52,7 +55,7 @@ bool TextTable::insert(std::string_view text, std::int64_t value) {
     }
     const std::uint64_t hash = hashOf(text);
     const std::size_t at = slotFor(hash, text);
-    if (m_slots[at] != 0) {
+    if (m_slots[at].entry != 0) {
         return false;
     }
     if (m_entries.size() >= std::numeric_limits<std::uint32_t>::max() - 1) {
@@ -60,7 +63,7 @@ bool TextTable::insert(std::string_view text, std::int64_t value) {
     }
     m_entries.push_back({hash, m_texts.size(), text.size(), value});
     m_texts.append(text);
-    m_slots[at] = static_cast<std::uint32_t>(m_entries.size());
+    m_slots[at] = {static_cast<std::uint32_t>(m_entries.size()), tagOf(hash)};
     return true;
 }
 
@@ -76,14 +79,14 @@ void TextTable::reserve(std::size_t count) {
 }
 
 void TextTable::rehash(std::size_t slots) {
-    m_slots.assign(slots, 0);
+    m_slots.assign(slots, Slot{});
     const std::size_t mask = slots - 1;
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         std::size_t at = m_entries[i].hash & mask;
-        while (m_slots[at] != 0) {
+        while (m_slots[at].entry != 0) {
             at = (at + 1) & mask;
         }
-        m_slots[at] = static_cast<std::uint32_t>(i + 1);
+        m_slots[at] = {static_cast<std::uint32_t>(i + 1), tagOf(m_entries[i].hash)};
     }
 }
 

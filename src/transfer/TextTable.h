@@ -31,6 +31,14 @@ private:
         std::int64_t value;
     };
 
+    // A slot holds part of its entry's hash, so that a search touches an entry (and its text) only
+    // when that part matches: mostly the one it is looking for.
+    struct Slot {
+        std::uint32_t entry = 0; // entry number + 1; 0 for a free slot
+        std::uint32_t tag = 0;   // the high half of the hash
+    };
+
+    static std::uint32_t tagOf(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
     std::string_view textOf(const Entry& entry) const { return {m_texts.data() + entry.offset, entry.length}; }
     // The slot that holds `text`, or the free slot where it would go.
     std::size_t slotFor(std::uint64_t hash, std::string_view text) const;
@@ -38,7 +46,7 @@ private:
 
     std::string m_texts;
     std::vector<Entry> m_entries;
-    std::vector<std::uint32_t> m_slots; // entry number + 1, 0 for a free slot; a power of two long
+    std::vector<Slot> m_slots; // open addressing, linear probing; a power of two long
 };
 
 } // namespace korvex::transfer
