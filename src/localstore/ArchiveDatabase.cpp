@@ -33,7 +33,7 @@ constexpr std::chrono::milliseconds kHandOverLimit{250};
 // The id is given, not chosen by SQLite, which would take the highest id in the table plus one and so
 // reuse the id of a deleted last item: a collection still holding it would then show another item.
 std::string insertSql() {
-    std::string sql = "INSERT OR FAIL INTO items (" + recordColumnList() + ", id) VALUES (?";
+    std::string sql = "INSERT INTO items (" + recordColumnList() + ", id) VALUES (?";
     for (int i = 0; i < kRecordColumns; ++i) {
         sql += ", ?";
     }
@@ -150,7 +150,6 @@ void ArchiveDatabase::open() {
         // Both are settings of the connection; WAL is also kept in the file, which is made with it.
         m_db->exec("PRAGMA journal_mode = WAL");
         m_db->exec("PRAGMA synchronous = NORMAL");
-        m_db->exec("PRAGMA temp_store = MEMORY");
         // Replaces SQLite's own copying after commits.
         m_logCopier =
             std::make_unique<LogCopier>(file, m_options.logCopyPages, m_options.logWaitPages, m_options.busyTimeout);

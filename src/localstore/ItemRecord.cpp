@@ -334,7 +334,7 @@ std::string changesSql(FieldMask fields) {
 } // namespace
 
 std::string updateSql(FieldMask fields) {
-    std::string sql = "UPDATE OR FAIL items SET ";
+    std::string sql = "UPDATE items SET ";
     int parameter = 1;
     if (fields & kPropertyFields) {
         // The type codes of the properties left alone stay as they are.
