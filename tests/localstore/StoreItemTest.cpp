@@ -1,4 +1,4 @@
-#include "StoreTestRoot.h"
+#include "OneArchiveTest.h"
 
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
@@ -13,66 +13,17 @@ namespace {
 
 using core::AddressProperty;
 
-class StoreItemTest : public ::testing::Test {
-protected:
-    std::unique_ptr<david::Archive> archive(LocalArchiveSession& session) {
-        return session.GetArchive("ARCHIVE/USER/a");
-    }
-
-    // Saves address items with the given display names, in order.
-    void saveItems(std::initializer_list<const char*> names) {
-        auto session = m_root.logon();
-        auto items = archive(*session)->AllItems();
-        for (const char* name : names) {
-            auto item = items->NewItem(david::ItemKind::Address);
-            item->SetDisplayName(name);
-            item->Save();
-        }
-        session->Logoff();
-    }
-
-    static std::vector<std::string> displayNames(const david::ItemCollection& items) {
-        std::vector<std::string> names;
-        for (std::int64_t i = 0; i < items.Count(); ++i) {
-            names.push_back(items.item(i)->DisplayName());
-        }
-        return names;
-    }
-
-    TestRoot m_root;
-    fs::path m_folder = m_root.makeArchive("ARCHIVE/USER/a");
-};
+using StoreItemTest = OneArchiveTest;
 
 TEST_F(StoreItemTest, ValuesKeepTheirTypeAndUnsetStaysDistinctFromEmpty) {
-    struct Case {
-        AddressProperty property;
-        core::Value value; // Null: never written
-    };
-    const Case cases[] = {
-        {AddressProperty::LastName, core::Value("Meier")},
-        {AddressProperty::FirstName, core::Value("")},
-        {AddressProperty::MiddleInitial, core::Value()},
-        {AddressProperty::Birthday, core::Value(core::Date{1970, 5, 17})},
-        {AddressProperty::Title, core::Value(core::Timestamp{{2001, 2, 3}, 4, 5, 6, 789})},
-        {AddressProperty::ZipCode, core::Value(std::int64_t{-12345678901})},
-        {AddressProperty::City, core::Value(3.25)},
-        {AddressProperty::Country, core::Value(core::Decimal{"-1234.50"})},
-        {AddressProperty::State, core::Value(core::Bytes{0, 1, 255})},
-        {AddressProperty::Company, core::Value("Müller & Söhne\r\nGmbH")},
-        {AddressProperty::Notes, core::Value(std::string("with\0zero", 9))},
-        // Outside the four-digit range the text of a date is made another way; it must read back alike.
-        {AddressProperty::Street, core::Value(core::Date{12345, 12, 31})},
-        {AddressProperty::WebSite, core::Value(core::Date{0, 1, 1})},
-        {AddressProperty::PhoneOffice, core::Value(core::Timestamp{{9999, 12, 31}, 23, 59, 59, 999999999})},
-        {AddressProperty::PhonePrivate, core::Value(core::Timestamp{{-44, 3, 15}, 0, 0, 0, 0})},
-    };
+    const auto cases = valuesOfEveryKind();
     {
         auto session = m_root.logon();
         auto item = archive(*session)->AllItems()->NewItem(david::ItemKind::Address);
         item->SetDisplayName("Meier");
-        for (const auto& c : cases) {
-            if (!c.value.isNull()) {
-                item->SetProperty(c.property, c.value);
+        for (const auto& [property, value] : cases) {
+            if (!value.isNull()) {
+                item->SetProperty(property, value);
             }
         }
         item->Save();
@@ -80,9 +31,9 @@ TEST_F(StoreItemTest, ValuesKeepTheirTypeAndUnsetStaysDistinctFromEmpty) {
     }
     auto session = m_root.logon();
     const auto item = archive(*session)->AllItems()->item(0);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(core::propertyName(c.property)));
-        EXPECT_EQ(item->Property(c.property), c.value); // same alternative, same value
+    for (const auto& [property, value] : cases) {
+        SCOPED_TRACE(std::string(core::propertyName(property)));
+        EXPECT_EQ(item->Property(property), value); // same alternative, same value
     }
     EXPECT_TRUE(item->Property(AddressProperty::EMail).isNull());
     EXPECT_FALSE(item->PreferredType().has_value());

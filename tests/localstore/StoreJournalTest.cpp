@@ -1,6 +1,6 @@
 // The journal of runs: what undoing a run of the local store puts back. Runs through the transfer
 // are tested with both destinations in tests/destination.
-#include "StoreTestRoot.h"
+#include "OneArchiveTest.h"
 
 #include "localstore/ItemRecord.h"
 #include "localstore/SqliteConnection.h"
@@ -17,35 +17,7 @@ namespace {
 
 using core::AddressProperty;
 
-class StoreJournalTest : public ::testing::Test {
-protected:
-    std::unique_ptr<david::Archive> archive(LocalArchiveSession& session) {
-        return session.GetArchive("ARCHIVE/USER/a");
-    }
-
-    void saveItems(std::initializer_list<const char*> names) {
-        auto session = m_root.logon();
-        auto items = archive(*session)->AllItems();
-        for (const char* name : names) {
-            auto item = items->NewItem(david::ItemKind::Address);
-            item->SetDisplayName(name);
-            item->SetProperty(AddressProperty::City, "Bonn");
-            item->Save();
-        }
-        session->Logoff();
-    }
-
-    static std::vector<std::string> displayNames(const david::ItemCollection& items) {
-        std::vector<std::string> names;
-        for (std::int64_t i = 0; i < items.Count(); ++i) {
-            names.push_back(items.item(i)->DisplayName());
-        }
-        return names;
-    }
-
-    TestRoot m_root;
-    fs::path m_folder = m_root.makeArchive("ARCHIVE/USER/a");
-};
+using StoreJournalTest = OneArchiveTest;
 
 // A run's journal records its own changes only: what the same session changes after the run ended
 // (a next run keeping no journal) is no change of the run, and undoing the run leaves it alone.
@@ -100,23 +72,15 @@ TEST_F(StoreJournalTest, UndoRemovesTheItemsTheRunCreatedAndNoneBetweenThem) {
 
 // Every kind of value an item holds comes back from the journal as it was, type and all.
 TEST_F(StoreJournalTest, UndoRestoresEveryKindOfValue) {
-    const std::vector<std::pair<AddressProperty, core::Value>> values = {
-        {AddressProperty::LastName, core::Value("Müller & Söhne\r\nGmbH")},
-        {AddressProperty::FirstName, core::Value("")},
-        {AddressProperty::Birthday, core::Value(core::Date{1970, 5, 17})},
-        {AddressProperty::Title, core::Value(core::Timestamp{{2001, 2, 3}, 4, 5, 6, 789})},
-        {AddressProperty::ZipCode, core::Value(std::int64_t{-12345678901})},
-        {AddressProperty::City, core::Value(3.25)},
-        {AddressProperty::Country, core::Value(core::Decimal{"-1234.50"})},
-        {AddressProperty::State, core::Value(core::Bytes{0, 1, 255})},
-        {AddressProperty::Notes, core::Value(std::string("with\0zero", 9))},
-    };
+    const auto values = valuesOfEveryKind();
     {
         auto session = m_root.logon();
         auto item = archive(*session)->AllItems()->NewItem(david::ItemKind::Address);
         item->SetDisplayName("Meier");
         for (const auto& [property, value] : values) {
-            item->SetProperty(property, value);
+            if (!value.isNull()) {
+                item->SetProperty(property, value);
+            }
         }
         item->Save();
         session->Logoff();
@@ -126,8 +90,8 @@ TEST_F(StoreJournalTest, UndoRestoresEveryKindOfValue) {
     store->BeginJournal("run.def", 5);
     {
         auto item = store->AllItems()->item(0);
-        for (const auto& [property, value] : values) {
-            item->SetProperty(property, core::Value("überschrieben"));
+        for (const auto& entry : values) {
+            item->SetProperty(entry.first, core::Value("überschrieben"));
         }
         item->SetProperty(AddressProperty::EMail, core::Value("neu@example.org"));
         item->Save();
@@ -190,7 +154,7 @@ TEST_F(StoreJournalTest, ARunKeptByThePreviousVersionIsStillUndone) {
     const auto items = store->AllItems();
     EXPECT_EQ(displayNames(*items), (std::vector<std::string>{"A", "C"}));
     for (std::int64_t i = 0; i < items->Count(); ++i) {
-        EXPECT_EQ(items->item(i)->Property(AddressProperty::City), core::Value("Bonn")) << i;
+        EXPECT_TRUE(items->item(i)->Property(AddressProperty::City).isNull()) << i;
     }
     session->Logoff();
 }

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "StoreTestRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace korvex::localstore::test {
+
+// A value of every kind an item holds, each for another property; Null: never written.
+inline std::vector<std::pair<core::AddressProperty, core::Value>> valuesOfEveryKind() {
+    using core::AddressProperty;
+    return {
+        {AddressProperty::LastName, core::Value("Meier")},
+        {AddressProperty::FirstName, core::Value("")},
+        {AddressProperty::MiddleInitial, core::Value()},
+        {AddressProperty::Birthday, core::Value(core::Date{1970, 5, 17})},
+        {AddressProperty::Title, core::Value(core::Timestamp{{2001, 2, 3}, 4, 5, 6, 789})},
+        {AddressProperty::ZipCode, core::Value(std::int64_t{-12345678901})},
+        {AddressProperty::City, core::Value(3.25)},
+        {AddressProperty::Country, core::Value(core::Decimal{"-1234.50"})},
+        {AddressProperty::State, core::Value(core::Bytes{0, 1, 255})},
+        {AddressProperty::Company, core::Value("Müller & Söhne\r\nGmbH")},
+        {AddressProperty::Notes, core::Value(std::string("with\0zero", 9))},
+        // Outside the four-digit range the text of a date is made another way; it must read back alike.
+        {AddressProperty::Street, core::Value(core::Date{12345, 12, 31})},
+        {AddressProperty::WebSite, core::Value(core::Date{0, 1, 1})},
+        {AddressProperty::PhoneOffice, core::Value(core::Timestamp{{9999, 12, 31}, 23, 59, 59, 999999999})},
+        {AddressProperty::PhonePrivate, core::Value(core::Timestamp{{-44, 3, 15}, 0, 0, 0, 0})},
+    };
+}
+
+// One empty archive, ARCHIVE/USER/a, under a David root of its own.
+class OneArchiveTest : public ::testing::Test {
+protected:
+    std::unique_ptr<david::Archive> archive(LocalArchiveSession& session) {
+        return session.GetArchive("ARCHIVE/USER/a");
+    }
+
+    // Saves address items with the given display names, in order.
+    void saveItems(std::initializer_list<const char*> names) {
+        auto session = m_root.logon();
+        auto items = archive(*session)->AllItems();
+        for (const char* name : names) {
+            auto item = items->NewItem(david::ItemKind::Address);
+            item->SetDisplayName(name);
+            item->Save();
+        }
+        session->Logoff();
+    }
+
+    static std::vector<std::string> displayNames(const david::ItemCollection& items) {
+        std::vector<std::string> names;
+        for (std::int64_t i = 0; i < items.Count(); ++i) {
+            names.push_back(items.item(i)->DisplayName());
+        }
+        return names;
+    }
+
+    TestRoot m_root;
+    fs::path m_folder = m_root.makeArchive("ARCHIVE/USER/a");
+};
+
+} // namespace korvex::localstore::test
