@@ -43,8 +43,9 @@ void createTables(sqlite3* db) {
     exec(db, "CREATE TABLE IF NOT EXISTS journal_runs (run INTEGER PRIMARY KEY, first_row INTEGER NOT NULL, "
              "started TEXT NOT NULL, "
              "definition TEXT NOT NULL, undone INTEGER NOT NULL DEFAULT 0)");
-    // Appended to only, one row per change: an item changed twice by a run has two rows, the first holding
-    // its state before the run, the last the revision the run left. A keyed table costs a run far more.
+    // The rows an earlier version kept, one per change: an item changed twice by a run has two rows, the
+    // first holding its state before the run, the last the revision the run left. Runs of this version
+    // keep theirs packed in journal_blocks, and read them back in this shape.
     exec(db, "CREATE TABLE IF NOT EXISTS journal_items (run INTEGER NOT NULL, id INTEGER NOT NULL, action INTEGER "
              "NOT NULL, revision INTEGER, prior_revision INTEGER, " +
                  recordColumnList() + ")");
@@ -52,8 +53,7 @@ void createTables(sqlite3* db) {
     // per item would cost as much as the item's own.
     exec(db, "CREATE TABLE IF NOT EXISTS journal_created (run INTEGER NOT NULL, first_id INTEGER NOT NULL, "
              "last_id INTEGER NOT NULL)");
-    // The prior rows of the items a run updated or deleted, one packed string per commit point; the
-    // rows of journal_items hold those of runs of an earlier version.
+    // The prior rows of the items a run updated or deleted, one packed string per commit point.
     exec(db, "CREATE TABLE IF NOT EXISTS journal_blocks (run INTEGER NOT NULL, data BLOB NOT NULL)");
 }
 
