@@ -113,6 +113,23 @@ StoredCard CardDavClient::get(const std::string& cardUrl) {
     return {cardUrl, response.etag, response.body};
 }
 
+namespace {
+
+bool isGone(const HttpResponse& response) {
+    return response.status == 404 || response.status == 410;
+}
+
+} // namespace
+
+std::optional<StoredCard> CardDavClient::getIfPresent(const std::string& cardUrl) {
+    const HttpResponse response = m_pool.perform(HttpRequest{"GET", cardUrl, {}, {}});
+    if (isGone(response)) {
+        return std::nullopt;
+    }
+    requireSuccess(response, m_pool.settings());
+    return StoredCard{cardUrl, response.etag, response.body};
+}
+
 WriteResult CardDavClient::writeResultOf(const HttpResponse& response) const {
     if (response.status == 200 || response.status == 201 || response.status == 204) {
         return {WriteOutcome::Done, response.etag};
@@ -134,20 +151,28 @@ WriteResult CardDavClient::writeResultOf(const HttpResponse& response) const {
     throw failureOf(response, m_pool.settings());
 }
 
+WriteResult CardDavClient::deleteResultOf(const HttpResponse& response) const {
+    if (isGone(response)) {
+        return {WriteOutcome::Gone, {}};
+    }
+    return writeResultOf(response);
+}
+
 WriteResult CardDavClient::put(const std::string& cardUrl, const std::string& vcard, const Precondition& precondition) {
     return writeResultOf(m_pool.perform(putRequest(cardUrl, vcard, precondition)));
 }
 
 WriteOutcome CardDavClient::del(const std::string& cardUrl, const std::string& etag) {
-    return writeResultOf(m_pool.perform(deleteRequest(cardUrl, etag))).outcome;
+    return deleteResultOf(m_pool.perform(deleteRequest(cardUrl, etag))).outcome;
 }
 
-void CardDavClient::submitWrite(HttpRequest request, WriteCallback callback) {
+void CardDavClient::submitWrite(HttpRequest request, WriteCallback callback,
+                                WriteResult (CardDavClient::*resultOf)(const HttpResponse&) const) {
     std::string url = request.url;
-    m_pool.submit(std::move(request), [this, url, callback = std::move(callback)](HttpResponse response) {
+    m_pool.submit(std::move(request), [this, url, callback = std::move(callback), resultOf](HttpResponse response) {
         WriteReport report{url, {}, std::nullopt};
         try {
-            report.result = writeResultOf(response);
+            report.result = (this->*resultOf)(response);
         } catch (const core::Error& error) {
             report.error = error;
         }
@@ -157,11 +182,11 @@ void CardDavClient::submitWrite(HttpRequest request, WriteCallback callback) {
 
 void CardDavClient::submitPut(const std::string& cardUrl, const std::string& vcard, const Precondition& precondition,
                               WriteCallback callback) {
-    submitWrite(putRequest(cardUrl, vcard, precondition), std::move(callback));
+    submitWrite(putRequest(cardUrl, vcard, precondition), std::move(callback), &CardDavClient::writeResultOf);
 }
 
 void CardDavClient::submitDelete(const std::string& cardUrl, const std::string& etag, WriteCallback callback) {
-    submitWrite(deleteRequest(cardUrl, etag), std::move(callback));
+    submitWrite(deleteRequest(cardUrl, etag), std::move(callback), &CardDavClient::deleteResultOf);
 }
 
 std::string CardDavClient::serverDescription(const std::string& collectionUrl) {

@@ -37,8 +37,9 @@ struct Precondition {
 };
 
 // A write that found the card changed (or, for a new card, present) is a conflict, not an error: the
-// caller reads the card again and merges.
-enum class WriteOutcome { Done, Conflict };
+// caller reads the card again and merges. A deletion that finds no card (404, 410) is Gone: what it
+// wanted is so, also when an earlier attempt of it worked.
+enum class WriteOutcome { Done, Conflict, Gone };
 
 struct WriteResult {
     WriteOutcome outcome = WriteOutcome::Done;
@@ -69,6 +70,8 @@ public:
     CollectionListing list(const std::string& collectionUrl);
     std::vector<StoredCard> multiget(const std::string& collectionUrl, const std::vector<std::string>& cardUrls);
     StoredCard get(const std::string& cardUrl);
+    // As get, but nullopt when the server has no such card (404, 410).
+    std::optional<StoredCard> getIfPresent(const std::string& cardUrl);
 
     WriteResult put(const std::string& cardUrl, const std::string& vcard, const Precondition& precondition);
     WriteOutcome del(const std::string& cardUrl, const std::string& etag);
@@ -87,7 +90,9 @@ public:
 
 private:
     WriteResult writeResultOf(const HttpResponse& response) const;
-    void submitWrite(HttpRequest request, WriteCallback callback);
+    WriteResult deleteResultOf(const HttpResponse& response) const;
+    void submitWrite(HttpRequest request, WriteCallback callback,
+                     WriteResult (CardDavClient::*resultOf)(const HttpResponse&) const);
     std::vector<StoredCard> cardsOf(const HttpResponse& response, const std::string& collectionUrl,
                                     std::vector<std::string>& withoutData) const;
 

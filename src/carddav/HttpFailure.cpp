@@ -31,16 +31,6 @@ std::string attempts(const HttpResponse& response) {
 
 } // namespace
 
-bool isNotFound(const core::Error& error) {
-    const std::string_view detail = error.detail();
-    constexpr std::string_view kNotFound = " does not exist on the server (HTTP 404)";
-    constexpr std::string_view kGone = " answered HTTP 410";
-    const auto endsWith = [detail](std::string_view tail) {
-        return detail.size() >= tail.size() && detail.substr(detail.size() - tail.size()) == tail;
-    };
-    return error.number() == core::errors::ServerError && (endsWith(kNotFound) || endsWith(kGone));
-}
-
 bool succeeded(const HttpResponse& response) {
     return response.status >= 200 && response.status < 300;
 }

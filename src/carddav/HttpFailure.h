@@ -13,9 +13,6 @@ namespace korvex::carddav {
 // or libcurl's words; credentials never appear in it.
 core::Error failureOf(const HttpResponse& response, const ConnectionSettings& settings);
 
-// Whether `error` is failureOf a 404 or 410: the resource is not (or no longer) there.
-bool isNotFound(const core::Error& error);
-
 // Whether `response` is a success (2xx).
 bool succeeded(const HttpResponse& response);
 

@@ -202,10 +202,7 @@ void DavCollection::queueDelete(std::int64_t index) {
     }
     m_client.submitDelete(card.url, card.etag, [this, index](carddav::WriteReport report) {
         if (report.error) {
-            // A retried deletion whose first attempt worked finds nothing: what it wanted is so.
-            if (!carddav::isNotFound(*report.error)) {
-                failed(index, report.error->detail());
-            }
+            failed(index, report.error->detail());
         } else if (report.result.outcome == carddav::WriteOutcome::Conflict) {
             m_conflicts.push_back({index, Write::Delete});
         }
@@ -284,15 +281,11 @@ bool DavCollection::settleCreate(CardEntry& card) {
 }
 
 bool DavCollection::settleDelete(CardEntry& card) {
-    try {
-        const carddav::StoredCard stored = m_client.get(card.url);
-        return m_client.del(card.url, stored.etag) == carddav::WriteOutcome::Done;
-    } catch (const core::Error& error) {
-        if (carddav::isNotFound(error)) {
-            return true; // gone already, as this run wanted
-        }
-        throw;
+    const std::optional<carddav::StoredCard> stored = m_client.getIfPresent(card.url);
+    if (!stored) {
+        return true; // gone already, as this run wanted
     }
+    return m_client.del(card.url, stored->etag) != carddav::WriteOutcome::Conflict;
 }
 
 bool DavCollection::settleUpdate(CardEntry& card, const vcard::AddressCard& wanted) {
@@ -446,7 +439,7 @@ david::UndoOutcome DavCollection::undo(CardJournal& journal, const std::string& 
 // The card as it was before the run: deleted where the run made it, written back elsewhere.
 bool DavCollection::putBack(CardJournal& journal, const CardJournal::Change& change, const CardEntry* card) {
     if (change.action == CardJournal::Action::Created) {
-        return m_client.del(change.url, card->etag) == carddav::WriteOutcome::Done;
+        return m_client.del(change.url, card->etag) != carddav::WriteOutcome::Conflict; // gone is as wanted
     }
     const carddav::Precondition precondition =
         card != nullptr ? carddav::Precondition::replacing(card->etag) : carddav::Precondition::create();

@@ -104,6 +104,9 @@ TEST_P(CardDavServerTest, CardsAreCreatedListedUpdatedAndDeletedWithTheirVersion
 
     EXPECT_EQ(m_client->del(url, listing.cards.front().etag), WriteOutcome::Done);
     EXPECT_TRUE(m_client->list(book).cards.empty());
+    // Deleting it again (a retried request whose first attempt worked) finds it gone, no error.
+    EXPECT_FALSE(m_client->getIfPresent(url));
+    EXPECT_EQ(m_client->del(url, listing.cards.front().etag), WriteOutcome::Gone);
 }
 
 // Every write that finds another version than the one it names is a conflict the caller resolves, and
