@@ -25,7 +25,6 @@ public:
         return std::make_unique<DavItem>(m_collection, std::nullopt);
     }
     std::vector<std::string> Subjects() const override { return m_collection->subjects(); }
-    std::vector<std::string> RecordKeys() const override { return m_collection->recordKeys(); }
     SubjectsAndKeys SubjectsAndRecordKeys() const override { return m_collection->subjectsAndRecordKeys(); }
 
 private:

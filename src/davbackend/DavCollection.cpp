@@ -93,10 +93,6 @@ std::vector<std::string> DavCollection::subjects() const {
     return ownedTexts(m_entries, [](const vcard::AddressCard& owned) { return owned.displayName; });
 }
 
-std::vector<std::string> DavCollection::recordKeys() const {
-    return ownedTexts(m_entries, [](const vcard::AddressCard& owned) { return owned.recordKey.value_or(""); });
-}
-
 david::ItemCollection::SubjectsAndKeys DavCollection::subjectsAndRecordKeys() const {
     david::ItemCollection::SubjectsAndKeys both;
     both.subjects.reserve(m_entries.size());

@@ -44,8 +44,7 @@ public:
     std::int64_t count() const { return static_cast<std::int64_t>(m_entries.size()); }
     const CardEntry& entry(std::int64_t index) const;
     std::vector<std::string> subjects() const;
-    std::vector<std::string> recordKeys() const;
-    // Both, reading each card's owned properties once.
+    // With the record keys, reading each card's owned properties once.
     david::ItemCollection::SubjectsAndKeys subjectsAndRecordKeys() const;
 
     // Queues a new card; returns its index.

@@ -78,22 +78,22 @@ public:
         }
         return subjects;
     }
-    // Every RecordKey in index order, likewise.
-    virtual std::vector<std::string> RecordKeys() const {
-        std::vector<std::string> keys;
-        const std::int64_t count = Count();
-        keys.reserve(static_cast<std::size_t>(count));
-        for (std::int64_t i = 0; i < count; ++i) {
-            keys.push_back(item(i)->RecordKey());
-        }
-        return keys;
-    }
-    // Both, in one pass where the archive can.
+    // Every Subject and every RecordKey, both in index order; an implementation may read them in one
+    // pass.
     struct SubjectsAndKeys {
         std::vector<std::string> subjects;
         std::vector<std::string> recordKeys;
     };
-    virtual SubjectsAndKeys SubjectsAndRecordKeys() const { return {Subjects(), RecordKeys()}; }
+    virtual SubjectsAndKeys SubjectsAndRecordKeys() const {
+        SubjectsAndKeys both;
+        const std::int64_t count = Count();
+        for (std::int64_t i = 0; i < count; ++i) {
+            const auto it = item(i);
+            both.subjects.push_back(it->Subject());
+            both.recordKeys.push_back(it->RecordKey());
+        }
+        return both;
+    }
 };
 
 // What undoing a run did, or would do.

@@ -61,10 +61,6 @@ struct ArchiveDatabase::Statements {
                         " FROM items WHERE id = ?"),
           fetchHeading(db, "SELECT kind, Subject FROM items WHERE id = ?"), ids(db, "SELECT id FROM items ORDER BY id"),
           subjects(db, "SELECT id, Subject FROM items WHERE id BETWEEN ? AND ? ORDER BY id"),
-          recordKeys(hasRecordKeys ? std::make_unique<SqliteStatement>(
-                                         db, "SELECT id, RecordKey FROM items WHERE id BETWEEN ? AND ? AND "
-                                             "RecordKey IS NOT NULL ORDER BY id")
-                                   : nullptr),
           subjectsAndKeys(hasRecordKeys ? std::make_unique<SqliteStatement>(
                                               db, "SELECT id, Subject, RecordKey FROM items WHERE id BETWEEN ? AND ? "
                                                   "ORDER BY id")
@@ -83,8 +79,7 @@ struct ArchiveDatabase::Statements {
     SqliteStatement fetchHeading;
     SqliteStatement ids;
     SqliteStatement subjects;
-    std::unique_ptr<SqliteStatement> recordKeys; // none: no item has a key
-    std::unique_ptr<SqliteStatement> subjectsAndKeys;
+    std::unique_ptr<SqliteStatement> subjectsAndKeys; // none: an archive of the first format, without keys
     SqliteStatement dataVersion;
     SqliteStatement nextId;
     SqliteStatement storeNextId;
@@ -508,12 +503,6 @@ std::optional<ItemHeading> ArchiveDatabase::fetchHeading(std::int64_t id) {
 std::vector<std::string> ArchiveDatabase::subjects(const Snapshot& snapshot) {
     return guarded("read the subjects", [this, &snapshot] {
         return std::move(columnTexts(snapshot, m_statements ? &m_statements->subjects : nullptr).front());
-    });
-}
-
-std::vector<std::string> ArchiveDatabase::recordKeys(const Snapshot& snapshot) {
-    return guarded("read the record keys", [this, &snapshot] {
-        return std::move(columnTexts(snapshot, m_statements ? m_statements->recordKeys.get() : nullptr).front());
     });
 }
 

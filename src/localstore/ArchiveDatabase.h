@@ -69,7 +69,6 @@ public:
     // The Subject of each id of the snapshot, empty text for an item that no longer exists.
     std::vector<std::string> subjects(const Snapshot& snapshot);
     // Likewise the RecordKey, empty text for an item without one.
-    std::vector<std::string> recordKeys(const Snapshot& snapshot);
     david::ItemCollection::SubjectsAndKeys subjectsAndRecordKeys(const Snapshot& snapshot);
 
     std::int64_t insert(const ItemRecord& record);

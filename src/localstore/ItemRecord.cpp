@@ -256,23 +256,13 @@ void bindField(SqliteStatement& statement, int index, int field, const ItemRecor
 
 namespace {
 
-std::string columnList(std::string_view prefix, std::string_view recordKey) {
-    std::string text;
-    const auto add = [&](std::string_view name) {
-        text += text.empty() ? "" : ", ";
-        text += prefix;
-        text += name;
-    };
-    for (const std::string_view name : {"kind", "kinds", "Subject", "DisplayName"}) {
-        add(name);
-    }
+std::string columnList(std::string_view recordKey) {
+    std::string text = "kind, kinds, Subject, DisplayName";
     for (const auto name : core::kAddressPropertyNames) {
-        add(name);
+        text += ", ";
+        text += name;
     }
-    for (const std::string_view name : {"PreferredType", "Category", "PlainText"}) {
-        add(name);
-    }
-    text += ", ";
+    text += ", PreferredType, Category, PlainText, ";
     text += recordKey;
     return text;
 }
@@ -280,17 +270,12 @@ std::string columnList(std::string_view prefix, std::string_view recordKey) {
 } // namespace
 
 const std::string& recordColumnList() {
-    static const std::string list = columnList("", "RecordKey");
+    static const std::string list = columnList("RecordKey");
     return list;
 }
 
 const std::string& recordColumnListWithoutKey() {
-    static const std::string list = columnList("", "NULL");
-    return list;
-}
-
-const std::string& oldRecordColumnList() {
-    static const std::string list = columnList("OLD.", "OLD.RecordKey");
+    static const std::string list = columnList("NULL");
     return list;
 }
 

@@ -69,8 +69,6 @@ struct BindScratch {
 const std::string& recordColumnList();
 // The same for reading an archive of the first format, which has no RecordKey column: NULL stands in.
 const std::string& recordColumnListWithoutKey();
-// The record's columns as a trigger's OLD row holds them, in the same order.
-const std::string& oldRecordColumnList();
 
 // Binds the record to parameters first .. first + kRecordColumns - 1. Text is bound without a copy:
 // the record and `scratch` must outlive the statement's step.

@@ -37,10 +37,6 @@ std::vector<std::string> LocalItemCollection::Subjects() const {
     return m_database->subjects(m_snapshot);
 }
 
-std::vector<std::string> LocalItemCollection::RecordKeys() const {
-    return m_database->recordKeys(m_snapshot);
-}
-
 david::ItemCollection::SubjectsAndKeys LocalItemCollection::SubjectsAndRecordKeys() const {
     return m_database->subjectsAndRecordKeys(m_snapshot);
 }

@@ -20,7 +20,6 @@ public:
     std::unique_ptr<david::Item> NewItem(david::ItemKind kind) override;
     // Read in one pass; an item deleted since the collection was read gives empty text.
     std::vector<std::string> Subjects() const override;
-    std::vector<std::string> RecordKeys() const override;
     SubjectsAndKeys SubjectsAndRecordKeys() const override;
 
 private:

@@ -264,10 +264,6 @@ public:
         return withSaved(allDeleted() ? std::vector<std::string>() : m_real->Subjects(), &ItemDelta::subject);
     }
 
-    std::vector<std::string> RecordKeys() const override {
-        return withSaved(allDeleted() ? std::vector<std::string>() : m_real->RecordKeys(), &ItemDelta::recordKey);
-    }
-
     SubjectsAndKeys SubjectsAndRecordKeys() const override {
         SubjectsAndKeys both = allDeleted() ? SubjectsAndKeys{} : m_real->SubjectsAndRecordKeys();
         return {withSaved(std::move(both.subjects), &ItemDelta::subject),

@@ -160,7 +160,7 @@ TEST_F(StoreInvalidFileTest, AnArchiveOfTheFirstFormatIsReadAsItIsAndUpgradedWhe
         const auto items = session->openArchive("ARCHIVE/old", OpenMode::ReadOnly)->AllItems();
         ASSERT_EQ(items->Count(), 1);
         EXPECT_EQ(items->item(0)->Property(core::AddressProperty::City), core::Value("Bonn"));
-        EXPECT_EQ(items->RecordKeys(), std::vector<std::string>{""});
+        EXPECT_EQ(items->SubjectsAndRecordKeys().recordKeys, std::vector<std::string>{""});
         session->Logoff();
     }
     EXPECT_EQ(version(), 1) << "reading changes nothing";
@@ -174,7 +174,7 @@ TEST_F(StoreInvalidFileTest, AnArchiveOfTheFirstFormatIsReadAsItIsAndUpgradedWhe
     EXPECT_EQ(version(), 2);
     session = m_root.logon();
     items = session->GetArchive("ARCHIVE/old")->AllItems();
-    EXPECT_EQ(items->RecordKeys(), std::vector<std::string>{"mark:K1"});
+    EXPECT_EQ(items->SubjectsAndRecordKeys().recordKeys, std::vector<std::string>{"mark:K1"});
     EXPECT_EQ(items->item(0)->Property(core::AddressProperty::City), core::Value("Bonn"));
     session->Logoff();
 }
