@@ -181,8 +181,10 @@ SaveTimes interfaceSave(localstore::LocalDavidApi& api, const std::string& archi
 // A matched record as the transfer writes it: AllItems, the item by index, its Subject compared, every
 // field set again, Save. Every item of the archive in turn; values made outside the timed part.
 // `journaled`: the archive keeps the journal of the run, as a transfer's archive does by default.
+// `suffix` makes every value new, so that every save writes. `varying`: each item leaves another of
+// 256 sets of properties alone, as a source whose empty columns vary from record to record.
 Time interfaceUpdate(localstore::LocalDavidApi& api, const std::string& archive, const std::vector<Row>& rows,
-                     bool journaled) {
+                     bool journaled, const std::string& suffix, bool varying = false) {
     constexpr std::size_t kChunk = 1000;
     Stopwatch watch;
     watch.start();
@@ -198,7 +200,7 @@ Time interfaceUpdate(localstore::LocalDavidApi& api, const std::string& archive,
         const std::size_t count = std::min(kChunk, rows.size() - first);
         for (std::size_t i = 0; i < count; ++i) {
             for (std::size_t f = 0; f < values[i].size(); ++f) {
-                values[i][f] = core::Value(rows[first + i][f] + "x");
+                values[i][f] = core::Value(rows[first + i][f] + suffix);
             }
         }
         watch.start();
@@ -208,7 +210,9 @@ Time interfaceUpdate(localstore::LocalDavidApi& api, const std::string& archive,
             mismatches += item->Subject().empty() ? 1 : 0;
             item->SetDisplayName(std::move(*values[i][0].get<std::string>()));
             for (std::size_t p = 0; p < core::kAddressPropertyCount; ++p) {
-                item->SetProperty(static_cast<core::AddressProperty>(p), std::move(values[i][p + 1]));
+                if (!varying || (((first + i) >> (p % 8)) & 1u) == 0) {
+                    item->SetProperty(static_cast<core::AddressProperty>(p), std::move(values[i][p + 1]));
+                }
             }
             item->SetPreferredType(1);
             item->SetCategory(3);
@@ -322,10 +326,13 @@ int main() {
     }
     std::vector<Time> updates;
     std::vector<Time> journaledUpdates;
-    // Taking turns; each archive is updated once of each kind, so both find items of the same size.
+    std::vector<Time> variedUpdates;
+    // Taking turns; each archive is updated once of each kind, so all find items of the same size.
     for (int run = 0; run < kRuns; ++run) {
-        updates.push_back(interfaceUpdate(api, "ARCHIVE/run" + std::to_string(run), rows, false));
-        journaledUpdates.push_back(interfaceUpdate(api, "ARCHIVE/run" + std::to_string(run), rows, true));
+        const std::string archive = "ARCHIVE/run" + std::to_string(run);
+        updates.push_back(interfaceUpdate(api, archive, rows, false, "x"));
+        journaledUpdates.push_back(interfaceUpdate(api, archive, rows, true, "y"));
+        variedUpdates.push_back(interfaceUpdate(api, archive, rows, false, "z", true));
     }
     std::printf("Read an archive of %d items (best of %d runs, wall clock)\n", kItems, kRuns);
     std::printf("  GetArchive + first AllItems        %9.3f ms\n", best(open).wall * 1e3);
@@ -340,5 +347,8 @@ int main() {
     const Time journaled = best(journaledUpdates);
     std::printf("  the same keeping the run's journal %7.3f s wall %7.3f s cpu (%.2fx)\n", journaled.wall,
                 journaled.cpu, journaled.wall / update.wall);
+    const Time varied = best(variedUpdates);
+    std::printf("  256 sets of properties, not 1      %7.3f s wall %7.3f s cpu (%.2fx)\n", varied.wall, varied.cpu,
+                varied.wall / update.wall);
     return total == 0 ? 1 : 0;
 }

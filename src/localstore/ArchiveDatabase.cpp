@@ -40,10 +40,6 @@ std::string insertSql() {
     return sql + ")";
 }
 
-// Prepared UPDATEs kept per set of changed fields. A transfer changes the same few sets over and over;
-// a program that changes ever new sets starts the cache afresh instead of growing it.
-constexpr std::size_t kUpdateStatementsKept = 64;
-
 std::string secondsText(std::chrono::milliseconds duration) {
     const auto tenths = duration.count() / 100;
     return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
@@ -84,8 +80,10 @@ struct ArchiveDatabase::Statements {
     SqliteStatement nextId;
     SqliteStatement storeNextId;
     std::unordered_map<FieldMask, std::unique_ptr<SqliteStatement>> updates;
+    std::unique_ptr<SqliteStatement> anyFieldsUpdate;
     // The same, handing each prior row to the run's journal, and so the deletion.
     std::unordered_map<FieldMask, std::unique_ptr<SqliteStatement>> journaledUpdates;
+    std::unique_ptr<SqliteStatement> journaledAnyFieldsUpdate;
     std::unique_ptr<SqliteStatement> journaledRemove;
     BindScratch scratch;
 };
@@ -575,18 +573,23 @@ std::int64_t ArchiveDatabase::insert(const ItemRecord& record) {
     });
 }
 
-SqliteStatement& ArchiveDatabase::updateStatement(FieldMask fields) {
+ArchiveDatabase::UpdateStatement ArchiveDatabase::updateStatement(FieldMask fields) {
     auto& updates = m_journal ? m_statements->journaledUpdates : m_statements->updates;
     if (const auto found = updates.find(fields); found != updates.end()) {
-        return *found->second;
+        return {*found->second, false};
     }
+    const std::string capture = m_journal ? RunJournal::captureCondition(RunJournal::Capture::Updated) : "";
     if (updates.size() >= kUpdateStatementsKept) {
-        updates.clear();
+        auto& any = m_journal ? m_statements->journaledAnyFieldsUpdate : m_statements->anyFieldsUpdate;
+        if (!any) {
+            any = std::make_unique<SqliteStatement>(m_db->handle(),
+                                                    m_journal ? anyFieldsUpdateSql(capture) : anyFieldsUpdateSql());
+        }
+        return {*any, true};
     }
-    const std::string sql =
-        m_journal ? updateSql(fields, RunJournal::captureCondition(RunJournal::Capture::Updated)) : updateSql(fields);
-    auto statement = std::make_unique<SqliteStatement>(m_db->handle(), sql);
-    return *updates.emplace(fields, std::move(statement)).first->second;
+    auto statement =
+        std::make_unique<SqliteStatement>(m_db->handle(), m_journal ? updateSql(fields, capture) : updateSql(fields));
+    return {*updates.emplace(fields, std::move(statement)).first->second, false};
 }
 
 SqliteStatement& ArchiveDatabase::removeStatement() {
@@ -635,11 +638,14 @@ bool ArchiveDatabase::update(std::int64_t id, const ItemRecord& record, FieldMas
         if (m_journal) {
             m_journal->beforeChange();
         }
-        SqliteStatement& statement = updateStatement(fields);
+        const auto [statement, anyFields] = updateStatement(fields);
         bool written = false;
         {
             const StatementReset reset(statement);
-            statement.bind(bindChanges(statement, fields, record, m_statements->scratch), id);
+            BindScratch& scratch = m_statements->scratch;
+            statement.bind(anyFields ? bindAnyChanges(statement, fields, record, scratch)
+                                     : bindChanges(statement, fields, record, scratch),
+                           id);
             written = stepChange(statement);
         }
         // Nothing written: the item holds every value already, or it is gone.

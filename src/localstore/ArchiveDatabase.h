@@ -44,6 +44,11 @@ class WriterTurn;
 // Every failure throws core::Error naming the archive. Not for use from several threads.
 class ArchiveDatabase {
 public:
+    // Prepared UPDATEs kept per set of changed fields. A transfer changes the same few sets over and
+    // over; the sets beyond these (a source whose empty columns vary from record to record) share one
+    // statement that takes the set as parameters: preparing a statement costs as much as ten saves.
+    static constexpr std::size_t kUpdateStatementsKept = 64;
+
     // The ids of the archive's items in creation order; `count` of them belong to the snapshot. The
     // vector may grow behind a snapshot (new items are appended), never change within its count.
     struct Snapshot {
@@ -115,10 +120,13 @@ private:
     void commitGroup();
     void endJournal();
     std::int64_t dataVersion();
-    SqliteStatement& updateStatement(FieldMask fields);
+    // The UPDATE for `fields`: its own, or the one for any fields (bound by bindAnyChanges).
+    struct UpdateStatement {
+        SqliteStatement& statement;
+        bool anyFields;
+    };
+    UpdateStatement updateStatement(FieldMask fields);
     bool exists(std::int64_t id);
-    // Column 1 of `select` ("id, text ... WHERE id BETWEEN ?1 AND ?2 ORDER BY id") for each id of the
-    // snapshot; none: every text empty.
     // Columns 1 .. `columns` of `select` (id first, between its two parameters) for every item of the
     // snapshot, one list per column; empty texts where there is none.
     std::vector<std::vector<std::string>> columnTexts(const Snapshot& snapshot, SqliteStatement* select,

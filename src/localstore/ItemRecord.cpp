@@ -346,6 +346,56 @@ std::string updateSql(FieldMask fields, std::string_view condition) {
     return updateSql(fields) + " AND " + std::string(condition);
 }
 
+namespace {
+
+std::string parameter(int index) {
+    std::string text = "?";
+    text += std::to_string(index);
+    return text;
+}
+
+} // namespace
+
+std::string anyFieldsUpdateSql() {
+    // Field f is set when ?(3 + 2f) is true, to ?(4 + 2f).
+    std::string sql = "UPDATE items SET kinds = (kinds & ?1) | ?2";
+    std::string changes = "kinds IS NOT ((kinds & ?1) | ?2)";
+    for (int field = 0; field < kFieldCount; ++field) {
+        const std::string column(fieldColumn(field));
+        const std::string set = parameter(3 + 2 * field);
+        const std::string value = parameter(4 + 2 * field);
+        sql += ", " + column + " = CASE WHEN " + set + " THEN " + value + " ELSE " + column + " END";
+        changes += " OR (" + set + " AND " + column + " IS NOT " + value + ")";
+    }
+    return sql + ", Revision = Revision + 1 WHERE id = ?" + std::to_string(3 + 2 * kFieldCount) + " AND (" + changes +
+           ")";
+}
+
+std::string anyFieldsUpdateSql(std::string_view condition) {
+    return anyFieldsUpdateSql() + " AND " + std::string(condition);
+}
+
+int bindAnyChanges(SqliteStatement& statement, FieldMask fields, const ItemRecord& record, BindScratch& scratch) {
+    std::uint64_t kinds = 0;
+    for (int field = 0; field < kFieldCount; ++field) {
+        const int set = 3 + 2 * field;
+        const bool changed = (fields & fieldBit(field)) != 0;
+        statement.bind(set, std::int64_t{changed ? 1 : 0});
+        if (!changed) {
+            statement.bindNull(set + 1); // no text of an earlier record stays bound
+        } else if (field >= kFirstPropertyField && field < kPreferredTypeField) {
+            const auto i = static_cast<std::size_t>(field - kFirstPropertyField);
+            const StoredAs storedAs = bindValue(statement, set + 1, record.properties[i], scratch.texts[i]);
+            kinds |= static_cast<std::uint64_t>(storedAs) << (2 * i);
+        } else {
+            bindField(statement, set + 1, field, record);
+        }
+    }
+    statement.bind(1, static_cast<std::int64_t>(~kindsMask(fields)));
+    statement.bind(2, static_cast<std::int64_t>(kinds));
+    return 3 + 2 * kFieldCount;
+}
+
 int bindChanges(SqliteStatement& statement, FieldMask fields, const ItemRecord& record, BindScratch& scratch) {
     int index = 1;
     const bool properties = (fields & kPropertyFields) != 0;

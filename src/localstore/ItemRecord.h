@@ -83,6 +83,12 @@ std::string updateSql(FieldMask fields, std::string_view condition);
 // Binds the members of `fields` for a statement of updateSql(fields); returns the id's parameter index.
 int bindChanges(SqliteStatement& statement, FieldMask fields, const ItemRecord& record, BindScratch& scratch);
 
+// The same for any set of fields, which the parameters tell: one statement where a caller saves more
+// sets than it keeps statements for. Slower to run than updateSql's, much faster than preparing one.
+std::string anyFieldsUpdateSql();
+std::string anyFieldsUpdateSql(std::string_view condition);
+int bindAnyChanges(SqliteStatement& statement, FieldMask fields, const ItemRecord& record, BindScratch& scratch);
+
 // Reads a record from columns first .. first + kRecordColumns - 1 of the current row. Throws
 // core::Error when the row holds a value this store never writes (a damaged or foreign archive).
 ItemRecord readRecord(const SqliteStatement& statement, int first);

@@ -2,9 +2,12 @@
 
 #include "StoreTestRoot.h"
 
+#include "localstore/ArchiveDatabase.h"
+
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -33,6 +36,34 @@ inline std::vector<std::pair<core::AddressProperty, core::Value>> valuesOfEveryK
         {AddressProperty::PhoneOffice, core::Value(core::Timestamp{{9999, 12, 31}, 23, 59, 59, 999999999})},
         {AddressProperty::PhonePrivate, core::Value(core::Timestamp{{-44, 3, 15}, 0, 0, 0, 0})},
     };
+}
+
+// Creates as many items as a session keeps UPDATE statements for and changes each of them once, each
+// with a set of fields of its own that no test changes otherwise (PlainText among them): the session's
+// later changes of other sets of fields go through the statement for any set.
+inline void changeAsManySetsOfFieldsAsAreKept(david::ItemCollection& items) {
+    using core::AddressProperty;
+    constexpr AddressProperty kProperties[] = {AddressProperty::PhoneMobile, AddressProperty::AltEMail,
+                                               AddressProperty::FaxNumber,   AddressProperty::AltFaxNumber,
+                                               AddressProperty::VoiceBox,    AddressProperty::SMSNumber};
+    static_assert(ArchiveDatabase::kUpdateStatementsKept <= std::size_t{1} << std::size(kProperties));
+    for (std::size_t set = 0; set < ArchiveDatabase::kUpdateStatementsKept; ++set) {
+        auto item = items.NewItem(david::ItemKind::Address);
+        item->SetDisplayName("filler " + std::to_string(set));
+        item->Save();
+        item->SetPlainText("filler");
+        for (std::size_t bit = 0; bit < std::size(kProperties); ++bit) {
+            if ((set >> bit) & 1u) {
+                item->SetProperty(kProperties[bit], core::Value("x"));
+            }
+        }
+        item->Save();
+    }
+}
+
+// Names the cases of a test run once without and once after changeAsManySetsOfFieldsAsAreKept.
+inline std::string statementKindName(const ::testing::TestParamInfo<bool>& param) {
+    return param.param ? "ForAnySet" : "OwnStatement";
 }
 
 // One empty archive, ARCHIVE/USER/a, under a David root of its own.

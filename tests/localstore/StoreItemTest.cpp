@@ -79,7 +79,11 @@ TEST_F(StoreItemTest, SavingAnExistingItemUpdatesItInPlace) {
 
 // An item read by index and saved again writes only what was set on it; everything else keeps the
 // value and type it had in the archive.
-TEST_F(StoreItemTest, PartlyChangedItemsKeepEverythingNotSet) {
+// Run once with each set of fields saved by a statement of its own, once with every set after the ones
+// a session keeps statements for, through the statement for any set.
+class StorePartlyChangedTest : public OneArchiveTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StorePartlyChangedTest, ItemsKeepEverythingNotSet) {
     struct Change {
         AddressProperty property;
         core::Value value;
@@ -153,6 +157,9 @@ TEST_F(StoreItemTest, PartlyChangedItemsKeepEverythingNotSet) {
     {
         auto session = m_root.logon();
         const auto items = archive(*session)->AllItems();
+        if (GetParam()) {
+            changeAsManySetsOfFieldsAsAreKept(*items);
+        }
         for (std::size_t i = 0; i < cases.size(); ++i) {
             SCOPED_TRACE(cases[i].name);
             auto item = items->item(static_cast<std::int64_t>(i));
@@ -179,6 +186,8 @@ TEST_F(StoreItemTest, PartlyChangedItemsKeepEverythingNotSet) {
         expectItem(*item, i);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(StatementKinds, StorePartlyChangedTest, ::testing::Bool(), statementKindName);
 
 // An item handed out by index reads the rest of itself later: if it is gone by then, that is reported,
 // as Save of a deleted item always was; what had been read stays readable.

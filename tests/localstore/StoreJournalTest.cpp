@@ -70,8 +70,11 @@ TEST_F(StoreJournalTest, UndoRemovesTheItemsTheRunCreatedAndNoneBetweenThem) {
     session->Logoff();
 }
 
-// Every kind of value an item holds comes back from the journal as it was, type and all.
-TEST_F(StoreJournalTest, UndoRestoresEveryKindOfValue) {
+// Every kind of value an item holds comes back from the journal as it was, type and all, whichever
+// statement changed it (parameter: the statement for any set of fields).
+class StoreJournalValuesTest : public OneArchiveTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StoreJournalValuesTest, UndoRestoresEveryKindOfValue) {
     const auto values = valuesOfEveryKind();
     {
         auto session = m_root.logon();
@@ -88,6 +91,9 @@ TEST_F(StoreJournalTest, UndoRestoresEveryKindOfValue) {
     auto session = m_root.logon();
     auto store = archive(*session);
     store->BeginJournal("run.def", 5);
+    if (GetParam()) {
+        changeAsManySetsOfFieldsAsAreKept(*store->AllItems()); // items the undo takes back
+    }
     {
         auto item = store->AllItems()->item(0);
         for (const auto& entry : values) {
@@ -97,7 +103,9 @@ TEST_F(StoreJournalTest, UndoRestoresEveryKindOfValue) {
         item->Save();
     }
     session->Commit();
-    EXPECT_EQ(store->UndoLastRun("run.def", false).restored, 1);
+    const auto created = GetParam() ? static_cast<std::int64_t>(ArchiveDatabase::kUpdateStatementsKept) : 0;
+    EXPECT_EQ(store->UndoLastRun("run.def", false).restored, 1 + created);
+    EXPECT_EQ(store->AllItems()->Count(), 1);
     const auto item = store->AllItems()->item(0);
     for (const auto& [property, value] : values) {
         EXPECT_EQ(item->Property(property), value) << static_cast<int>(property);
@@ -105,6 +113,8 @@ TEST_F(StoreJournalTest, UndoRestoresEveryKindOfValue) {
     EXPECT_TRUE(item->Property(AddressProperty::EMail).isNull());
     session->Logoff();
 }
+
+INSTANTIATE_TEST_SUITE_P(StatementKinds, StoreJournalValuesTest, ::testing::Bool(), statementKindName);
 
 // A journal written by the previous version keeps a row per change; its last run is still undone.
 TEST_F(StoreJournalTest, ARunKeptByThePreviousVersionIsStillUndone) {
