@@ -180,7 +180,6 @@ void ConnectionPool::finish(CURL* easy, CURLcode result) {
         response.status = status;
         response.etag = header(easy, "ETag");
         response.server = header(easy, "Server");
-        response.contentType = header(easy, "Content-Type");
         // Resolved here rather than taken from CURLINFO_REDIRECT_URL: libcurl puts the user name and password
         // it found in .netrc into that URL.
         response.location = header(easy, "Location");

@@ -27,7 +27,6 @@ struct HttpResponse {
     std::string etag;
     std::string server;
     std::string location;
-    std::string contentType;
     int curlCode = 0;
     std::string curlError;
     int attempts = 0;

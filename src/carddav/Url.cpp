@@ -61,7 +61,7 @@ std::string withoutCredentials(const std::string& text) {
 
 UrlParts parseUrl(const std::string& text) {
     CurlUrl url = parsed(text);
-    UrlParts parts{part(url.get(), CURLUPART_SCHEME), part(url.get(), CURLUPART_HOST), "",
+    UrlParts parts{part(url.get(), CURLUPART_SCHEME), part(url.get(), CURLUPART_HOST),
                    part(url.get(), CURLUPART_PATH)};
     if (parts.scheme != "http" && parts.scheme != "https") {
         throw core::Error(core::errors::ServerError,
@@ -71,11 +71,6 @@ UrlParts parseUrl(const std::string& text) {
         throw core::Error(core::errors::ServerError,
                           "The server address " + withoutCredentials(text) +
                               " contains a user name or password; those belong in ~/.netrc (or the $NETRC file)");
-    }
-    char* port = nullptr;
-    if (curl_url_get(url.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK && port != nullptr) {
-        parts.port = port;
-        curl_free(port);
     }
     return parts;
 }

@@ -13,7 +13,6 @@ bool isCollectionUrl(std::string_view path);
 struct UrlParts {
     std::string scheme;
     std::string host;
-    std::string port;
     std::string path;
 };
 
