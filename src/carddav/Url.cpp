@@ -61,8 +61,7 @@ std::string withoutCredentials(const std::string& text) {
 
 UrlParts parseUrl(const std::string& text) {
     CurlUrl url = parsed(text);
-    UrlParts parts{part(url.get(), CURLUPART_SCHEME), part(url.get(), CURLUPART_HOST),
-                   part(url.get(), CURLUPART_PATH)};
+    UrlParts parts{part(url.get(), CURLUPART_SCHEME), part(url.get(), CURLUPART_HOST), part(url.get(), CURLUPART_PATH)};
     if (parts.scheme != "http" && parts.scheme != "https") {
         throw core::Error(core::errors::ServerError,
                           "Only http and https server addresses are supported: " + withoutCredentials(text));
