@@ -84,6 +84,10 @@ public:
         std::vector<std::string> subjects;
         std::vector<std::string> recordKeys;
     };
+    // The item at `index` to be overwritten, where SubjectsAndRecordKeys found an address item with a
+    // RecordKey: an implementation may hand it over without reading it again, and an item deleted
+    // since then shows when it is saved.
+    virtual std::unique_ptr<Item> keyedItem(std::int64_t index) const { return item(index); }
     virtual SubjectsAndKeys SubjectsAndRecordKeys() const {
         SubjectsAndKeys both;
         const std::int64_t count = Count();

@@ -40,6 +40,10 @@ std::string insertSql() {
     return sql + ")";
 }
 
+std::string addressKind() {
+    return std::to_string(static_cast<int>(david::ItemKind::Address));
+}
+
 std::string secondsText(std::chrono::milliseconds duration) {
     const auto tenths = duration.count() / 100;
     return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
@@ -57,10 +61,11 @@ struct ArchiveDatabase::Statements {
                         " FROM items WHERE id = ?"),
           fetchHeading(db, "SELECT kind, Subject FROM items WHERE id = ?"), ids(db, "SELECT id FROM items ORDER BY id"),
           subjects(db, "SELECT id, Subject FROM items WHERE id BETWEEN ? AND ? ORDER BY id"),
-          subjectsAndKeys(hasRecordKeys ? std::make_unique<SqliteStatement>(
-                                              db, "SELECT id, Subject, RecordKey FROM items WHERE id BETWEEN ? AND ? "
-                                                  "ORDER BY id")
-                                        : nullptr),
+          subjectsAndKeys(hasRecordKeys
+                              ? std::make_unique<SqliteStatement>(
+                                    db, "SELECT id, Subject, CASE kind WHEN " + addressKind() +
+                                            " THEN RecordKey END FROM items WHERE id BETWEEN ? AND ? ORDER BY id")
+                              : nullptr),
           dataVersion(db, "PRAGMA data_version"),
           nextId(db, "SELECT max((SELECT value FROM archive_state WHERE name = 'next_id'),"
                      " coalesce((SELECT max(id) FROM items), 0) + 1)"),

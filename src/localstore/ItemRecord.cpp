@@ -348,6 +348,18 @@ std::string updateSql(FieldMask fields, std::string_view condition) {
 
 namespace {
 
+// Binds one member of the record; the type code of a property goes into `kinds`.
+void bindMember(SqliteStatement& statement, int index, int field, const ItemRecord& record, BindScratch& scratch,
+                std::uint64_t& kinds) {
+    if (field >= kFirstPropertyField && field < kPreferredTypeField) {
+        const auto i = static_cast<std::size_t>(field - kFirstPropertyField);
+        const StoredAs storedAs = bindValue(statement, index, record.properties[i], scratch.texts[i]);
+        kinds |= static_cast<std::uint64_t>(storedAs) << (2 * i);
+    } else {
+        bindField(statement, index, field, record);
+    }
+}
+
 std::string parameter(int index) {
     std::string text = "?";
     text += std::to_string(index);
@@ -381,14 +393,10 @@ int bindAnyChanges(SqliteStatement& statement, FieldMask fields, const ItemRecor
         const int set = 3 + 2 * field;
         const bool changed = (fields & fieldBit(field)) != 0;
         statement.bind(set, std::int64_t{changed ? 1 : 0});
-        if (!changed) {
-            statement.bindNull(set + 1); // no text of an earlier record stays bound
-        } else if (field >= kFirstPropertyField && field < kPreferredTypeField) {
-            const auto i = static_cast<std::size_t>(field - kFirstPropertyField);
-            const StoredAs storedAs = bindValue(statement, set + 1, record.properties[i], scratch.texts[i]);
-            kinds |= static_cast<std::uint64_t>(storedAs) << (2 * i);
+        if (changed) {
+            bindMember(statement, set + 1, field, record, scratch, kinds);
         } else {
-            bindField(statement, set + 1, field, record);
+            statement.bindNull(set + 1); // no text of an earlier record stays bound
         }
     }
     statement.bind(1, static_cast<std::int64_t>(~kindsMask(fields)));
@@ -407,13 +415,7 @@ int bindChanges(SqliteStatement& statement, FieldMask fields, const ItemRecord& 
         if (!(fields & fieldBit(field))) {
             continue;
         }
-        if (field >= kFirstPropertyField && field < kPreferredTypeField) {
-            const auto i = static_cast<std::size_t>(field - kFirstPropertyField);
-            const StoredAs storedAs = bindValue(statement, index, record.properties[i], scratch.texts[i]);
-            kinds |= static_cast<std::uint64_t>(storedAs) << (2 * i);
-        } else {
-            bindField(statement, index, field, record);
-        }
+        bindMember(statement, index, field, record, scratch, kinds);
         ++index;
     }
     if (properties) {

@@ -17,6 +17,13 @@ LocalItem::LocalItem(std::shared_ptr<ArchiveDatabase> database, std::int64_t id,
     m_record.subject = std::move(heading.subject);
 }
 
+std::unique_ptr<LocalItem> LocalItem::unread(std::shared_ptr<ArchiveDatabase> database, std::int64_t id,
+                                             david::ItemKind kind) {
+    auto item = std::make_unique<LocalItem>(std::move(database), id, ItemHeading{kind, std::nullopt});
+    item->m_known = 0;
+    return item;
+}
+
 void LocalItem::need(FieldMask fields) const {
     if ((m_known & fields) == fields) {
         return;

@@ -21,6 +21,9 @@ public:
     LocalItem(std::shared_ptr<ArchiveDatabase> database, david::ItemKind kind);
     // A stored item of which only its heading has been read so far.
     LocalItem(std::shared_ptr<ArchiveDatabase> database, std::int64_t id, ItemHeading heading);
+    // A stored item known to be of `kind`, of which nothing has been read.
+    static std::unique_ptr<LocalItem> unread(std::shared_ptr<ArchiveDatabase> database, std::int64_t id,
+                                             david::ItemKind kind);
 
     david::ItemKind Kind() const override { return m_record.kind; }
 

@@ -9,19 +9,27 @@ namespace korvex::localstore {
 LocalItemCollection::LocalItemCollection(std::shared_ptr<ArchiveDatabase> database, ArchiveDatabase::Snapshot snapshot)
     : m_database(std::move(database)), m_snapshot(std::move(snapshot)) {}
 
-std::unique_ptr<david::Item> LocalItemCollection::item(std::int64_t index) const {
+std::int64_t LocalItemCollection::idAt(std::int64_t index) const {
     if (index < 0 || index >= Count()) {
         m_database->fail(core::Error(core::errors::SubscriptOutOfRange,
                                      "archive " + m_database->name() + ": no item at index " + std::to_string(index) +
                                          " of " + std::to_string(Count())));
     }
-    const std::int64_t id = (*m_snapshot.ids)[static_cast<std::size_t>(index)];
+    return (*m_snapshot.ids)[static_cast<std::size_t>(index)];
+}
+
+std::unique_ptr<david::Item> LocalItemCollection::item(std::int64_t index) const {
+    const std::int64_t id = idAt(index);
     auto heading = m_database->fetchHeading(id);
     if (!heading) {
         m_database->fail(storeError("archive " + m_database->name() + ": the item at index " + std::to_string(index) +
                                     " has been deleted"));
     }
     return std::make_unique<LocalItem>(m_database, id, std::move(*heading));
+}
+
+std::unique_ptr<david::Item> LocalItemCollection::keyedItem(std::int64_t index) const {
+    return LocalItem::unread(m_database, idAt(index), david::ItemKind::Address);
 }
 
 std::unique_ptr<david::Item> LocalItemCollection::NewItem(david::ItemKind kind) {

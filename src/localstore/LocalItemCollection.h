@@ -17,12 +17,17 @@ public:
     std::int64_t Count() const override { return static_cast<std::int64_t>(m_snapshot.count); }
     // Throws core::Error for an index outside the collection and for an item deleted since it was read.
     std::unique_ptr<david::Item> item(std::int64_t index) const override;
+    // Not read: the keyed items of SubjectsAndRecordKeys are address items.
+    std::unique_ptr<david::Item> keyedItem(std::int64_t index) const override;
     std::unique_ptr<david::Item> NewItem(david::ItemKind kind) override;
     // Read in one pass; an item deleted since the collection was read gives empty text.
     std::vector<std::string> Subjects() const override;
+    // The same; only address items have a RecordKey here.
     SubjectsAndKeys SubjectsAndRecordKeys() const override;
 
 private:
+    std::int64_t idAt(std::int64_t index) const;
+
     std::shared_ptr<ArchiveDatabase> m_database;
     ArchiveDatabase::Snapshot m_snapshot;
 };

@@ -305,7 +305,8 @@ std::int64_t Run::transferRecords(source::PrefetchedRecords& records, david::Arc
                 deletionPending = false;
             }
         } else {
-            item = sight.item ? items->item(*sight.item) : findItem(*items, subjects, keys, displayName, recordKey);
+            item =
+                sight.item ? items->keyedItem(*sight.item) : findItem(*items, subjects, keys, displayName, recordKey);
         }
         const bool isNew = !item;
         if (isNew) {

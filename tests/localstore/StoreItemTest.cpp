@@ -224,6 +224,50 @@ TEST_F(StoreItemTest, ItemsDeletedAfterTheyWereHandedOutAreReported) {
     session->Logoff();
 }
 
+// A run overwrites the items it found by their keys without reading them first: what it does not set
+// stays, only address items count as keyed, and an item deleted meanwhile shows when it is saved.
+TEST_F(StoreItemTest, KeyedItemsAreOverwrittenUnreadAndOneDeletedMeanwhileFailsItsSave) {
+    {
+        auto session = m_root.logon();
+        auto items = archive(*session)->AllItems();
+        auto address = items->NewItem(david::ItemKind::Address);
+        address->SetDisplayName("A");
+        address->SetRecordKey("mark:1");
+        address->SetProperty(AddressProperty::City, core::Value("Bonn"));
+        address->SetProperty(AddressProperty::Company, core::Value("Meier GmbH"));
+        address->Save();
+        auto log = items->NewItem(david::ItemKind::Log);
+        log->SetSubject("a log");
+        log->SetRecordKey("mark:2");
+        log->Save();
+        session->Logoff();
+    }
+    auto session = m_root.logon();
+    auto items = archive(*session)->AllItems();
+    EXPECT_EQ(items->SubjectsAndRecordKeys().recordKeys, (std::vector<std::string>{"mark:1", ""}));
+    auto keyed = items->keyedItem(0);
+    keyed->SetDisplayName("A2");
+    keyed->SetProperty(AddressProperty::City, core::Value("Köln"));
+    keyed->Save();
+    const auto saved = archive(*session)->AllItems()->item(0);
+    EXPECT_EQ(saved->Subject(), "A2");
+    EXPECT_EQ(saved->Property(AddressProperty::City), core::Value("Köln"));
+    EXPECT_EQ(saved->Property(AddressProperty::Company), core::Value("Meier GmbH"));
+    EXPECT_EQ(saved->RecordKey(), "mark:1");
+
+    auto gone = items->keyedItem(0);
+    saved->Delete();
+    gone->SetDisplayName("A3");
+    try {
+        gone->Save();
+        ADD_FAILURE() << "no error";
+    } catch (const core::Error& error) {
+        EXPECT_EQ(error.number(), core::errors::ServerError);
+        EXPECT_NE(error.detail().find("no longer exists"), std::string::npos) << error.detail();
+    }
+    session->Logoff();
+}
+
 TEST_F(StoreItemTest, IndexesStayStableAfterDeleteAndNewItemsComeLast) {
     saveItems({"A", "B", "C", "D", "E"});
     auto session = m_root.logon();
