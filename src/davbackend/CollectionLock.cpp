@@ -57,7 +57,11 @@ fs::path collectionLockFile(const std::string& collectionUrl, const core::Enviro
         runtime && !runtime->empty() && fs::is_directory(*runtime)) {
         return fs::path(*runtime) / name;
     }
-    return fs::temp_directory_path() / ("u" + std::to_string(::geteuid()) + "-" + name);
+    std::string perUser = "u";
+    perUser += std::to_string(::geteuid());
+    perUser += '-';
+    perUser += name;
+    return fs::temp_directory_path() / perUser;
 }
 
 CollectionLock::CollectionLock(const fs::path& file, const std::string& collectionUrl,
