@@ -31,13 +31,13 @@ desktop-file-validate "$desktop" || fail "$desktop is not valid"
 grep -qx 'Exec=korvex' "$desktop" || fail "$desktop does not start korvex"
 grep -qx 'Icon=korvex' "$desktop" || fail "$desktop does not name the korvex icon"
 for size in 48 128; do
-    file "$root/share/icons/hicolor/${size}x$size/apps/korvex.png" | grep -q "PNG image data, $size x $size" ||
+    grep -q "PNG image data, $size x $size" <<<"$(file "$root/share/icons/hicolor/${size}x$size/apps/korvex.png")" ||
         fail "the ${size} px icon is not a $size x $size PNG"
 done
 appstreamcli validate --no-net "$root/share/metainfo/org.korvex.Korvex.metainfo.xml" >/dev/null ||
     fail "the installed metainfo is not valid"
 for page in korvex korvex-archive; do
-    MANWIDTH=80 man -E UTF-8 -l "$root/share/man/man1/$page.1" | grep -q "^NAME" || fail "man -l $page.1 shows no page"
+    grep -q "^NAME" <<<"$(MANWIDTH=80 man -E UTF-8 -l "$root/share/man/man1/$page.1")" || fail "man -l $page.1 shows no page"
 done
 
 if ((failures > 0)); then

@@ -25,7 +25,8 @@ for page in korvex korvex-archive; do
     warnings=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$pages/$page.1" 2>&1 >/dev/null) || fail "man -l $page.1 failed"
     [[ -z $warnings ]] || fail "man -l $page.1 warns: $warnings"
     for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" ENVIRONMENT FILES EXAMPLES "SEE ALSO"; do
-        show "$page" | grep -qx "$section" || fail "$page.1 has no section $section"
+        # Not through a pipe: grep -q leaving early would fail the writer under pipefail.
+        grep -qx "$section" <<<"$(show "$page")" || fail "$page.1 has no section $section"
     done
 done
 
