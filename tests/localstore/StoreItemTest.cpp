@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -14,6 +15,17 @@ namespace {
 using core::AddressProperty;
 
 using StoreItemTest = OneArchiveTest;
+
+// `call` fails with the error of an item another program deleted.
+void expectNoLongerExists(const std::function<void()>& call) {
+    try {
+        call();
+        ADD_FAILURE() << "no error";
+    } catch (const core::Error& error) {
+        EXPECT_EQ(error.number(), core::errors::ServerError);
+        EXPECT_NE(error.detail().find("no longer exists"), std::string::npos) << error.detail();
+    }
+}
 
 TEST_F(StoreItemTest, ValuesKeepTheirTypeAndUnsetStaysDistinctFromEmpty) {
     const auto cases = valuesOfEveryKind();
@@ -208,13 +220,7 @@ TEST_F(StoreItemTest, ItemsDeletedAfterTheyWereHandedOutAreReported) {
         other->Logoff();
     }
     EXPECT_EQ(unread->Subject(), "A");
-    try {
-        unread->DisplayName();
-        ADD_FAILURE() << "no error";
-    } catch (const core::Error& error) {
-        EXPECT_EQ(error.number(), core::errors::ServerError);
-        EXPECT_NE(error.detail().find("no longer exists"), std::string::npos) << error.detail();
-    }
+    expectNoLongerExists([&] { unread->DisplayName(); });
     unread->SetDisplayName("A2");
     EXPECT_THROW(unread->Save(), core::Error);
     EXPECT_EQ(read->DisplayName(), "B");
@@ -258,13 +264,7 @@ TEST_F(StoreItemTest, KeyedItemsAreOverwrittenUnreadAndOneDeletedMeanwhileFailsI
     auto gone = items->keyedItem(0);
     saved->Delete();
     gone->SetDisplayName("A3");
-    try {
-        gone->Save();
-        ADD_FAILURE() << "no error";
-    } catch (const core::Error& error) {
-        EXPECT_EQ(error.number(), core::errors::ServerError);
-        EXPECT_NE(error.detail().find("no longer exists"), std::string::npos) << error.detail();
-    }
+    expectNoLongerExists([&] { gone->Save(); });
     session->Logoff();
 }
 
