@@ -70,6 +70,10 @@ public:
         m_err << "korvex: waiting for another transfer into " << archive << " to end" << std::endl;
         m_inner.waitingForArchive(archive);
     }
+    void warning(const std::string& text) override {
+        m_err << "korvex: warning: " << text << std::endl;
+        m_inner.warning(text);
+    }
     void finished(const std::string& endMessage) override { m_inner.finished(endMessage); }
     void committed() override { m_inner.committed(); }
     void ended() override { m_inner.ended(); }

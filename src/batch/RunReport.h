@@ -95,6 +95,7 @@ public:
         return m_inner.allowMassRemoval(removals, ownItems);
     }
     void waitingForArchive(const std::string& archive) override { m_inner.waitingForArchive(archive); }
+    void warning(const std::string& text) override { m_inner.warning(text); }
     void finished(const std::string& endMessage) override { m_inner.finished(endMessage); }
     void committed() override;
     void ended() override { m_inner.ended(); }

@@ -1,5 +1,6 @@
 #include "carddav/CardDavClient.h"
 
+#include "carddav/AddressBookCheck.h"
 #include "carddav/DavRequest.h"
 #include "carddav/HttpFailure.h"
 #include "carddav/Url.h"
@@ -63,10 +64,17 @@ CollectionListing CardDavClient::list(const std::string& collectionUrl) {
     CollectionListing listing;
     // Asked alongside the query; shared, so an early exit cannot leave the pool writing to a dead local.
     auto info = std::make_shared<std::optional<HttpResponse>>();
-    m_pool.submit(propfindRequest(collectionUrl, 0, {{cardDavNamespace, "supported-address-data"}}),
+    m_pool.submit(propfindRequest(collectionUrl, 0,
+                                  {{davNamespace, "resourcetype"}, {cardDavNamespace, "supported-address-data"}}),
                   [info](HttpResponse response) { *info = std::move(response); });
     const HttpResponse query = m_pool.perform(reportRequest(collectionUrl, addressbookQueryBody()));
     m_pool.waitAll();
+    const std::vector<DavResponse> self = multiStatusOf(info->value(), m_pool.settings());
+    if (self.empty()) {
+        throw core::Error(core::errors::ServerError,
+                          withoutCredentials(collectionUrl) + " answered a PROPFIND without describing itself");
+    }
+    requireAddressBook(m_pool, collectionUrl, self.front());
 
     std::vector<std::string> withoutData;
     if (reportUnsupported(query.status)) {
@@ -80,7 +88,7 @@ CollectionListing CardDavClient::list(const std::string& collectionUrl) {
         listing.cards.insert(listing.cards.end(), fetched.begin(), fetched.end());
     }
     listing.serverVersion = query.server;
-    for (const DavResponse& entry : multiStatusOf(info->value(), m_pool.settings())) {
+    for (const DavResponse& entry : self) {
         const PropertyValue* types = entry.property(cardDavNamespace, "supported-address-data");
         for (const PropertyChild& type : types != nullptr ? types->children : std::vector<PropertyChild>{}) {
             const auto version = type.attributes.find("version");

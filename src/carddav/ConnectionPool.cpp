@@ -52,6 +52,30 @@ void append(CurlHeaderList& list, const std::string& line) {
     list.reset(extended);
 }
 
+std::vector<std::string> authSchemes(CURL* easy) {
+    std::vector<std::string> schemes;
+    curl_header* found = nullptr;
+    for (std::size_t index = 0;
+         curl_easy_header(easy, "WWW-Authenticate", index, CURLH_HEADER, -1, &found) == CURLHE_OK && found != nullptr;
+         ++index) {
+        const std::string_view value = found->value;
+        const std::string scheme(value.substr(0, value.find(' ')));
+        if (!scheme.empty() && std::find(schemes.begin(), schemes.end(), scheme) == schemes.end()) {
+            schemes.push_back(scheme);
+        }
+        if (index + 1 >= found->amount) {
+            break;
+        }
+    }
+    return schemes;
+}
+
+// The scheme libcurl chose among those offered: the strongest both sides speak.
+long schemeTaken(long offered, long allowed) {
+    const long both = offered & allowed;
+    return (both & CURLAUTH_DIGEST) != 0 ? CURLAUTH_DIGEST : both & CURLAUTH_BASIC;
+}
+
 } // namespace
 
 struct ConnectionPool::Job {
@@ -67,6 +91,7 @@ struct ConnectionPool::Job {
 };
 
 ConnectionPool::ConnectionPool(ConnectionSettings settings) : m_settings(std::move(settings)) {
+    m_settings.requirePrivateNetrc();
     if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
         throw core::Error(core::errors::InternalError, "libcurl could not be initialised");
     }
@@ -125,9 +150,16 @@ void ConnectionPool::start(std::unique_ptr<Job> job) {
     set(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     set(easy, CURLOPT_NOSIGNAL, 1L);
     set(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    set(easy, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_OPTIONAL));
-    if (!m_settings.netrcFile.empty()) {
-        set(easy, CURLOPT_NETRC_FILE, m_settings.netrcFile.c_str());
+    // A password never crosses the network in plain http: such a request goes without one.
+    job->response.passwordWithheld = !mayCarryPassword(parseUrl(request.url));
+    if (job->response.passwordWithheld) {
+        set(easy, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
+    } else {
+        set(easy, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_OPTIONAL));
+        if (!m_settings.netrcFile.empty()) {
+            set(easy, CURLOPT_NETRC_FILE, m_settings.netrcFile.c_str());
+        }
+        set(easy, CURLOPT_HTTPAUTH, m_auth);
     }
     set(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     set(easy, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -180,6 +212,13 @@ void ConnectionPool::finish(CURL* easy, CURLcode result) {
         response.status = status;
         response.etag = header(easy, "ETag");
         response.server = header(easy, "Server");
+        long offered = 0;
+        curl_easy_getinfo(easy, CURLINFO_HTTPAUTH_AVAIL, &offered);
+        if (status == 401) {
+            response.authSchemes = authSchemes(easy);
+        } else if (offered != 0 && !response.passwordWithheld && schemeTaken(offered, m_auth) != 0) {
+            m_auth = schemeTaken(offered, m_auth);
+        }
         // Resolved here rather than taken from CURLINFO_REDIRECT_URL: libcurl puts the user name and password
         // it found in .netrc into that URL.
         response.location = header(easy, "Location");

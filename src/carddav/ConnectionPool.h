@@ -53,6 +53,10 @@ private:
     CurlMulti m_multi;
     std::deque<std::unique_ptr<Job>> m_waiting;
     std::map<CURL*, std::unique_ptr<Job>> m_running;
+    // The login schemes offered to servers. Until one has asked, Basic and Digest both (libcurl then
+    // sends the first request without a password and answers the server's challenge); once a server
+    // has taken a login, its scheme alone, so that Basic goes with the first request again.
+    long m_auth = CURLAUTH_BASIC | CURLAUTH_DIGEST;
 };
 
 } // namespace korvex::carddav

@@ -14,6 +14,8 @@ namespace korvex::carddav {
 struct ConnectionSettings {
     // Empty: libcurl's default, ~/.netrc.
     std::filesystem::path netrcFile;
+    // Where ~ is, for checking the default netrc file; empty when unknown.
+    std::filesystem::path home;
     // A certificate authority trusted in addition to the system's (a company's own CA). Verification
     // itself can never be turned off.
     std::optional<std::filesystem::path> caFile;
@@ -30,6 +32,10 @@ struct ConnectionSettings {
 
     // Where the credentials for a host are looked up, as the user should be told.
     std::string netrcDescription() const;
+
+    // Throws core::Error (errors::FileAccess) when the netrc file exists and its group or others may read
+    // or change it: passwords in such a file are not secret, and libcurl would use them without a word.
+    void requirePrivateNetrc() const;
 };
 
 } // namespace korvex::carddav

@@ -27,6 +27,11 @@ struct HttpResponse {
     std::string etag;
     std::string server;
     std::string location;
+    // The login schemes a 401 answer offered (the first word of each WWW-Authenticate), for telling a
+    // refused password from a scheme the client cannot speak.
+    std::vector<std::string> authSchemes;
+    // No password was sent: the request went over plain http to another machine.
+    bool passwordWithheld = false;
     int curlCode = 0;
     std::string curlError;
     int attempts = 0;

@@ -48,10 +48,20 @@ core::Error failureOf(const HttpResponse& response, const ConnectionSettings& se
         }
         return core::Error(ServerError, "No answer from " + url + attempts(response) + ": " + response.curlError);
     }
+    if (response.status == 401 && response.passwordWithheld) {
+        return core::Error(LoginRejected, url + " asks for a login, but a password never goes unencrypted (http://) "
+                                                "to another machine: nothing was sent; give the address with https://");
+    }
     if (response.status == 401) {
+        std::string schemes;
+        for (const std::string& scheme : response.authSchemes) {
+            schemes += (schemes.empty() ? "" : ", ") + scheme;
+        }
         return core::Error(LoginRejected, "The server " + host + " rejected the login at " + url +
                                               " (HTTP 401); the user name and password for " + host +
-                                              " are looked up in " + settings.netrcDescription());
+                                              " are looked up in " + settings.netrcDescription() +
+                                              "; the server offers the login schemes " +
+                                              (schemes.empty() ? "(none named)" : schemes));
     }
     if (response.status >= 300 && response.status < 400) {
         return core::Error(ServerError, url + " redirects to " + withoutCredentials(response.location) + " (HTTP " +

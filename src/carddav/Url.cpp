@@ -74,6 +74,18 @@ UrlParts parseUrl(const std::string& text) {
     return parts;
 }
 
+bool mayCarryPassword(const UrlParts& url) {
+    if (url.scheme == "https") {
+        return true;
+    }
+    std::string_view host = url.host;
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+        host = host.substr(1, host.size() - 2);
+    }
+    const bool ipv4Loopback = host.starts_with("127.") && host.find_first_not_of("0123456789.") == std::string_view::npos;
+    return core::equalsIgnoringAsciiCase(host, "localhost") || ipv4Loopback || host == "::1";
+}
+
 std::string resolveUrl(const std::string& base, const std::string& reference) {
     CurlUrl url = parsed(base);
     if (curl_url_set(url.get(), CURLUPART_URL, reference.c_str(), 0) != CURLUE_OK) {

@@ -21,6 +21,10 @@ struct UrlParts {
 // where they would end up in logs and error texts). The message shows the URL without them.
 UrlParts parseUrl(const std::string& url);
 
+// Whether a password may go to `url`'s host: over https, or to this machine (loopback), where nobody
+// on the network can read plain http.
+bool mayCarryPassword(const UrlParts& url);
+
 // `reference` (an href from the server: absolute, or a path) read against `base`.
 std::string resolveUrl(const std::string& base, const std::string& reference);
 

@@ -222,8 +222,10 @@ constexpr Entry kTexts[] = {
      "die Datenübertragung wurde abgebrochen, während sie auf eine andere Datenübertragung in das Archiv %1 wartete",
      "the transfer was cancelled while it waited for another transfer into the archive %1"},
     {TextKey::DetailDavLoginRejected,
-     "Der Server %1 hat die Anmeldung bei %2 abgelehnt (HTTP 401); Benutzername und Passwort für %3 stehen in %4",
-     "The server %1 rejected the login at %2 (HTTP 401); the user name and password for %3 are looked up in %4"},
+     "Der Server %1 hat die Anmeldung bei %2 abgelehnt (HTTP 401); Benutzername und Passwort für %3 stehen in %4; "
+     "der Server bietet die Anmeldeverfahren %5 an",
+     "The server %1 rejected the login at %2 (HTTP 401); the user name and password for %3 are looked up in %4; "
+     "the server offers the login schemes %5"},
     {TextKey::DetailDavCertificate,
      "Das TLS-Zertifikat von %1 ließ sich nicht prüfen (%2) bei %3; ein Server mit eigener Zertifizierungsstelle "
      "braucht deren Datei in KORVEX_CA_FILE",
@@ -236,6 +238,28 @@ constexpr Entry kTexts[] = {
      "das Zielarchiv %1 enthält einen Benutzernamen oder ein Passwort; beides gehört in ~/.netrc (oder die Datei, die "
      "$NETRC nennt)",
      "the destination archive %1 holds a user name or password; they belong in ~/.netrc (or the file $NETRC names)"},
+    {TextKey::DetailDavPlainHttpLogin,
+     "%1 verlangt eine Anmeldung, aber ein Passwort geht nie unverschlüsselt (http://) an einen anderen Rechner: "
+     "nichts wurde gesendet; die Adresse mit https:// angeben",
+     "%1 asks for a login, but a password never goes unencrypted (http://) to another machine: nothing was sent; "
+     "give the address with https://"},
+    {TextKey::DetailDavIsCalendar,
+     "%1 ist kein Adressbuch, sondern ein Kalender; nichts wurde geschrieben. Die Adresse eines Adressbuchs angeben",
+     "%1 is not an address book: it is a calendar; nothing was written. Give the address of an address book"},
+    {TextKey::DetailDavIsAddressBookHome,
+     "%1 ist kein Adressbuch, sondern eine Sammlung von Adressbüchern (darin: %2); nichts wurde geschrieben. Die "
+     "Adresse eines davon angeben",
+     "%1 is not an address book: it is a collection of address books (these are inside: %2); nothing was written. "
+     "Give the address of one of them"},
+    {TextKey::DetailDavIsServerRoot,
+     "%1 ist kein Adressbuch, sondern die Wurzel des Servers; nichts wurde geschrieben. Die Adresse eines "
+     "Adressbuchs angeben (die Auswahl im Fenster findet sie von der Serveradresse aus)",
+     "%1 is not an address book: it is the server's root; nothing was written. Give the address of an address "
+     "book (the window's chooser finds them from the server's address)"},
+    {TextKey::DetailDavIsOtherResource,
+     "%1 ist kein Adressbuch (der Server nennt es %2); nichts wurde geschrieben. Die Adresse eines Adressbuchs "
+     "angeben",
+     "%1 is not an address book (the server calls it %2); nothing was written. Give the address of an address book"},
     {TextKey::DetailRemovalWithoutKey,
      "ENTFERNEN=1 braucht eine Schlüsselspalte (SCHLUESSEL): ohne sie ist nicht zu erkennen, welche Einträge diese "
      "Definition geschrieben hat",

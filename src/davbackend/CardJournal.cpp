@@ -197,6 +197,15 @@ std::optional<CardJournal::Run> CardJournal::lastRun(const std::string& book, co
     return run;
 }
 
+std::optional<std::string> CardJournal::lastSent(const std::string& url) {
+    Statement last = prepare("SELECT sent_text FROM changes WHERE url = ? AND sent_text <> '' ORDER BY run DESC LIMIT 1");
+    last.bind(1, url);
+    if (!last.step()) {
+        return std::nullopt;
+    }
+    return last.text(0);
+}
+
 void CardJournal::markUndone(std::int64_t run) {
     prepare("UPDATE runs SET undone = 1 WHERE run = ?").bind(1, run).step();
 }

@@ -51,6 +51,17 @@ void DavArchive::BeginJournal(const std::string& definition, int keep) {
     m_collection->beginJournal(*m_journal, definition, keep);
 }
 
+std::int32_t DavArchive::heldCategories() const {
+    std::uint32_t held = 0;
+    const categories::CategoryNames& names = m_collection->categoryNames();
+    for (std::size_t bit = 0; bit < names.size() && bit < 32; ++bit) {
+        if (!names[bit].empty()) {
+            held |= 1U << bit;
+        }
+    }
+    return static_cast<std::int32_t>(held);
+}
+
 david::UndoOutcome DavArchive::UndoLastRun(const std::string& definition, bool dryRun) {
     return m_collection->undo(*m_journal, definition, dryRun);
 }

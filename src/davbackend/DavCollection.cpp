@@ -131,7 +131,8 @@ void DavCollection::update(std::int64_t index, const vcard::AddressCard& address
     }
     journalRun(); // a run that saves counts as the last run even where it changes nothing
     vcard::Card next = card.card;
-    if (!vcard::applyOwned(next, address, true)) {
+    const std::optional<vcard::AddressCard> last = lastWritten(card.url, next);
+    if (!vcard::applyOwned(next, address, true, last ? &*last : nullptr)) {
         return;
     }
     std::string prior = m_journaling ? priorText(card) : std::string();
@@ -287,7 +288,8 @@ bool DavCollection::settleDelete(CardEntry& card) {
 bool DavCollection::settleUpdate(CardEntry& card, const vcard::AddressCard& wanted) {
     const carddav::StoredCard stored = m_client.get(card.url);
     vcard::Card merged = vcard::parseCard(stored.vcard);
-    vcard::applyOwned(merged, wanted, true);
+    const std::optional<vcard::AddressCard> last = lastWritten(card.url, merged);
+    vcard::applyOwned(merged, wanted, true, last ? &*last : nullptr);
     vcard::setRevision(merged, std::chrono::system_clock::now());
     const carddav::WriteResult result =
         m_client.put(card.url, vcard::serialiseCard(merged), carddav::Precondition::replacing(stored.etag));
@@ -297,6 +299,18 @@ bool DavCollection::settleUpdate(CardEntry& card, const vcard::AddressCard& want
     card.card = std::move(merged);
     card.etag = result.etag;
     return true;
+}
+
+// Asked only of a card whose marks a client dropped: the journal is read once per such card.
+std::optional<vcard::AddressCard> DavCollection::lastWritten(const std::string& url, const vcard::Card& card) const {
+    if (!m_journaling || !vcard::missesMarks(card)) {
+        return std::nullopt;
+    }
+    const std::optional<std::string> sent = m_journaling->journal->lastSent(url);
+    if (!sent) {
+        return std::nullopt;
+    }
+    return vcard::readOwned(readableCard(*sent));
 }
 
 std::string DavCollection::nameOf(std::int64_t index) const {

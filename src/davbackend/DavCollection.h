@@ -82,6 +82,7 @@ private:
     bool settleDelete(CardEntry& card);
     bool settleUpdate(CardEntry& card, const vcard::AddressCard& wanted);
     std::string nameOf(std::int64_t index) const;
+    std::optional<vcard::AddressCard> lastWritten(const std::string& url, const vcard::Card& card) const;
     void failed(std::int64_t index, const std::string& why);
     void journalRun();
     void journalIntent(std::int64_t index, CardJournal::Action action, std::string prior, std::string priorEtag,

@@ -21,10 +21,8 @@ void DavItem::SetProperty(core::AddressProperty property, core::Value value) {
     m_address.field(property) = cardText(value);
 }
 
+// A card without categories is in none: mask 0, as a run that sets none leaves it.
 std::optional<std::int32_t> DavItem::Category() const {
-    if (m_address.categories.empty()) {
-        return std::nullopt;
-    }
     return categoryMask(m_address.categories, m_collection->categoryNames());
 }
 

@@ -135,6 +135,9 @@ public:
     // items changed since, which are named and left alone; the run counts as undone then. With
     // `dryRun`, only says what it would do. Throws core::Error when there is no such run.
     virtual UndoOutcome UndoLastRun(const std::string& definition, bool dryRun);
+    // The categories an item of this archive can hold, one bit each as in a category mask. A
+    // destination that keeps categories by name holds only those the category catalogue names.
+    virtual std::int32_t heldCategories() const { return -1; }
 };
 
 constexpr std::int32_t kTicArchive = 101;

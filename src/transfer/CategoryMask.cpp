@@ -110,6 +110,22 @@ CategoryMask::CategoryMask(const core::CategoryRules& rules, const ColumnResolve
     }
 }
 
+std::vector<int> CategoryMask::keepOnly(std::int32_t held) {
+    std::uint32_t set = 0;
+    for (const ActiveRule& rule : m_rules) {
+        set |= rule.bit;
+    }
+    const std::uint32_t dropped = set & ~static_cast<std::uint32_t>(held);
+    std::erase_if(m_rules, [dropped](const ActiveRule& rule) { return (rule.bit & dropped) != 0; });
+    std::vector<int> numbers;
+    for (int bit = 0; bit < 32; ++bit) {
+        if ((dropped >> bit & 1U) != 0) {
+            numbers.push_back(bit + 1);
+        }
+    }
+    return numbers;
+}
+
 std::int32_t CategoryMask::evaluate(const Row& row) const {
     std::uint32_t mask = 0;
     std::string text;

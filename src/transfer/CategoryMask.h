@@ -18,6 +18,10 @@ public:
     // Bit i stands for rule i+1; rule 32 makes the mask negative (all 32 bits give -1).
     std::int32_t evaluate(const Row& row) const;
 
+    // From now on evaluates only the categories in `held`; returns the numbers (1 to 32) of the
+    // categories some rule sets that are not held, in order.
+    std::vector<int> keepOnly(std::int32_t held);
+
 private:
     struct ActiveRule {
         std::uint32_t bit;

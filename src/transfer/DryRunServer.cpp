@@ -311,6 +311,7 @@ public:
     std::unique_ptr<david::RunLease> LockForRun(const std::function<bool()>&) override {
         return std::make_unique<NoLease>();
     }
+    std::int32_t heldCategories() const override { return m_real->heldCategories(); }
 
 private:
     std::unique_ptr<david::Archive> m_real;

@@ -41,6 +41,8 @@ public:
     // Another transfer has been writing the destination archive for a second: this run waits for it to
     // end (and calls yield() while it waits, so it can be cancelled) before it reads the archive.
     virtual void waitingForArchive(const std::string& /*archive*/) {}
+    // Something the user should know that does not stop the run, said once.
+    virtual void warning(const std::string& /*text*/) {}
     // The end message of an interactive run, shown before the log is written: the records are in
     // the archive even if writing the log then fails.
     virtual void finished(const std::string& /*endMessage*/) {}

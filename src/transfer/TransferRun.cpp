@@ -210,7 +210,7 @@ TransferResult Run::execute() {
 
     const auto resolve = [&opened](std::string_view name) { return opened.columnIndex(name); };
     const ItemComposer composer(links, resolve, mode);
-    const CategoryMask categories(m_definition.categoryRules, resolve);
+    CategoryMask categories(m_definition.categoryRules, resolve);
     if (!m_definition.keyColumn.empty()) {
         m_key = KeyColumn{keyColumnIndex(opened), definitionMark(m_definition), {}};
     }
@@ -227,6 +227,11 @@ TransferResult Run::execute() {
 
     david::ArchiveSession* session = ready.session.get();
     david::Archive* archive = ready.archive.get();
+    for (const int number : categories.keepOnly(archive->heldCategories())) {
+        m_observer.warning("category " + std::to_string(number) + " has no name in the category catalogue; " +
+                           m_definition.archive +
+                           " keeps categories by their names, so no item gets it (name it in the catalogue)");
+    }
     CommitPoints commits(*session, m_observer);
     std::int64_t count = 0;
     try {

@@ -49,6 +49,8 @@ struct Slot {
     std::vector<Part> parts;
     // N stays even without a value: 3.0 requires it.
     bool kept = false;
+    // The preferred-address code that marks this property as the preferred one (TEL, EMAIL).
+    std::optional<std::int16_t> preferredCode = std::nullopt;
 };
 
 // The whole mapping, in the order Korvex adds properties to a card.
@@ -81,18 +83,51 @@ const std::vector<Slot> kSlots = {
     {"TEL", "office", "work,voice", Layout::Text, 0, {{0, AddressProperty::PhoneOffice}}},
     {"TEL", "private", "home,voice", Layout::Text, 0, {{0, AddressProperty::PhonePrivate}}},
     {"TEL", "mobile", "cell", Layout::Text, 0, {{0, AddressProperty::PhoneMobile}}},
-    {"EMAIL", "email", "internet", Layout::Text, 0, {{0, AddressProperty::EMail}}},
-    {"EMAIL", "email2", "internet", Layout::Text, 0, {{0, AddressProperty::AltEMail}}},
-    {"TEL", "fax", "work,fax", Layout::Text, 0, {{0, AddressProperty::FaxNumber}}},
-    {"TEL", "fax2", "fax", Layout::Text, 0, {{0, AddressProperty::AltFaxNumber}}},
-    {"TEL", "voicebox", "msg", Layout::Text, 0, {{0, AddressProperty::VoiceBox}}},
-    {"TEL", "pager", "pager", Layout::Text, 0, {{0, AddressProperty::SMSNumber}}},
+    {"EMAIL", "email", "internet", Layout::Text, 0, {{0, AddressProperty::EMail}}, false, 2},
+    {"EMAIL", "email2", "internet", Layout::Text, 0, {{0, AddressProperty::AltEMail}}, false, 5},
+    {"TEL", "fax", "work,fax", Layout::Text, 0, {{0, AddressProperty::FaxNumber}}, false, 0},
+    {"TEL", "fax2", "fax", Layout::Text, 0, {{0, AddressProperty::AltFaxNumber}}, false, 1},
+    {"TEL", "voicebox", "msg", Layout::Text, 0, {{0, AddressProperty::VoiceBox}}, false, 3},
+    {"TEL", "pager", "pager", Layout::Text, 0, {{0, AddressProperty::SMSNumber}}, false, 4},
     {"NOTE", "", "", Layout::Text, 0, {{0, AddressProperty::Notes}}},
     {"CATEGORIES", "categories", "", Layout::List, 0, {}},
     {"X-KORVEX-PREFERRED-TYPE", "", "", Layout::Text, 0, {{0, std::nullopt, Extra::PreferredType}}},
     {"X-KORVEX-PLAINTEXT", "", "", Layout::Text, 0, {{0, std::nullopt, Extra::PlainText}}},
     {"X-KORVEX-KEY", "", "", Layout::Text, 0, {{0, std::nullopt, Extra::RecordKey}}},
 };
+
+bool isVersion4(const Card& card) {
+    return std::any_of(card.properties.begin(), card.properties.end(),
+                       [](const Property& property) { return property.name == "VERSION" && property.value == "4.0"; });
+}
+
+bool isPref(std::string_view type) {
+    return equalsIgnoringAsciiCase(type, "pref");
+}
+
+// Clients show the preferred e-mail or number by TYPE=pref (3.0) or PREF=1 (4.0): exactly one of
+// Korvex's properties carries it, the one the preferred-address code names.
+bool markPreferred(Property& property, bool preferred, bool version4) {
+    if (version4) {
+        if (property.hasParameter("PREF") == preferred) {
+            return false;
+        }
+        property.setParameter("PREF", preferred ? std::vector<std::string>{"1"} : std::vector<std::string>{});
+        return true;
+    }
+    std::vector<std::string> types = property.parameterValues("TYPE");
+    const bool marked = std::any_of(types.begin(), types.end(), isPref);
+    if (marked == preferred) {
+        return false;
+    }
+    if (preferred) {
+        types.emplace_back("pref");
+    } else {
+        std::erase_if(types, isPref);
+    }
+    property.setParameter("TYPE", std::move(types));
+    return true;
+}
 
 std::optional<std::string> memberText(const AddressCard& address, const Part& part) {
     if (part.field) {
@@ -350,6 +385,106 @@ bool applyParts(Card& card, const Slot& slot, const AddressCard& address) {
     return eraseDuplicates(card, slot, indices) || changed;
 }
 
+bool applyPreferred(Card& card, std::optional<std::int16_t> preferredType) {
+    const bool version4 = isVersion4(card);
+    bool changed = false;
+    for (const auto& slot : kSlots) {
+        if (!slot.preferredCode) {
+            continue;
+        }
+        for (const std::size_t index : ownedBy(card, slot)) {
+            changed = markPreferred(card.properties[index], slot.preferredCode == preferredType, version4) || changed;
+        }
+    }
+    return changed;
+}
+
+// A 4.0 TEL as a tel: URI (khard writes numbers so) as the plain text Korvex writes.
+Property withPlainNumber(Property property) {
+    const auto value = property.parameterValues("VALUE");
+    if (property.name == "TEL" && value.size() == 1 && equalsIgnoringAsciiCase(value.front(), "uri") &&
+        property.value.size() > 4 && equalsIgnoringAsciiCase(std::string_view(property.value).substr(0, 4), "tel:")) {
+        property.value.erase(0, 4);
+        property.setParameter("VALUE", {});
+    }
+    return property;
+}
+
+// Whether `property` read as `slot` holds what `address` has for it, and anything at all.
+bool holdsSame(const Slot& slot, const Property& property, const AddressCard& address) {
+    AddressCard read;
+    readSlot(read, slot, withPlainNumber(property));
+    if (slot.layout == Layout::List) {
+        auto held = read.categories;
+        auto wanted = address.categories;
+        std::sort(held.begin(), held.end());
+        std::sort(wanted.begin(), wanted.end());
+        return !wanted.empty() && held == wanted;
+    }
+    bool any = false;
+    for (const auto& part : slot.parts) {
+        const std::string wanted = memberText(address, part).value_or("");
+        if (memberText(read, part).value_or("") != wanted) {
+            return false;
+        }
+        any = any || !wanted.empty();
+    }
+    return any;
+}
+
+std::vector<std::string> typesWithoutPref(const Property& property) {
+    std::vector<std::string> types;
+    for (const std::string& type : property.parameterValues("TYPE")) {
+        for (const auto part : splitRaw(type, ',')) {
+            if (!isPref(part)) {
+                std::string lower(part);
+                std::transform(lower.begin(), lower.end(), lower.begin(), core::asciiLower);
+                types.push_back(std::move(lower));
+            }
+        }
+    }
+    std::sort(types.begin(), types.end());
+    return types;
+}
+
+// Clients that rebuild a card from their own model (khard, for one) drop parameters they do not know,
+// Korvex's marker among them. An unmarked property of the slot's name that holds what Korvex writes now
+// or wrote last is Korvex's own: taking it back, marked, keeps a second copy of the value off the card.
+// One of the slot's own types is taken first.
+bool adoptUnmarked(Card& card, const Slot& slot, const std::vector<const AddressCard*>& owners) {
+    if (slot.role.empty() || !ownedBy(card, slot).empty()) {
+        return false;
+    }
+    std::vector<std::string> slotTypes = splitValues(slot.types);
+    std::sort(slotTypes.begin(), slotTypes.end());
+    std::optional<std::size_t> taken;
+    int depth = 0;
+    for (std::size_t i = 0; i < card.properties.size(); ++i) {
+        const Property& property = card.properties[i];
+        depth += property.name == "BEGIN" ? 1 : property.name == "END" ? -1 : 0;
+        if (depth != 0 || property.name != slot.name || property.hasParameter(kMarker)) {
+            continue;
+        }
+        const bool same = std::any_of(owners.begin(), owners.end(), [&](const AddressCard* owner) {
+            return owner != nullptr && holdsSame(slot, property, *owner);
+        });
+        if (same && (!taken || typesWithoutPref(property) == slotTypes)) {
+            const bool best = typesWithoutPref(property) == slotTypes;
+            taken = i;
+            if (best) {
+                break;
+            }
+        }
+    }
+    if (!taken) {
+        return false;
+    }
+    Property& adopted = card.properties[*taken];
+    adopted = withPlainNumber(std::move(adopted));
+    adopted.setParameter(kMarker, {std::string(slot.role)});
+    return true;
+}
+
 bool applySlot(Card& card, const Slot& slot, const AddressCard& address) {
     switch (slot.layout) {
     case Layout::Text:
@@ -424,16 +559,28 @@ AddressCard readOwned(const Card& card) {
     return address;
 }
 
-bool applyOwned(Card& card, const AddressCard& address, bool clearMissing) {
+bool applyOwned(Card& card, const AddressCard& address, bool clearMissing, const AddressCard* lastWritten) {
     AddressCard wanted = normalised(address);
     if (!clearMissing) {
         wanted = overlaid(readOwned(card), wanted);
     }
     bool changed = false;
     for (const auto& slot : kSlots) {
+        changed = adoptUnmarked(card, slot, {&wanted, lastWritten}) || changed;
         changed = applySlot(card, slot, wanted) || changed;
     }
-    return changed;
+    return applyPreferred(card, wanted.preferredType) || changed;
+}
+
+bool missesMarks(const Card& card) {
+    return std::any_of(kSlots.begin(), kSlots.end(), [&](const Slot& slot) {
+        if (slot.role.empty() || !ownedBy(card, slot).empty()) {
+            return false;
+        }
+        return std::any_of(card.properties.begin(), card.properties.end(), [&](const Property& property) {
+            return property.name == slot.name && !property.hasParameter(kMarker);
+        });
+    });
 }
 
 bool sameOwned(const Card& card, const AddressCard& address, bool clearMissing) {

@@ -17,9 +17,16 @@ AddressCard readOwned(const Card& card);
 // Writes `address` into the owned properties of `card`. A property whose value already means the
 // field's text is left as it is, byte for byte. With clearMissing a field without a value removes its
 // property (or empties its part of N, ORG, ADR); without it such a field leaves the card alone.
-// Categories and the display name are always written. Returns whether the card changed; REV is not
+// Categories and the display name are always written. The preferred address (TEL, EMAIL) carries the
+// preference mark clients show. Where a client dropped Korvex's marks, an unmarked property holding
+// what `address` or `lastWritten` (what Korvex sent last, when known) has for it is taken back as
+// Korvex's own instead of being joined by a copy. Returns whether the card changed; REV is not
 // touched (see setRevision).
-bool applyOwned(Card& card, const AddressCard& address, bool clearMissing);
+bool applyOwned(Card& card, const AddressCard& address, bool clearMissing, const AddressCard* lastWritten = nullptr);
+
+// Whether a property Korvex marks is missing while the card has an unmarked one of that name: then
+// what Korvex wrote last helps applyOwned tell its own.
+bool missesMarks(const Card& card);
 
 // Whether applyOwned would leave `card` as it is: then there is nothing to write.
 bool sameOwned(const Card& card, const AddressCard& address, bool clearMissing);

@@ -1,6 +1,7 @@
 #include "DavServers.h"
 
 #include "carddav/CardDavClient.h"
+#include "carddav/ConnectionPool.h"
 #include "carddav/Url.h"
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
@@ -194,6 +195,48 @@ TEST_P(CardDavServerTest, CardDataTheServerRefusesIsAnErrorNotAConflict) {
     EXPECT_EQ(reports.front().error->number(), korvex::core::errors::ServerError);
     EXPECT_NE(reports.front().error->detail().find("broken.vcf"), std::string::npos) << reports.front().error->detail();
     EXPECT_TRUE(m_client->list(book).cards.empty());
+}
+
+// Servers take cards into a calendar, or refuse every write one by one: what is not an address book is
+// told apart before anything is written, and named for what it is.
+TEST_P(CardDavServerTest, WhatIsNotAnAddressBookIsRefusedSayingWhatItIs) {
+    const std::string book = makeAddressBook("Drinnen");
+    const std::string calendar =
+        korvex::carddav::resolveUrl(m_root, std::string(GetParam().parentPath) + DavServer::freshName("cal") + "/");
+    korvex::carddav::ConnectionPool pool(DavServer::settings());
+    const auto made = pool.perform({"MKCOL",
+                                    calendar,
+                                    {"Content-Type: application/xml; charset=utf-8"},
+                                    "<?xml version=\"1.0\" encoding=\"utf-8\"?><D:mkcol xmlns:D=\"DAV:\" "
+                                    "xmlns:C=\"urn:ietf:params:xml:ns:caldav\"><D:set><D:prop><D:resourcetype>"
+                                    "<D:collection/><C:calendar/></D:resourcetype></D:prop></D:set></D:mkcol>"});
+    ASSERT_EQ(made.status, 201) << made.body;
+
+    struct Case {
+        std::string url;
+        std::string says;
+    };
+    const Case cases[] = {
+        {calendar, "is not an address book: it is a calendar"},
+        {korvex::carddav::resolveUrl(m_root, GetParam().parentPath),
+         "is not an address book: it is a collection of address books (these are inside: "},
+        {korvex::carddav::resolveUrl(m_root, "/"), "is not an address book: it is the server's root"},
+    };
+    for (const Case& c : cases) {
+        try {
+            m_client->list(c.url);
+            ADD_FAILURE() << c.url << " was listed as an address book";
+        } catch (const korvex::core::Error& error) {
+            EXPECT_EQ(error.number(), korvex::core::errors::ServerError);
+            EXPECT_NE(error.detail().find(c.url + " " + c.says), std::string::npos) << error.detail();
+            if (c.says.find("inside") != std::string::npos) {
+                // A home with many books names a few.
+                const bool named = error.detail().find(book) != std::string::npos ||
+                                   error.detail().find(", …)") != std::string::npos;
+                EXPECT_TRUE(named) << error.detail();
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, CardDavServerTest,

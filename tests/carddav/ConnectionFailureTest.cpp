@@ -1,13 +1,17 @@
 #include "DavServers.h"
+#include "DigestServer.h"
 #include "DroppingServer.h"
 
 #include "carddav/CardDavClient.h"
+#include "carddav/HttpFailure.h"
+#include "carddav/Url.h"
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
 #include "core/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -19,6 +23,7 @@ using korvex::carddav::Precondition;
 using korvex::carddav::WriteOutcome;
 using korvex::carddav::WriteReport;
 using korvex::davtest::DavServer;
+using korvex::davtest::DigestServer;
 using korvex::davtest::variable;
 
 namespace {
@@ -42,6 +47,7 @@ TEST(CardDavLogin, AWrongPasswordIsARejectedLoginNamingTheHostAndTheNetrcFile) {
     const auto netrc = folder / "netrc";
     std::ofstream(netrc) << "machine 127.0.0.1 login " << variable("KORVEX_DAV_USER").value_or("korvex")
                          << " password not-the-password\n";
+    std::filesystem::permissions(netrc, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     ConnectionSettings settings = DavServer::settings();
     settings.netrcFile = netrc;
     CardDavClient client(settings);
@@ -51,6 +57,85 @@ TEST(CardDavLogin, AWrongPasswordIsARejectedLoginNamingTheHostAndTheNetrcFile) {
     EXPECT_NE(error.detail().find("127.0.0.1"), std::string::npos) << error.detail();
     EXPECT_NE(error.detail().find(netrc.string()), std::string::npos) << error.detail();
     EXPECT_EQ(error.detail().find("not-the-password"), std::string::npos) << error.detail();
+    EXPECT_NE(error.detail().find("offers the login schemes Basic"), std::string::npos) << error.detail();
+}
+
+// A server that takes only Digest logins (sabre/dav's Digest backend, some hosted address books): the
+// login is negotiated, never refused as a wrong password, and the password never goes readable.
+TEST(CardDavLogin, ADigestLoginIsNegotiatedAndAWrongOneNamesTheSchemeOffered) {
+    korvex::testing::TempFolder folder;
+    DigestServer server("anna", "geheim");
+    const auto netrc = folder / "netrc";
+    const auto writeNetrc = [&](const std::string& password) {
+        std::ofstream(netrc) << "machine 127.0.0.1 login anna password " << password << "\n";
+        std::filesystem::permissions(netrc, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    };
+    ConnectionSettings settings = DavServer::settings();
+    settings.netrcFile = netrc;
+
+    writeNetrc("geheim");
+    CardDavClient client(settings);
+    const auto books = client.discover(server.url());
+    ASSERT_EQ(books.size(), 1u);
+    EXPECT_EQ(books.front().displayName, "Digest");
+    EXPECT_TRUE(client.list(server.url()).cards.empty());
+
+    writeNetrc("falsch");
+    CardDavClient refused(settings);
+    const auto error = errorOf([&] { refused.list(server.url()); });
+    EXPECT_EQ(error.number(), korvex::core::errors::LoginRejected);
+    EXPECT_NE(error.detail().find("offers the login schemes Digest"), std::string::npos) << error.detail();
+    EXPECT_EQ(server.basicLogins(), 0);
+}
+
+// Plain http to another machine carries no password: the request goes without one, and a server that
+// asks for a login is told to be reached over https. (Any address that is not loopback will do: the
+// request fails before or after it would be sent, never with the password in it.)
+TEST(CardDavLogin, APasswordNeverGoesInPlainHttpToAnotherMachine) {
+    using korvex::carddav::mayCarryPassword;
+    using korvex::carddav::parseUrl;
+    EXPECT_TRUE(mayCarryPassword(parseUrl("http://127.0.0.1:5232/a/")));
+    EXPECT_TRUE(mayCarryPassword(parseUrl("http://localhost/a/")));
+    EXPECT_TRUE(mayCarryPassword(parseUrl("http://[::1]:80/a/")));
+    EXPECT_TRUE(mayCarryPassword(parseUrl("https://dav.example.org/a/")));
+    EXPECT_FALSE(mayCarryPassword(parseUrl("http://dav.example.org/a/")));
+    EXPECT_FALSE(mayCarryPassword(parseUrl("http://192.168.1.5/a/")));
+    EXPECT_FALSE(mayCarryPassword(parseUrl("http://127.example.org/a/")));
+
+    korvex::carddav::HttpResponse asked;
+    asked.status = 401;
+    asked.url = "http://dav.example.org/a/";
+    asked.passwordWithheld = true;
+    const auto error = korvex::carddav::failureOf(asked, DavServer::settings());
+    EXPECT_EQ(error.number(), korvex::core::errors::LoginRejected);
+    EXPECT_NE(error.detail().find("nothing was sent; give the address with https://"), std::string::npos)
+        << error.detail();
+}
+
+TEST(CardDavLogin, ALoginFileOthersMayReadIsNotUsed) {
+    korvex::testing::TempFolder folder;
+    const auto netrc = folder / "netrc";
+    std::ofstream(netrc) << "machine 127.0.0.1 login anna password geheim\n";
+    std::filesystem::permissions(netrc, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                            std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+    ConnectionSettings settings;
+    settings.netrcFile = netrc;
+    const auto error = errorOf([&] { CardDavClient client(settings); });
+    EXPECT_EQ(error.number(), korvex::core::errors::FileAccess);
+    EXPECT_NE(error.detail().find("chmod 600 " + netrc.string()), std::string::npos) << error.detail();
+    EXPECT_EQ(error.detail().find("geheim"), std::string::npos);
+
+    // The default file is found in the home folder.
+    const auto home = folder / "home";
+    std::filesystem::create_directory(home);
+    std::filesystem::copy_file(netrc, home / ".netrc");
+    std::filesystem::permissions(home / ".netrc", std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    const auto fromHome = ConnectionSettings::fromEnvironment([&](const char* name) -> std::optional<std::string> {
+        return std::string_view(name) == "HOME" ? std::optional<std::string>(home.string()) : std::nullopt;
+    });
+    EXPECT_EQ(errorOf([&] { CardDavClient client(fromHome); }).number(), korvex::core::errors::FileAccess);
+    std::filesystem::permissions(home / ".netrc", std::filesystem::perms::owner_read);
+    EXPECT_NO_THROW(CardDavClient client(fromHome));
 }
 
 TEST(CardDavTls, ACertificateFromAnUnknownAuthorityIsRefusedNamingTheHost) {

@@ -92,9 +92,16 @@ TEST(Texts, DetailsKorvexWritesFollowTheLanguage) {
         {"the table \"A: B\" is not among the tables of the data source \"x\"",
          "die Tabelle \"A: B\" ist nicht unter den Tabellen der Datenquelle \"x\""},
         {"The server dav.example.org rejected the login at https://dav.example.org/a/ (HTTP 401); the user name "
-         "and password for dav.example.org are looked up in ~/.netrc",
+         "and password for dav.example.org are looked up in ~/.netrc; the server offers the login schemes Digest",
          "Der Server dav.example.org hat die Anmeldung bei https://dav.example.org/a/ abgelehnt (HTTP 401); "
-         "Benutzername und Passwort für dav.example.org stehen in ~/.netrc"},
+         "Benutzername und Passwort für dav.example.org stehen in ~/.netrc; der Server bietet die "
+         "Anmeldeverfahren Digest an"},
+        {"https://dav.example.org/ is not an address book: it is a collection of address books (these are inside: "
+         "https://dav.example.org/a/, https://dav.example.org/b/); nothing was written. Give the address of one of "
+         "them",
+         "https://dav.example.org/ ist kein Adressbuch, sondern eine Sammlung von Adressbüchern (darin: "
+         "https://dav.example.org/a/, https://dav.example.org/b/); nichts wurde geschrieben. Die Adresse eines "
+         "davon angeben"},
         {"https://dav.example.org/a/ does not exist on the server (HTTP 404)",
          "https://dav.example.org/a/ gibt es auf dem Server nicht (HTTP 404)"},
         // What a driver or the system says stays in its own words.

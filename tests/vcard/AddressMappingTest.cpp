@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 using namespace korvex::vcard;
 using korvex::core::AddressProperty;
 using korvex::core::kAddressPropertyCount;
@@ -200,11 +203,191 @@ TEST(AddressMapping, NewCardWritesVersionProductUidRevisionAndTypedProperties) {
               "FN:Jürgen Müller\r\n"
               "BDAY:1970-01-02\r\n"
               "TEL;TYPE=work,voice;X-KORVEX=office:+49 30 1234\r\n"
-              "EMAIL;TYPE=internet;X-KORVEX=email2:j@example.org\r\n"
+              "EMAIL;TYPE=internet,pref;X-KORVEX=email2:j@example.org\r\n"
               "CATEGORIES;X-KORVEX=categories:Kunden,A\\, B\r\n"
               "X-KORVEX-PREFERRED-TYPE:5\r\n"
               "END:VCARD\r\n");
     const Card v4 = newCard(address, "abc", Version::V4_0, now);
     EXPECT_EQ(v4.properties.front().value, "4.0");
     EXPECT_EQ(readOwned(v4), address);
+}
+
+namespace {
+
+// Every phone and e-mail Korvex writes, so that each preferred-address code has its property.
+AddressCard everyNumber() {
+    AddressCard address;
+    address.displayName = "Anna Adler";
+    for (const auto field : {AddressProperty::PhoneOffice, AddressProperty::FaxNumber, AddressProperty::AltFaxNumber,
+                             AddressProperty::EMail, AddressProperty::VoiceBox, AddressProperty::SMSNumber,
+                             AddressProperty::AltEMail}) {
+        address.field(field) = "value " + std::to_string(static_cast<int>(field));
+    }
+    return address;
+}
+
+// The values of the properties that carry the preference mark of `version`.
+std::vector<std::string> preferred(const Card& card, Version version) {
+    std::vector<std::string> values;
+    for (const auto& property : card.properties) {
+        const auto types = property.parameterValues("TYPE");
+        const bool marked = version == Version::V4_0 ? property.hasParameter("PREF")
+                                                     : std::find(types.begin(), types.end(), "pref") != types.end();
+        if (marked) {
+            values.push_back(property.value);
+        }
+    }
+    return values;
+}
+
+} // namespace
+
+// Clients show the preferred e-mail or number by the vCard's own mark, not by Korvex's X- property.
+TEST(AddressMapping, ThePreferredAddressCarriesTheMarkClientsShowAndTheMarkMovesWithTheCode) {
+    const std::pair<std::int16_t, AddressProperty> codes[] = {
+        {0, AddressProperty::FaxNumber}, {1, AddressProperty::AltFaxNumber}, {2, AddressProperty::EMail},
+        {3, AddressProperty::VoiceBox},  {4, AddressProperty::SMSNumber},    {5, AddressProperty::AltEMail}};
+    for (const Version version : {Version::V3_0, Version::V4_0}) {
+        AddressCard address = everyNumber();
+        address.preferredType = 2;
+        Card card = newCard(address, "u", version);
+        // Another client's own preference is not Korvex's to take away.
+        card.properties.push_back(parseCard("BEGIN:VCARD\r\nTEL;TYPE=home,pref;PREF=1:+1 555\r\nEND:VCARD\r\n")
+                                      .properties.front());
+        for (const auto& [code, field] : codes) {
+            address.preferredType = code;
+            applyOwned(card, address, true);
+            const Card written = parseCard(serialiseCard(card));
+            EXPECT_EQ(preferred(written, version), (std::vector<std::string>{*address.field(field), "+1 555"}))
+                << "code " << code << (version == Version::V4_0 ? " in 4.0" : " in 3.0");
+            EXPECT_EQ(readOwned(written).preferredType, code);
+            EXPECT_TRUE(sameOwned(written, address, true));
+        }
+        // A preferred address without a value marks nothing.
+        address.field(AddressProperty::AltEMail).reset();
+        applyOwned(card, address, true);
+        EXPECT_EQ(preferred(card, version), std::vector<std::string>{"+1 555"});
+    }
+}
+
+// What Korvex wrote, as khard 0.18 writes it back after a user added a nickname (vdirsyncer, Radicale):
+// every property rebuilt from khard's own model, Korvex's markers gone, URL without its type, and in
+// 4.0 the numbers as tel: URIs.
+const char* const kKhardEdited3 = "BEGIN:VCARD\r\n"
+                                  "VERSION:3.0\r\n"
+                                  "PRODID:-//Korvex//Korvex//EN\r\n"
+                                  "UID:aaaa-1111\r\n"
+                                  "ADR;TYPE=work:;;Hauptstr. 1;Bonn;NRW;53111;Deutschland\r\n"
+                                  "CATEGORIES:Kunden,Import\r\n"
+                                  "EMAIL;TYPE=internet:anna2@example.org\r\n"
+                                  "EMAIL;TYPE=internet,pref:anna@example.org\r\n"
+                                  "FN:Anna Adler\r\n"
+                                  "N:Adler;Anna;;;\r\n"
+                                  "NICKNAME:Anni\r\n"
+                                  "NOTE:Zeile 1\\nZeile 2\r\n"
+                                  "ORG:Adler GmbH\r\n"
+                                  "REV:20261214T020524Z\r\n"
+                                  "TEL;TYPE=cell:+49 170 1\r\n"
+                                  "TEL;TYPE=home,voice:+49 228 2\r\n"
+                                  "TEL;TYPE=work,fax:+49 228 9\r\n"
+                                  "TEL;TYPE=work,voice:+49 228 1\r\n"
+                                  "URL:https://example.org\r\n"
+                                  "X-KORVEX-KEY:K1\r\n"
+                                  "X-KORVEX-PREFERRED-TYPE:2\r\n"
+                                  "END:VCARD\r\n";
+const char* const kKhardEdited4 = "BEGIN:VCARD\r\n"
+                                  "VERSION:4.0\r\n"
+                                  "PRODID:-//Korvex//Korvex//EN\r\n"
+                                  "UID:bbbb-2222\r\n"
+                                  "ADR;TYPE=work:;;Hauptstr. 1;Bonn;NRW;53111;Deutschland\r\n"
+                                  "CATEGORIES:Kunden,Import\r\n"
+                                  "EMAIL;TYPE=internet:anna2@example.org\r\n"
+                                  "EMAIL;PREF=1;TYPE=internet:anna@example.org\r\n"
+                                  "FN:Anna Adler\r\n"
+                                  "N:Adler;Anna;;;\r\n"
+                                  "NOTE:Zeile 1\\nZeile 2\r\n"
+                                  "ORG:Adler GmbH\r\n"
+                                  "REV:20261214T020527Z\r\n"
+                                  "TEL;TYPE=cell;VALUE=uri:tel:+49 170 1\r\n"
+                                  "TEL;TYPE=home,voice;VALUE=uri:tel:+49 228 2\r\n"
+                                  "TEL;TYPE=work,fax;VALUE=uri:tel:+49 228 9\r\n"
+                                  "TEL;TYPE=work,voice;VALUE=uri:tel:+49 228 1\r\n"
+                                  "URL:https://example.org\r\n"
+                                  "X-KORVEX-KEY:K2\r\n"
+                                  "X-KORVEX-PREFERRED-TYPE:2\r\n"
+                                  "END:VCARD\r\n";
+
+AddressCard annaAsWritten() {
+    AddressCard address;
+    address.displayName = "Anna Adler";
+    address.field(AddressProperty::LastName) = "Adler";
+    address.field(AddressProperty::FirstName) = "Anna";
+    address.field(AddressProperty::Company) = "Adler GmbH";
+    address.field(AddressProperty::Street) = "Hauptstr. 1";
+    address.field(AddressProperty::City) = "Bonn";
+    address.field(AddressProperty::State) = "NRW";
+    address.field(AddressProperty::ZipCode) = "53111";
+    address.field(AddressProperty::Country) = "Deutschland";
+    address.field(AddressProperty::WebSite) = "https://example.org";
+    address.field(AddressProperty::PhoneOffice) = "+49 228 1";
+    address.field(AddressProperty::PhonePrivate) = "+49 228 2";
+    address.field(AddressProperty::PhoneMobile) = "+49 170 1";
+    address.field(AddressProperty::EMail) = "anna@example.org";
+    address.field(AddressProperty::AltEMail) = "anna2@example.org";
+    address.field(AddressProperty::FaxNumber) = "+49 228 9";
+    address.field(AddressProperty::Notes) = "Zeile 1\nZeile 2";
+    address.categories = {"Kunden", "Import"};
+    address.preferredType = 2;
+    return address;
+}
+
+std::map<std::string, int> valueCounts(const Card& card) {
+    std::map<std::string, int> counts;
+    for (const auto& property : card.properties) {
+        if (property.name == "TEL" || property.name == "EMAIL" || property.name == "ADR" || property.name == "URL" ||
+            property.name == "CATEGORIES") {
+            ++counts[property.name + ":" + property.value];
+        }
+    }
+    return counts;
+}
+
+TEST(AddressMapping, AfterAClientDroppedTheMarkersEqualValuesAreTakenBackNotDoubled) {
+    for (const char* text : {kKhardEdited3, kKhardEdited4}) {
+        Card card = parseCard(text);
+        AddressCard address = annaAsWritten();
+        address.recordKey = readOwned(card).recordKey;
+        const std::size_t properties = card.properties.size();
+        EXPECT_TRUE(applyOwned(card, address, true)) << "the markers are put back";
+        EXPECT_EQ(card.properties.size(), properties) << serialiseCard(card);
+        for (const auto& [value, count] : valueCounts(card)) {
+            EXPECT_EQ(count, 1) << value;
+        }
+        const Card written = parseCard(serialiseCard(card));
+        EXPECT_EQ(readOwned(written).field(AddressProperty::PhoneOffice), "+49 228 1");
+        EXPECT_EQ(readOwned(written).field(AddressProperty::WebSite), "https://example.org");
+        EXPECT_EQ(readOwned(written).categories, address.categories);
+        EXPECT_TRUE(sameOwned(written, address, true)) << "the next run writes nothing";
+    }
+}
+
+// The source changed since Korvex last wrote the card: what it wrote then tells its own property.
+TEST(AddressMapping, AfterAClientDroppedTheMarkersWhatWasWrittenLastTellsKorvexsOwnValue) {
+    const AddressCard last = annaAsWritten();
+    AddressCard now = last;
+    now.field(AddressProperty::PhoneOffice) = "+49 228 100";
+    now.categories = {"Kunden"};
+    Card card = parseCard(kKhardEdited3);
+    applyOwned(card, now, true, &last);
+    const auto counts = valueCounts(card);
+    EXPECT_EQ(counts.count("TEL:+49 228 1"), 0u) << serialiseCard(card);
+    EXPECT_EQ(counts.count("TEL:+49 228 100"), 1u);
+    EXPECT_EQ(counts.count("CATEGORIES:Kunden"), 1u);
+    EXPECT_EQ(counts.count("CATEGORIES:Kunden,Import"), 0u);
+
+    // Without that knowledge the old value is another client's: kept, and Korvex's new one added.
+    Card unknown = parseCard(kKhardEdited3);
+    applyOwned(unknown, now, true);
+    EXPECT_EQ(valueCounts(unknown).count("TEL:+49 228 1"), 1u);
+    EXPECT_EQ(valueCounts(unknown).count("TEL:+49 228 100"), 1u);
 }
