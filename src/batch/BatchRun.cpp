@@ -100,7 +100,7 @@ private:
     int m_signal = 0;
 };
 
-std::string stopMessage(const BatchObserver& observer, bool dryRun) {
+std::string stopMessage(const BatchObserver& observer, bool dryRun, const std::string& why) {
     std::string message = "korvex: ";
     message += dryRun ? "dry run stopped by " : "stopped by ";
     message += signalName(observer.stopSignal());
@@ -112,7 +112,11 @@ std::string stopMessage(const BatchObserver& observer, bool dryRun) {
     if (observer.deletedCount() > 0) {
         message += " and " + std::to_string(observer.deletedCount()) + " items deleted";
     }
-    return message + " before the stop and are saved\n";
+    message += " before the stop and are saved\n";
+    if (why.find("were not removed") != std::string::npos) {
+        message += "korvex: " + why + "\n";
+    }
+    return message;
 }
 
 // The table list only selects the table, and a run with its own statement does not need one.
@@ -198,6 +202,7 @@ int runBatch(const BatchOptions& options, david::DavidApi& api, transfer::Transf
     // What the run ended with is said only once its progress line is gone.
     std::string lastWords;
     std::optional<core::Error> failure;
+    std::string stopReason;
     const int status = [&] {
         try {
             const transfer::TransferResult result =
@@ -210,6 +215,7 @@ int runBatch(const BatchOptions& options, david::DavidApi& api, transfer::Transf
             const int signal = batchObserver.stopSignal();
             if (signal != 0 && error.number() == core::errors::Interrupted) {
                 recordStop(report, signalName(signal));
+                stopReason = error.detail();
                 return 128 + signal;
             }
             failure = error;
@@ -224,7 +230,7 @@ int runBatch(const BatchOptions& options, david::DavidApi& api, transfer::Transf
     if (failure) {
         printError(err, *failure, options.language);
     } else if (status != 0) {
-        err << stopMessage(batchObserver, options.dryRun);
+        err << stopMessage(batchObserver, options.dryRun, stopReason);
     }
     out << lastWords;
     if (options.dryRun && status == 0) {

@@ -64,8 +64,8 @@ void requireAddressBook(ConnectionPool& pool, const std::string& url, const DavR
     }
     if (type->hasChild(davNamespace, "collection")) {
         if (const std::string books = addressBooksInside(pool, url); !books.empty()) {
-            refuse(shown + " is not an address book: it is a collection of address books (these are inside: " +
-                   books + "); nothing was written. Give the address of one of them");
+            refuse(shown + " is not an address book: it is a collection of address books (these are inside: " + books +
+                   "); nothing was written. Give the address of one of them");
         }
     }
     if (const std::string path = parseUrl(url).path; path.empty() || path == "/") {

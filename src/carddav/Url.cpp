@@ -82,7 +82,8 @@ bool mayCarryPassword(const UrlParts& url) {
     if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
         host = host.substr(1, host.size() - 2);
     }
-    const bool ipv4Loopback = host.starts_with("127.") && host.find_first_not_of("0123456789.") == std::string_view::npos;
+    const bool ipv4Loopback =
+        host.starts_with("127.") && host.find_first_not_of("0123456789.") == std::string_view::npos;
     return core::equalsIgnoringAsciiCase(host, "localhost") || ipv4Loopback || host == "::1";
 }
 

@@ -38,19 +38,26 @@ std::string localeFormat(const char* format, const std::tm& tm) {
 
 // The 15 significant digits and the exponent form of the old program's number-to-text conversion, with
 // the locale's decimal mark (printf reads LC_NUMERIC): 0.1 + 0.2 gives "0.3", 1e20 gives "1E+20".
-void appendDouble(std::string& out, double number) {
+void appendDouble(std::string& out, double number, bool cForm) {
     if (number == 0) {
         number = 0; // no "-0"
     }
     char buffer[64];
     const int length = std::snprintf(buffer, sizeof buffer, "%.15G", number);
-    out.append(buffer, static_cast<std::size_t>(std::max(length, 0)));
+    std::string_view text(buffer, static_cast<std::size_t>(std::max(length, 0)));
+    const char* mark = std::localeconv()->decimal_point;
+    const std::size_t at = cForm && mark != nullptr && std::strcmp(mark, ".") != 0 ? text.find(mark) : text.npos;
+    if (at == text.npos) {
+        out += text;
+        return;
+    }
+    out.append(text.substr(0, at)).append(".").append(text.substr(at + std::strlen(mark)));
 }
 
 // The driver's digits as they came; only the point becomes the locale's decimal mark.
-void appendDecimal(std::string& out, const std::string& digits) {
+void appendDecimal(std::string& out, const std::string& digits, bool cForm) {
     const std::size_t point = digits.find('.');
-    if (point == std::string::npos) {
+    if (point == std::string::npos || cForm) {
         out += digits;
         return;
     }
@@ -60,42 +67,49 @@ void appendDecimal(std::string& out, const std::string& digits) {
     out.append(digits, point + 1, std::string::npos);
 }
 
+struct TextVisitor {
+    std::string& out;
+    bool cForm; // as in the C locale, whatever the process's locale is
+
+    void operator()(std::monostate) const {}
+    void operator()(const std::string& text) const { out += text; }
+    void operator()(std::int64_t number) const { out += std::to_string(number); }
+    void operator()(const Decimal& number) const { appendDecimal(out, number.digits, cForm); }
+    void operator()(double number) const { appendDouble(out, number, cForm); }
+    void operator()(const Date& date) const {
+        out += cForm || cLocaleTime() ? isoDate(date).view() : localeFormat("%x", toTm(date));
+    }
+    void operator()(const Timestamp& ts) const {
+        // A date-and-time column holding a plain date reads as that date, as users see it elsewhere.
+        if (ts.hour == 0 && ts.minute == 0 && ts.second == 0 && ts.nanosecond == 0) {
+            (*this)(ts.date);
+            return;
+        }
+        if (cForm || cLocaleTime()) {
+            std::string text = isoTimestamp(ts, SecondFraction::None).str();
+            text[text.find('T')] = ' ';
+            out += text;
+        } else {
+            out += localeFormat("%x %X", toTm(ts.date, ts.hour, ts.minute, ts.second));
+        }
+    }
+    void operator()(const Bytes& bytes) const {
+        static constexpr char hex[] = "0123456789ABCDEF";
+        for (std::uint8_t byte : bytes) {
+            out += hex[byte >> 4];
+            out += hex[byte & 0x0F];
+        }
+    }
+};
+
 } // namespace
 
 void appendText(std::string& out, const Value& value) {
-    struct Visitor {
-        std::string& out;
-        void operator()(std::monostate) const {}
-        void operator()(const std::string& text) const { out += text; }
-        void operator()(std::int64_t number) const { out += std::to_string(number); }
-        void operator()(const Decimal& number) const { appendDecimal(out, number.digits); }
-        void operator()(double number) const { appendDouble(out, number); }
-        void operator()(const Date& date) const {
-            out += cLocaleTime() ? isoDate(date).view() : localeFormat("%x", toTm(date));
-        }
-        void operator()(const Timestamp& ts) const {
-            // A date-and-time column holding a plain date reads as that date, as users see it elsewhere.
-            if (ts.hour == 0 && ts.minute == 0 && ts.second == 0 && ts.nanosecond == 0) {
-                (*this)(ts.date);
-                return;
-            }
-            if (cLocaleTime()) {
-                std::string text = isoTimestamp(ts, SecondFraction::None).str();
-                text[text.find('T')] = ' ';
-                out += text;
-            } else {
-                out += localeFormat("%x %X", toTm(ts.date, ts.hour, ts.minute, ts.second));
-            }
-        }
-        void operator()(const Bytes& bytes) const {
-            static constexpr char hex[] = "0123456789ABCDEF";
-            for (std::uint8_t byte : bytes) {
-                out += hex[byte >> 4];
-                out += hex[byte & 0x0F];
-            }
-        }
-    };
-    std::visit(Visitor{out}, value.variant());
+    std::visit(TextVisitor{out, false}, value.variant());
+}
+
+void appendKeyText(std::string& out, const Value& value) {
+    std::visit(TextVisitor{out, true}, value.variant());
 }
 
 std::string toText(const Value& value) {

@@ -13,4 +13,9 @@ namespace korvex::core {
 std::string toText(const Value& value);
 void appendText(std::string& out, const Value& value);
 
+// The text of a key column's value: as toText gives it in the C locale (numbers with a point, dates and
+// times in ISO 8601) whatever the locale, so that a key a run stored under one locale is found by a run
+// under another (a cron job and a desktop session differ so).
+void appendKeyText(std::string& out, const Value& value);
+
 } // namespace korvex::core

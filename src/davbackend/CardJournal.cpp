@@ -198,7 +198,8 @@ std::optional<CardJournal::Run> CardJournal::lastRun(const std::string& book, co
 }
 
 std::optional<std::string> CardJournal::lastSent(const std::string& url) {
-    Statement last = prepare("SELECT sent_text FROM changes WHERE url = ? AND sent_text <> '' ORDER BY run DESC LIMIT 1");
+    Statement last =
+        prepare("SELECT sent_text FROM changes WHERE url = ? AND sent_text <> '' ORDER BY run DESC LIMIT 1");
     last.bind(1, url);
     if (!last.step()) {
         return std::nullopt;

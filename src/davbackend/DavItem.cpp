@@ -2,6 +2,7 @@
 
 #include "davbackend/AddressText.h"
 #include "vcard/AddressMapping.h"
+#include "vcard/TextValue.h"
 
 namespace korvex::davbackend {
 
@@ -19,6 +20,12 @@ core::Value DavItem::Property(core::AddressProperty property) const {
 
 void DavItem::SetProperty(core::AddressProperty property, core::Value value) {
     m_address.field(property) = cardText(value);
+}
+
+// A card holds text with LF line breaks; a value without text is no property at all.
+core::Value DavItem::storedForm(core::AddressProperty /*property*/, core::Value value) const {
+    const std::optional<std::string> text = cardText(value);
+    return text ? core::Value(vcard::normaliseLineBreaks(*text)) : core::Value();
 }
 
 // A card without categories is in none: mask 0, as a run that sets none leaves it.

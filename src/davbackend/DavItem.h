@@ -22,6 +22,7 @@ public:
     void SetDisplayName(std::string displayName) override { m_address.displayName = std::move(displayName); }
     core::Value Property(core::AddressProperty property) const override;
     void SetProperty(core::AddressProperty property, core::Value value) override;
+    core::Value storedForm(core::AddressProperty property, core::Value value) const override;
     std::optional<std::int16_t> PreferredType() const override { return m_address.preferredType; }
     void SetPreferredType(std::int16_t code) override { m_address.preferredType = code; }
     std::optional<std::int32_t> Category() const override;

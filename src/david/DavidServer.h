@@ -35,6 +35,9 @@ public:
     // A property never written reads back as Null ("not set"), distinct from empty text.
     virtual core::Value Property(core::AddressProperty property) const = 0;
     virtual void SetProperty(core::AddressProperty property, core::Value value) = 0;
+    // `value` as Property() would read it back after SetProperty and Save, for predicting what a save
+    // changes: a destination that keeps values its own way (text only, LF line breaks) says so.
+    virtual core::Value storedForm(core::AddressProperty /*property*/, core::Value value) const { return value; }
 
     virtual std::optional<std::int16_t> PreferredType() const = 0;
     virtual void SetPreferredType(std::int16_t code) = 0;

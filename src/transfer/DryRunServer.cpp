@@ -210,9 +210,11 @@ private:
         }
         std::sort(set.begin(), set.end());
         for (const auto& [p, value] : set) {
-            const core::Value before = savedProperty(p);
-            if (!(before == *value)) {
-                compare(found, core::kAddressPropertyNames[p], core::toText(before), core::toText(*value));
+            const auto property = static_cast<core::AddressProperty>(p);
+            const core::Value before = m_stored ? m_stored->storedForm(property, savedProperty(p)) : savedProperty(p);
+            const core::Value after = m_stored ? m_stored->storedForm(property, *value) : *value;
+            if (!(before == after)) {
+                compare(found, core::kAddressPropertyNames[p], core::toText(before), core::toText(after));
             }
         }
         if (m_now.preferredType) {

@@ -287,7 +287,7 @@ std::int64_t Run::transferRecords(source::PrefetchedRecords& records, david::Arc
         KeyColumn::Sight sight;
         if (m_key) {
             key.clear();
-            core::appendText(key, row.value(m_key->column));
+            core::appendKeyText(key, row.value(m_key->column));
             if (!key.empty()) {
                 assignRecordKey(recordKey, m_key->mark, key);
                 sight = m_key->see(recordKey, keys);
@@ -413,11 +413,21 @@ void Run::removeMissing(david::Archive& archive, const ReadyArchive& ready, Comm
     }
     refuseMassRemoval(gone.size(), ready.ownItems);
     std::sort(gone.begin(), gone.end());
+    // Every write settled first: a stop asked for while a destination waits for its last writes is seen
+    // before the first removal is sent.
+    commits.commit();
     const auto items = archive.AllItems();
     const std::string deleting(core::text(core::TextKey::TransferDeleting, m_request.language));
+    std::size_t removed = 0;
     for (const std::int64_t index : gone) {
-        yieldOrCancel(m_observer);
+        if (!m_observer.yield()) {
+            throw core::Error(core::errors::Interrupted,
+                              "the transfer was cancelled before " + std::to_string(gone.size() - removed) + " of " +
+                                  std::to_string(gone.size()) +
+                                  " items whose keys left the source were removed; they were not removed");
+        }
         deleteItem(*items->item(index), deleting, commits);
+        ++removed;
     }
 }
 

@@ -231,8 +231,8 @@ TEST_P(CardDavServerTest, WhatIsNotAnAddressBookIsRefusedSayingWhatItIs) {
             EXPECT_NE(error.detail().find(c.url + " " + c.says), std::string::npos) << error.detail();
             if (c.says.find("inside") != std::string::npos) {
                 // A home with many books names a few.
-                const bool named = error.detail().find(book) != std::string::npos ||
-                                   error.detail().find(", …)") != std::string::npos;
+                const bool named =
+                    error.detail().find(book) != std::string::npos || error.detail().find(", …)") != std::string::npos;
                 EXPECT_TRUE(named) << error.detail();
             }
         }

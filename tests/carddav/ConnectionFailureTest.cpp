@@ -129,7 +129,8 @@ TEST(CardDavLogin, ALoginFileOthersMayReadIsNotUsed) {
     const auto home = folder / "home";
     std::filesystem::create_directory(home);
     std::filesystem::copy_file(netrc, home / ".netrc");
-    std::filesystem::permissions(home / ".netrc", std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    std::filesystem::permissions(home / ".netrc",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
     const auto fromHome = ConnectionSettings::fromEnvironment([&](const char* name) -> std::optional<std::string> {
         return std::string_view(name) == "HOME" ? std::optional<std::string>(home.string()) : std::nullopt;
     });

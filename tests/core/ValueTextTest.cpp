@@ -73,6 +73,34 @@ const Case kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, ValueTextTest, ::testing::ValuesIn(kCases),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
+// A key a cron job stored under C.UTF-8 is found by a desktop session under de_DE.UTF-8, and keys
+// stored by the C form's text so far still match.
+TEST(ValueText, KeyTextIsTheCFormUnderEveryLocale) {
+    const Value values[] = {Value(12.5),
+                            Value(Decimal{"12.50"}),
+                            Value(-0.00001),
+                            Value(Date{1999, 12, 31}),
+                            Value(Timestamp{{2024, 2, 29}, 13, 5, 9, 0}),
+                            Value(std::int64_t{42}),
+                            Value("a,b")};
+    for (const Value& value : values) {
+        std::string inC;
+        std::string cText;
+        {
+            const LocaleGuard c(kCLocale, {LC_NUMERIC, LC_TIME});
+            appendKeyText(inC, value);
+            cText = toText(value);
+        }
+        std::string inGerman;
+        {
+            const LocaleGuard german(kGermanLocale, {LC_NUMERIC, LC_TIME});
+            appendKeyText(inGerman, value);
+        }
+        EXPECT_EQ(inGerman, inC);
+        EXPECT_EQ(inC, cText);
+    }
+}
+
 TEST(ValueText, LocaleGuardRestoresTheLocale) {
     const std::string before = std::setlocale(LC_NUMERIC, nullptr);
     {

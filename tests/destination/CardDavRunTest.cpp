@@ -4,18 +4,23 @@
 
 #include "batch/BatchRun.h"
 #include "carddav/CardDavClient.h"
+#include "carddav/ConnectionPool.h"
+#include "carddav/DavRequest.h"
 #include "carddav/Url.h"
 #include "core/DefinitionFile.h"
 #include "core/Environment.h"
 #include "davbackend/DavCollection.h"
 #include "destination/DavidApiFactory.h"
+#include "source/Connection.h"
 #include "transfer/TransferObserver.h"
 #include "vcard/AddressMapping.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -262,6 +267,7 @@ TEST_P(CardDavRunTest, ALoginTlsOrAddressFailureEndsTheRunWithAClearErrorAndWrit
     const std::string host = "127.0.0.1";
     const std::string wrongNetrc = (m_archive.root() / "netrc").string();
     std::ofstream(wrongNetrc) << "machine " << host << " login korvex password Falsch-4711\n";
+    std::filesystem::permissions(wrongNetrc, std::filesystem::perms::owner_read);
     struct Case {
         const char* name;
         std::optional<std::string> netrc;
@@ -290,6 +296,88 @@ TEST_P(CardDavRunTest, ALoginTlsOrAddressFailureEndsTheRunWithAClearErrorAndWrit
         EXPECT_EQ(text.find("Falsch-4711"), std::string::npos) << "nor written into the report";
     }
     EXPECT_TRUE(m_client->list(m_book).cards.empty());
+}
+
+// A calendar takes cards on some servers and refuses each on others: either way the run must write nothing.
+TEST_P(CardDavRunTest, ACalendarIsRefusedBeforeAnyWrite) {
+    const std::string calendar = carddav::resolveUrl(m_book, "../" + DavServer::freshName("cal") + "/");
+    carddav::ConnectionPool pool(DavServer::settings());
+    ASSERT_EQ(pool.perform({"MKCOL",
+                            calendar,
+                            {"Content-Type: application/xml; charset=utf-8"},
+                            "<?xml version=\"1.0\" encoding=\"utf-8\"?><D:mkcol xmlns:D=\"DAV:\" "
+                            "xmlns:C=\"urn:ietf:params:xml:ns:caldav\"><D:set><D:prop><D:resourcetype><D:collection/>"
+                            "<C:calendar/></D:resourcetype></D:prop></D:set></D:mkcol>"})
+                  .status,
+              201);
+    m_definition.archive = calendar;
+    EXPECT_EQ(run(core::TransferMode::UpdateKeep), 1);
+    EXPECT_NE(m_err.str().find(calendar + " is not an address book: it is a calendar; nothing was written"),
+              std::string::npos)
+        << m_err.str();
+    const auto members = carddav::multiStatusOf(
+        pool.perform(carddav::propfindRequest(calendar, 1, {{carddav::davNamespace, "getetag"}})), pool.settings());
+    EXPECT_EQ(members.size(), 1u) << "the calendar holds only itself";
+}
+
+// What khard (and other clients that rebuild a card from their own model) leaves of a card it edited:
+// every parameter it does not know is gone, Korvex's markers among them.
+std::string withoutMarkers(std::string card) {
+    for (std::size_t at = card.find(";X-KORVEX="); at != std::string::npos; at = card.find(";X-KORVEX=", at)) {
+        card.erase(at, card.find_first_of(";:", at + 1) - at);
+    }
+    return card;
+}
+
+TEST_P(CardDavRunTest, AClientThatDroppedTheMarkersGetsNoSecondCopyAndSeesThePreferredAddress) {
+    m_definition.preferredAddress = "eMail";
+    ASSERT_EQ(run(core::TransferMode::UpdateClear), 0) << m_err.str();
+    const auto preferred = cards().at("Anna Adler")["email"][0]["params"]["TYPE"];
+    EXPECT_NE(std::find(preferred.begin(), preferred.end(), "pref"), preferred.end()) << preferred.dump();
+    EXPECT_EQ(cards().at("Anna Adler")["tel"][0]["params"].count("TYPE"), 1u);
+
+    for (const auto& stored : m_client->list(m_book).cards) {
+        ASSERT_EQ(m_client->put(stored.url, withoutMarkers(stored.vcard), carddav::Precondition::replacing(stored.etag))
+                      .outcome,
+                  carddav::WriteOutcome::Done);
+    }
+    // Meanwhile the source changes a number: the journal knows the one Korvex wrote before.
+    source::Connection connection;
+    connection.Connect("DavKunden", "", "");
+    connection.executeDirect("update adr set TEL = '+49 731 99' where NAME = 'Bernd Berg'");
+    connection.Disconnect();
+
+    ASSERT_EQ(run(core::TransferMode::UpdateClear), 0) << m_err.str();
+    const auto read = cards();
+    EXPECT_EQ(read.at("Anna Adler")["tel"].size(), 1u) << read.at("Anna Adler").dump();
+    EXPECT_EQ(read.at("Anna Adler")["email"].size(), 1u);
+    EXPECT_EQ(read.at("Anna Adler")["adr"].size(), 1u);
+    ASSERT_EQ(read.at("Bernd Berg")["tel"].size(), 1u) << read.at("Bernd Berg").dump();
+    EXPECT_EQ(first(read.at("Bernd Berg"), "tel"), "+49 731 99");
+
+    const auto before = etags();
+    ASSERT_EQ(run(core::TransferMode::UpdateClear), 0) << m_err.str();
+    EXPECT_EQ(etags(), before) << "the run after writes nothing";
+}
+
+// The dry run compares as the run writes: an address book holds categories by their names (a rule whose
+// category has none sets nothing on a card) and line breaks as LF.
+TEST_P(CardDavRunTest, ADryRunOfAnUnchangedSourcePredictsNoChange) {
+    m_definition.links.push_back("(ORT)CR(TEL)>(Firma)");
+    ASSERT_EQ(run(core::TransferMode::UpdateKeep), 0) << m_err.str();
+    m_definition.categoryRules[0] = {"1", "", "String", "", "0"};
+    const std::string report = (m_archive.root() / "dry.json").string();
+    ASSERT_EQ(run(core::TransferMode::UpdateKeep, true, report), 0) << m_err.str();
+    EXPECT_NE(m_err.str().find("warning: category 1 has no name in the category catalogue"), std::string::npos)
+        << m_err.str();
+    std::ifstream in(report);
+    const json predicted = json::parse(in);
+    EXPECT_EQ(predicted["prediction"]["change"], 0) << predicted.dump();
+    EXPECT_EQ(predicted["prediction"]["unchanged"], 3) << predicted.dump();
+
+    const auto before = etags();
+    ASSERT_EQ(run(core::TransferMode::UpdateKeep), 0) << m_err.str();
+    EXPECT_EQ(etags(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, CardDavRunTest,

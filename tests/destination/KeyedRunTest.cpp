@@ -1,6 +1,7 @@
 // Runs with a key column and the removal, into the local store and into Radicale, read back through
 // the David interface: both destinations must behave alike.
 #include "DestinationRun.h"
+#include "core/LocaleGuard.h"
 
 #include "transfer/RecordKeys.h"
 
@@ -164,6 +165,47 @@ TEST_P(KeyedRunTest, AMissingKeyColumnAndARemovalWithoutKeyAreClearErrors) {
     EXPECT_EQ(run(withoutKey), 1);
     EXPECT_NE(m_err.str().find("ENTFERNEN=1 needs a key column"), std::string::npos) << m_err.str();
     EXPECT_TRUE(contents().empty());
+}
+
+// A stop asked for while the run waits for its last writes to settle (a CardDAV run's last commit
+// point) comes before any removal: none is sent.
+TEST_P(KeyedRunTest, AStopWhileTheLastWritesSettleRemovesNothing) {
+    ASSERT_EQ(run(), 0) << m_err.str();
+    sql("delete from kunden where NR in ('K3', 'K4')");
+    class StopWhileSettling : public transfer::TransferObserver {
+    public:
+        void itemSaved(const std::string&, bool) override { ++m_saved; }
+        void committed() override { m_stop = m_stop || m_saved == 18; }
+        bool yield() override { return !m_stop; }
+
+    private:
+        int m_saved = 0;
+        bool m_stop = false;
+    } stopping;
+    EXPECT_EQ(run(m_definition, false, false, &stopping), 1);
+    EXPECT_NE(m_err.str().find("before 2 of 2 items whose keys left the source were removed"), std::string::npos)
+        << m_err.str();
+    EXPECT_EQ(itemCount(), 20);
+}
+
+// A cron job and a desktop session run the same definition under different locales.
+TEST_P(KeyedRunTest, ANumberKeyWrittenUnderOneLocaleIsFoundUnderAnother) {
+    sql("create table preise (NR real, NAME text)");
+    sql("insert into preise values (12.5, 'Halbe'), (7.25, 'Viertel')");
+    m_definition.table = "preise";
+    m_definition.sql = "select * from preise";
+    m_definition.links = {"(NAME)>(Display_Name)"};
+    {
+        const korvex::testing::LocaleGuard c("C.UTF-8", {LC_NUMERIC, LC_TIME});
+        ASSERT_EQ(run(), 0) << m_err.str();
+    }
+    const auto before = snapshot();
+    ASSERT_EQ(before.size(), 2u);
+    {
+        const korvex::testing::LocaleGuard german(korvex::testing::kGermanLocale, {LC_NUMERIC, LC_TIME});
+        ASSERT_EQ(run(), 0) << m_err.str();
+    }
+    EXPECT_EQ(snapshot(), before) << "neither duplicated nor removed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Destinations, KeyedRunTest,

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -245,6 +246,7 @@ void AddressBookChooserTest::aFailedSearchShowsTheErrorAndLeavesTheArchiveBox() 
     }
     const auto netrc = m_folder->path() / "wrong-netrc";
     std::ofstream(netrc) << "machine 127.0.0.1\nlogin " << variable("KORVEX_DAV_USER") << "\npassword falsch\n";
+    std::filesystem::permissions(netrc, std::filesystem::perms::owner_read);
     std::map<std::string, std::string> environment = davUserEnvironment();
     if (wrongPassword) {
         environment["NETRC"] = netrc.string();

@@ -218,9 +218,9 @@ namespace {
 AddressCard everyNumber() {
     AddressCard address;
     address.displayName = "Anna Adler";
-    for (const auto field : {AddressProperty::PhoneOffice, AddressProperty::FaxNumber, AddressProperty::AltFaxNumber,
-                             AddressProperty::EMail, AddressProperty::VoiceBox, AddressProperty::SMSNumber,
-                             AddressProperty::AltEMail}) {
+    for (const auto field :
+         {AddressProperty::PhoneOffice, AddressProperty::FaxNumber, AddressProperty::AltFaxNumber,
+          AddressProperty::EMail, AddressProperty::VoiceBox, AddressProperty::SMSNumber, AddressProperty::AltEMail}) {
         address.field(field) = "value " + std::to_string(static_cast<int>(field));
     }
     return address;
@@ -252,8 +252,8 @@ TEST(AddressMapping, ThePreferredAddressCarriesTheMarkClientsShowAndTheMarkMoves
         address.preferredType = 2;
         Card card = newCard(address, "u", version);
         // Another client's own preference is not Korvex's to take away.
-        card.properties.push_back(parseCard("BEGIN:VCARD\r\nTEL;TYPE=home,pref;PREF=1:+1 555\r\nEND:VCARD\r\n")
-                                      .properties.front());
+        card.properties.push_back(
+            parseCard("BEGIN:VCARD\r\nTEL;TYPE=home,pref;PREF=1:+1 555\r\nEND:VCARD\r\n").properties.front());
         for (const auto& [code, field] : codes) {
             address.preferredType = code;
             applyOwned(card, address, true);
