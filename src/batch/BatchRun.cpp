@@ -9,6 +9,7 @@
 #include "core/ReportError.h"
 #include "core/Texts.h"
 #include "linking/IsInListe.h"
+#include "linking/LinkEntry.h"
 #include "source/Catalogue.h"
 #include "source/Connection.h"
 #include "transfer/DryRunServer.h"
@@ -62,8 +63,16 @@ public:
         ++m_deleted;
         m_inner.itemDeleted(displayName);
     }
-    bool allowMassRemoval(std::int64_t removals, std::int64_t ownItems) override {
-        return m_inner.allowMassRemoval(removals, ownItems);
+    // A dry run predicts the removal too, and says after its prediction that the run would refuse it.
+    MassRemoval massRemoval(std::int64_t removals, std::int64_t ownItems) override {
+        if (!m_options.dryRun) {
+            return m_inner.massRemoval(removals, ownItems);
+        }
+        m_inner.warning("the run would refuse this removal of " + std::to_string(removals) + " of the " +
+                        std::to_string(ownItems) +
+                        " items this definition wrote: more than the definition allows (ENTFERNENGRENZE), or all of "
+                        "them; nothing would be removed. If that is right, run it with --allow-mass-delete");
+        return MassRemoval::Allow;
     }
     // A scheduler's log shows why a run took long, verbose or not.
     void waitingForArchive(const std::string& archive) override {
@@ -100,7 +109,8 @@ private:
     int m_signal = 0;
 };
 
-std::string stopMessage(const BatchObserver& observer, bool dryRun, const std::string& why) {
+std::string stopMessage(const BatchObserver& observer, const RunReport& report, const std::string& why) {
+    const bool dryRun = report.dryRun;
     std::string message = "korvex: ";
     message += dryRun ? "dry run stopped by " : "stopped by ";
     message += signalName(observer.stopSignal());
@@ -115,6 +125,11 @@ std::string stopMessage(const BatchObserver& observer, bool dryRun, const std::s
     message += " before the stop and are saved\n";
     if (why.find("were not removed") != std::string::npos) {
         message += "korvex: " + why + "\n";
+    }
+    // TransferMode 1 emptied the archive first: a stopped run leaves it with part of the source.
+    if (report.transferMode == 1 && observer.deletedCount() > 0) {
+        message += "korvex: the archive was emptied before the records were written; korvex --undo " +
+                   report.definitionPath + " puts back what this run deleted and wrote\n";
     }
     return message;
 }
@@ -139,7 +154,8 @@ transfer::TransferResult runDefinition(const BatchOptions& options, david::David
                                        transfer::TransferObserver& observer, std::ostream& err, RunReport& report) {
     core::Definition definition;
     // In English, as every line of its own the run writes to the error output.
-    for (const core::DefinitionWarning& warning : core::loadDefinitionFile(options.definitionPath, definition)) {
+    for (const core::DefinitionWarning& warning :
+         core::loadDefinitionFile(options.definitionPath, definition, linking::linksAKnownField)) {
         err << "korvex: " << options.definitionPath << ": " << core::warningText(warning, core::kEnglish) << '\n';
     }
     describeDefinition(report, definition);
@@ -230,7 +246,7 @@ int runBatch(const BatchOptions& options, david::DavidApi& api, transfer::Transf
     if (failure) {
         printError(err, *failure, options.language);
     } else if (status != 0) {
-        err << stopMessage(batchObserver, options.dryRun, stopReason);
+        err << stopMessage(batchObserver, report, stopReason);
     }
     out << lastWords;
     if (options.dryRun && status == 0) {

@@ -184,6 +184,9 @@ std::string reportJson(const RunReport& report) {
           {"deleted", report.deleted}}},
         {"end", std::move(end)},
     };
+    if (!report.warnings.empty()) {
+        document["warnings"] = report.warnings;
+    }
     if (report.dryRun) {
         // What an update would really do: a nightly run that changes ten addresses shows ten here.
         document["prediction"] = {{"change", report.updated - report.unchanged}, {"unchanged", report.unchanged}};
@@ -244,6 +247,9 @@ std::string dryRunSummary(const RunReport& report) {
                 << visible(change.after) << '"';
         }
         out << '\n';
+    }
+    for (const std::string& warning : report.warnings) {
+        out << "note: " << warning << "\n";
     }
     return out.str();
 }

@@ -60,6 +60,9 @@ struct RunReport {
     std::string errorText;
     std::string errorDetail;
 
+    // What the run said the user should know that did not stop it, in the order said.
+    std::vector<std::string> warnings;
+
     bool details = false;            // record lines are kept
     bool allDetails = false;         // the summary lists the updates that change nothing, too
     std::vector<RecordLine> records; // with details only
@@ -91,11 +94,14 @@ public:
                            transfer::KeyProblem problem) override;
     void itemSaved(const std::string& displayName, bool created) override;
     void itemDeleted(const std::string& displayName) override;
-    bool allowMassRemoval(std::int64_t removals, std::int64_t ownItems) override {
-        return m_inner.allowMassRemoval(removals, ownItems);
+    MassRemoval massRemoval(std::int64_t removals, std::int64_t ownItems) override {
+        return m_inner.massRemoval(removals, ownItems);
     }
     void waitingForArchive(const std::string& archive) override { m_inner.waitingForArchive(archive); }
-    void warning(const std::string& text) override { m_inner.warning(text); }
+    void warning(const std::string& text) override {
+        m_report.warnings.push_back(text);
+        m_inner.warning(text);
+    }
     void finished(const std::string& endMessage) override { m_inner.finished(endMessage); }
     void committed() override;
     void ended() override { m_inner.ended(); }

@@ -38,7 +38,7 @@ void ConnectionSettings::requirePrivateNetrc() const {
     }
     std::array<char, 8> mode{};
     std::snprintf(mode.data(), mode.size(), "%04o", static_cast<unsigned>(info.st_mode & 07777));
-    throw core::Error(core::errors::FileAccess,
+    throw core::Error(core::errors::PasswordUnavailable,
                       "the login file " + file.string() + " is not used: its permissions " + mode.data() +
                           " let the group or others at the passwords it holds; only its owner may read it (chmod "
                           "600 " +

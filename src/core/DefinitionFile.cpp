@@ -4,6 +4,7 @@
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
 #include "core/ReadFile.h"
+#include "core/Utf8.h"
 #include "core/Windows1252.h"
 
 #include <array>
@@ -102,15 +103,42 @@ std::string CategoryRule::*categoryMember(std::string_view key) {
     return nullptr;
 }
 
+// The file's text as UTF-8: see applyDefinition for how its encoding is told.
+std::string definitionText(std::string_view bytes) {
+    constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+    if (bytes.starts_with(byteOrderMark)) {
+        return std::string(bytes.substr(byteOrderMark.size()));
+    }
+    bool multiByte = false;
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
+            ++pos;
+            continue;
+        }
+        const Utf8Char c = decodeUtf8(bytes, pos);
+        if (!c.valid) {
+            return cp1252ToUtf8(bytes);
+        }
+        multiByte = true;
+        pos += c.length;
+    }
+    return multiByte ? std::string(bytes) : cp1252ToUtf8(bytes);
+}
+
 class DefinitionReader {
 public:
-    explicit DefinitionReader(Definition& target) : m_target(target) {}
+    DefinitionReader(Definition& target, const LinkCheck& knownLink) : m_target(target), m_knownLink(knownLink) {}
 
     std::vector<DefinitionWarning> takeWarnings() { return std::move(m_warnings); }
 
     void apply(std::string_view line) {
+        ++m_line;
+        const std::size_t warned = m_warnings.size();
         const auto [key, value] = splitLine(line);
         applyKey(key, value);
+        for (std::size_t i = warned; i < m_warnings.size(); ++i) {
+            m_warnings[i].line = m_line;
+        }
         // The position follows the PARTSTRING lines, whatever their number says.
         if (key.ends_with(kPartStringSuffix)) {
             ++m_rulePosition;
@@ -129,6 +157,9 @@ private:
             m_target.table = value;
         } else if (key == "TABVERKN") {
             m_target.links.emplace_back(value);
+            if (m_knownLink && !m_knownLink(value)) {
+                m_warnings.push_back({std::string(key), std::string(value), TextKey::AllowedFieldName});
+            }
         } else if (key == "SQL") {
             m_target.sql = value;
         } else if (key == "TAS") {
@@ -201,6 +232,8 @@ private:
     }
 
     Definition& m_target;
+    const LinkCheck& m_knownLink;
+    std::size_t m_line = 0;
     std::size_t m_rulePosition = 0;
     std::vector<DefinitionWarning> m_warnings;
 };
@@ -255,10 +288,11 @@ void saveDefinitionFile(const std::filesystem::path& path, const Definition& def
                         std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
-std::vector<DefinitionWarning> applyDefinition(std::string_view fileBytes, Definition& target) {
-    const std::string text = cp1252ToUtf8(fileBytes);
+std::vector<DefinitionWarning> applyDefinition(std::string_view fileBytes, Definition& target,
+                                               const LinkCheck& knownLink) {
+    const std::string text = definitionText(fileBytes);
     const std::string_view all = text;
-    DefinitionReader reader(target);
+    DefinitionReader reader(target, knownLink);
     std::size_t start = 0;
     while (start < all.size()) {
         std::size_t end = start;
@@ -274,8 +308,9 @@ std::vector<DefinitionWarning> applyDefinition(std::string_view fileBytes, Defin
     return reader.takeWarnings();
 }
 
-std::vector<DefinitionWarning> loadDefinitionFile(const std::filesystem::path& path, Definition& target) {
-    return applyDefinition(readWholeFile(path), target);
+std::vector<DefinitionWarning> loadDefinitionFile(const std::filesystem::path& path, Definition& target,
+                                                  const LinkCheck& knownLink) {
+    return applyDefinition(readWholeFile(path), target, knownLink);
 }
 
 void clearForLoad(Definition& definition) {
@@ -298,8 +333,10 @@ std::string journalName(const std::filesystem::path& definitionFile) {
 }
 
 std::string warningText(const DefinitionWarning& warning, std::string_view language) {
-    return formatText(text(TextKey::DefinitionValueIgnored, language),
-                      {warning.key, warning.value, text(warning.allowed, language)});
+    const std::string where =
+        warning.line > 0 ? formatText(text(TextKey::DefinitionLine, language), {std::to_string(warning.line)}) : "";
+    return where + formatText(text(TextKey::DefinitionValueIgnored, language),
+                              {warning.key, warning.value, text(warning.allowed, language)});
 }
 
 } // namespace korvex::core

@@ -3,7 +3,9 @@
 #include "core/Definition.h"
 #include "core/Texts.h"
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,32 +24,43 @@ std::string writeDefinition(const Definition& definition);
 // data-source password in clear. Throws core::Error; the old file is then untouched.
 void saveDefinitionFile(const std::filesystem::path& path, const Definition& definition);
 
-// A value of OPTION, PROTOKOLL or PreferredType that the reader ignored.
+// A value of OPTION, PROTOKOLL or PreferredType that the reader ignored, or a link to a field that
+// does not exist.
 struct DefinitionWarning {
     std::string key;
-    std::string value; // as the file holds it
-    TextKey allowed;   // the values the key takes
+    std::string value;    // as the file holds it
+    TextKey allowed;      // the values the key takes
+    std::size_t line = 0; // in the file, from 1; 0: not from a file
 
     bool operator==(const DefinitionWarning&) const = default;
 };
 
 // The warning as one line in `language`, for example
-//   OPTION: the value "1 " is not 1, 2 or 3 and is ignored
+//   line 12: OPTION: the value "1 " is not 1, 2 or 3 and is ignored
 std::string warningText(const DefinitionWarning& warning, std::string_view language);
+
+// Whether a TABVERKN entry links a field that exists (in either language's spelling); the linking
+// library knows how an entry names its field.
+using LinkCheck = std::function<bool(std::string_view entry)>;
 
 // Applies the lines of a definition file on top of `target`: members the file does not name keep
 // their values, every TABVERKN line appends a link entry, repeated keys take effect each time,
-// unknown keys are ignored. Every line counts, however long the file. Never fails: any byte reads
-// as a Windows-1252 character, and lines end at CRLF, LF or a lone CR.
+// unknown keys are ignored. Every line counts, however long the file. Never fails: lines end at CRLF,
+// LF or a lone CR. The file is Windows-1252, as Korvex writes it, unless it starts with a UTF-8
+// byte-order mark or is valid UTF-8 with at least one multi-byte sequence (any editor's default
+// today; German text in Windows-1252 practically never forms one): then it is read as UTF-8.
 //
 // OPTION, PROTOKOLL and PreferredType take a value only when it matches exactly ("1 " is not "1").
-// Returns one warning for every value of theirs that is ignored, in file order.
-std::vector<DefinitionWarning> applyDefinition(std::string_view fileBytes, Definition& target);
+// Returns one warning for every value of theirs that is ignored and, given `knownLink`, for every
+// TABVERKN entry whose field does not exist, in file order.
+std::vector<DefinitionWarning> applyDefinition(std::string_view fileBytes, Definition& target,
+                                               const LinkCheck& knownLink = {});
 
 // Reads the file at `path` and applies it; returns the warnings of applyDefinition. Throws
 // core::Error (errors::FileNotFound or errors::FileAccess, with the path and the reason) when it
 // cannot be read or is not a regular file; `target` is then unchanged.
-std::vector<DefinitionWarning> loadDefinitionFile(const std::filesystem::path& path, Definition& target);
+std::vector<DefinitionWarning> loadDefinitionFile(const std::filesystem::path& path, Definition& target,
+                                                  const LinkCheck& knownLink = {});
 
 // What loading through the menu resets before it applies a file: the table list and the link list
 // are emptied, and the password file, the key column and the removal settings forgotten, so these come

@@ -36,4 +36,10 @@ constexpr std::int32_t ColumnNotFound = 3265;
 // A call into the David server that failed (the code a late-bound server call raises).
 constexpr std::int32_t ServerError = fromHResult(0x80020009u);
 
+// Korvex's own refusals, numbered beyond the old program's codes: each has a text of its own.
+constexpr std::int32_t RemovalRefused = 1001;      // more items would be removed than the definition allows
+constexpr std::int32_t RemovalNeedsKey = 1002;     // ENTFERNEN=1 without a key column
+constexpr std::int32_t PasswordUnavailable = 1003; // a password file, variable or login file that is not used
+constexpr std::int32_t NothingToUndo = 1004;       // no run of the definition is kept that could be undone
+
 } // namespace korvex::core::errors

@@ -19,8 +19,8 @@ namespace {
 // A password is one short line; anything longer is not a password file.
 constexpr std::size_t kMostBytes = 4096;
 
-[[noreturn]] void refuse(const std::filesystem::path& path, std::int32_t number, const std::string& reason) {
-    throw Error(number, "the password file " + path.string() + " is not used: " + reason);
+[[noreturn]] void refuse(const std::filesystem::path& path, const std::string& reason) {
+    throw Error(errors::PasswordUnavailable, "the password file " + path.string() + " is not used: " + reason);
 }
 
 std::string octal(mode_t mode) {
@@ -32,17 +32,15 @@ std::string octal(mode_t mode) {
 // Refuses what others could read or change, as libpq does with .pgpass.
 void requireOwnerOnly(const std::filesystem::path& path, const struct stat& info) {
     if (!S_ISREG(info.st_mode)) {
-        refuse(path, errors::FileAccess, "it is not a regular file");
+        refuse(path, "it is not a regular file");
     }
     if (info.st_uid != ::geteuid()) {
-        refuse(path, errors::FileAccess,
-               "it belongs to user id " + std::to_string(info.st_uid) + ", not to the user the program runs as (" +
-                   std::to_string(::geteuid()) + ")");
+        refuse(path, "it belongs to user id " + std::to_string(info.st_uid) +
+                         ", not to the user the program runs as (" + std::to_string(::geteuid()) + ")");
     }
     if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-        refuse(path, errors::FileAccess,
-               "its permissions " + octal(info.st_mode) +
-                   " let the group or others at it; only its owner may read it (chmod 600)");
+        refuse(path, "its permissions " + octal(info.st_mode) +
+                         " let the group or others at it; only its owner may read it (chmod 600)");
     }
 }
 
@@ -55,14 +53,14 @@ std::string readAll(const std::filesystem::path& path, int descriptor) {
             if (errno == EINTR) {
                 continue;
             }
-            refuse(path, errors::FileAccess, std::strerror(errno));
+            refuse(path, std::strerror(errno));
         }
         if (got == 0) {
             return bytes;
         }
         bytes.append(buffer.data(), static_cast<std::size_t>(got));
         if (bytes.size() > kMostBytes) {
-            refuse(path, errors::FileAccess, "it is larger than " + std::to_string(kMostBytes) + " bytes");
+            refuse(path, "it is larger than " + std::to_string(kMostBytes) + " bytes");
         }
     }
 }
@@ -70,10 +68,13 @@ std::string readAll(const std::filesystem::path& path, int descriptor) {
 std::string fromEnvironment(const std::string& name, const EnvironmentLookup& environment) {
     const std::optional<std::string> value = environment(name.c_str());
     if (!value) {
-        throw Error(errors::LoginRejected, "the environment variable " + name + " named by --password-env is not set");
+        throw Error(errors::PasswordUnavailable, "the environment variable " + name +
+                                                     " named by --password-env is not set; export it in the " +
+                                                     "environment the run starts in (a cron job's or a service's own)");
     }
     if (value->empty()) {
-        throw Error(errors::LoginRejected, "the environment variable " + name + " named by --password-env is empty");
+        throw Error(errors::PasswordUnavailable,
+                    "the environment variable " + name + " named by --password-env is empty");
     }
     return *value;
 }
@@ -85,18 +86,18 @@ std::string readPasswordFile(const std::filesystem::path& path) {
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!file.valid()) {
         const int error = errno;
-        refuse(path, error == ENOENT ? errors::FileNotFound : errors::FileAccess, std::strerror(error));
+        refuse(path, std::strerror(error));
     }
     struct stat info {};
     if (::fstat(file.get(), &info) != 0) {
-        refuse(path, errors::FileAccess, std::strerror(errno));
+        refuse(path, std::strerror(errno));
     }
     // Checked on the file opened, so a file swapped in after the check is never read.
     requireOwnerOnly(path, info);
     const std::string bytes = readAll(path, file.get());
     const std::string password = bytes.substr(0, bytes.find_first_of("\r\n"));
     if (password.empty()) {
-        refuse(path, errors::LoginRejected, "its first line is empty");
+        refuse(path, "its first line is empty");
     }
     return password;
 }

@@ -31,7 +31,7 @@ std::string connectPassword(const Definition& definition, const std::filesystem:
 
 // The first line of a password file, without its line end. Like .pgpass, the file must be a regular
 // file (a symbolic link is followed) owned by the user the program runs as, with no permission bit
-// for the group or others. Throws core::Error (errors::FileNotFound, errors::FileAccess) naming the
+// for the group or others. Throws core::Error (errors::PasswordUnavailable) naming the
 // file and the reason, never what it holds.
 std::string readPasswordFile(const std::filesystem::path& path);
 

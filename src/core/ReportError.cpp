@@ -29,6 +29,14 @@ TextKey messageKey(std::int32_t number) {
         return TextKey::ErrorNoDataSelected;
     case errors::ColumnNotFound:
         return TextKey::ErrorColumnNotFound;
+    case errors::RemovalRefused:
+        return TextKey::ErrorRemovalRefused;
+    case errors::RemovalNeedsKey:
+        return TextKey::ErrorRemovalNeedsKey;
+    case errors::PasswordUnavailable:
+        return TextKey::ErrorPasswordUnavailable;
+    case errors::NothingToUndo:
+        return TextKey::ErrorNothingToUndo;
     default:
         return TextKey::ErrorUnknown;
     }

@@ -68,6 +68,7 @@ enum class TextKey {
     UndoDone,            // %1 when the run began, %2 the items put back
     UndoLeftAlone,       // before the names of the items left alone
     MassRemovalQuestion, // %1 the items the removal would delete, %2 those the definition wrote
+    MassRemovalSkipped,  // %1 the items the removal would have deleted
     // Before the values the definition reader ignored, shown without stopping the run.
     DefinitionWarningsLead,
     // One value the reader ignored: %1 the key, %2 the value, %3 one of the Allowed texts.
@@ -75,6 +76,8 @@ enum class TextKey {
     AllowedLogFlag,
     AllowedTransferMode,
     AllowedPreferredType,
+    AllowedFieldName,
+    DefinitionLine, // %1 the line of the definition file
     AllowedPercent,
     // Definition file dialogs.
     OpenDefinitionTitle,
@@ -161,6 +164,10 @@ enum class TextKey {
     ErrorNoDataSelected,
     ErrorColumnNotFound,
     ErrorUnknown,
+    ErrorRemovalRefused,
+    ErrorRemovalNeedsKey,
+    ErrorPasswordUnavailable,
+    ErrorNothingToUndo,
     // Transfer status line, after the display name; the same in both languages.
     TransferDeleting,
     TransferWritten,

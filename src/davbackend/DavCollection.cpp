@@ -129,7 +129,6 @@ void DavCollection::update(std::int64_t index, const vcard::AddressCard& address
     if (card.deleted) {
         throw core::Error(core::errors::ServerError, "the card " + card.url + " was deleted by this run");
     }
-    journalRun(); // a run that saves counts as the last run even where it changes nothing
     vcard::Card next = card.card;
     const std::optional<vcard::AddressCard> last = lastWritten(card.url, next);
     if (!vcard::applyOwned(next, address, true, last ? &*last : nullptr)) {
@@ -382,8 +381,8 @@ void DavCollection::beginJournal(CardJournal& journal, std::string definition, i
 david::UndoOutcome DavCollection::undo(CardJournal& journal, const std::string& definition, bool dryRun) {
     const auto run = journal.lastRun(m_url, definition);
     if (!run) {
-        throw core::Error(core::errors::ServerError, "address book " + m_url + ": no run of the definition " +
-                                                         definition + " is kept that could be undone");
+        throw core::Error(core::errors::NothingToUndo, "address book " + m_url + ": no run of the definition " +
+                                                           definition + " is kept that could be undone");
     }
     load();
     std::map<std::string, std::size_t> byUrl;

@@ -1,5 +1,6 @@
 #include "linking/LinkEntry.h"
 
+#include "core/AddressField.h"
 #include "core/Utf8.h"
 
 namespace korvex::linking {
@@ -100,6 +101,10 @@ std::optional<std::string> combineLinkEntry(std::string_view entry, std::string_
         }
     }
     return combined;
+}
+
+bool linksAKnownField(std::string_view entry) {
+    return core::fieldByLabel(decodeLinkEntry(entry).label).has_value();
 }
 
 } // namespace korvex::linking

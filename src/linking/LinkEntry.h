@@ -25,6 +25,10 @@ struct DecodedLink {
 // a sixth column group falls into the label, which then matches no field.
 DecodedLink decodeLinkEntry(std::string_view entry);
 
+// Whether the entry names one of the 24 fields, in German or English spelling; a link to any other
+// name links nothing.
+bool linksAKnownField(std::string_view entry);
+
 // The entry the Link button makes: "(" column ")>(" label ")".
 std::string makeLinkEntry(std::string_view column, std::string_view label);
 

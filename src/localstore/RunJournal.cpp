@@ -1,5 +1,6 @@
 #include "localstore/RunJournal.h"
 
+#include "core/ErrorNumbers.h"
 #include "core/IsoDate.h"
 #include "localstore/ItemRecord.h"
 #include "localstore/PriorRows.h"
@@ -187,8 +188,8 @@ void RunJournal::start() {
 }
 
 core::Error RunJournal::noRunToUndo(const std::string& archiveName, const std::string& definition) {
-    return storeError("archive " + archiveName + ": no run of the definition " + definition +
-                      " is kept that could be undone");
+    return core::Error(core::errors::NothingToUndo, "archive " + archiveName + ": no run of the definition " +
+                                                        definition + " is kept that could be undone");
 }
 
 david::UndoOutcome RunJournal::undo(sqlite3* db, const std::string& archiveName, const std::string& definition,

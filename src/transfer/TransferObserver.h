@@ -35,9 +35,13 @@ public:
     // A record left alone because of its key (`key` is empty for KeyProblem::Empty).
     virtual void recordKeyRejected(const std::string& /*displayName*/, const std::string& /*key*/,
                                    KeyProblem /*problem*/) {}
-    // The removal would delete more than the definition allows, or every item it wrote: true lets it go
-    // ahead (a user who was asked said so); by default it is refused.
-    virtual bool allowMassRemoval(std::int64_t /*removals*/, std::int64_t /*ownItems*/) { return false; }
+    // The removal would delete more than the definition allows, or every item it wrote: Allow lets it go
+    // ahead and Skip completes the run without it (a user who was asked said so); by default it is
+    // refused, which fails the run.
+    enum class MassRemoval { Refuse, Allow, Skip };
+    virtual MassRemoval massRemoval(std::int64_t /*removals*/, std::int64_t /*ownItems*/) {
+        return MassRemoval::Refuse;
+    }
     // Another transfer has been writing the destination archive for a second: this run waits for it to
     // end (and calls yield() while it waits, so it can be cancelled) before it reads the archive.
     virtual void waitingForArchive(const std::string& /*archive*/) {}

@@ -156,7 +156,7 @@ private:
                                           RecordKeyIndex* keys, const std::string& displayName,
                                           const std::string& recordKey) const;
     void removeMissing(david::Archive& archive, const ReadyArchive& ready, CommitPoints& commits);
-    void refuseMassRemoval(std::size_t removals, std::int64_t ownItems) const;
+    bool mayRemove(std::size_t removals, std::int64_t ownItems) const;
     void deleteExistingItems(david::ItemCollection& items, CommitPoints& commits);
     void deleteItem(david::Item& item, const std::string& deleting, CommitPoints& commits);
     void writeLog(david::ArchiveSession& session, std::int64_t count);
@@ -181,8 +181,7 @@ TransferResult Run::execute() {
     }
     core::refuseNul("SQL", m_definition.sql, core::errors::SyntaxError);
     if (m_definition.removeMissing && m_definition.keyColumn.empty()) {
-        throw core::Error(core::errors::InvalidPropertyValue,
-                          englishDetail(core::TextKey::DetailRemovalWithoutKey, {}));
+        throw core::Error(core::errors::RemovalNeedsKey, englishDetail(core::TextKey::DetailRemovalWithoutKey, {}));
     }
     const std::string statement = source::effectiveStatement(m_definition.sql, m_definition.table, m_request.datenbank,
                                                              m_connection.identifiers());
@@ -411,7 +410,9 @@ void Run::removeMissing(david::Archive& archive, const ReadyArchive& ready, Comm
     if (gone.empty()) {
         return;
     }
-    refuseMassRemoval(gone.size(), ready.ownItems);
+    if (!mayRemove(gone.size(), ready.ownItems)) {
+        return;
+    }
     std::sort(gone.begin(), gone.end());
     // Every write settled first: a stop asked for while a destination waits for its last writes is seen
     // before the first removal is sent.
@@ -432,21 +433,30 @@ void Run::removeMissing(david::Archive& archive, const ReadyArchive& ready, Comm
 }
 
 // A source that suddenly returns few records (a broken view, a wrong filter) must not empty the archive.
-void Run::refuseMassRemoval(std::size_t removals, std::int64_t ownItems) const {
+bool Run::mayRemove(std::size_t removals, std::int64_t ownItems) const {
     const auto count = static_cast<std::int64_t>(removals);
     const bool all = count >= ownItems;
     const bool overLimit = all || count * 100 > static_cast<std::int64_t>(m_definition.removalLimitPercent) * ownItems;
-    if (!overLimit || m_request.allowMassDelete || m_observer.allowMassRemoval(count, ownItems)) {
-        return;
+    if (!overLimit || m_request.allowMassDelete) {
+        return true;
+    }
+    switch (m_observer.massRemoval(count, ownItems)) {
+    case TransferObserver::MassRemoval::Allow:
+        return true;
+    case TransferObserver::MassRemoval::Skip:
+        m_observer.warning(core::formatText(core::text(core::TextKey::MassRemovalSkipped, m_request.language),
+                                            {std::to_string(count)}));
+        return false;
+    case TransferObserver::MassRemoval::Refuse:
+        break;
     }
     if (all) {
-        throw core::Error(core::errors::InvalidPropertyValue,
+        throw core::Error(core::errors::RemovalRefused,
                           englishDetail(core::TextKey::DetailRemovalOfAll, {std::to_string(ownItems)}));
     }
-    throw core::Error(
-        core::errors::InvalidPropertyValue,
-        englishDetail(core::TextKey::DetailRemovalOverLimit, {std::to_string(count), std::to_string(ownItems),
-                                                              std::to_string(m_definition.removalLimitPercent)}));
+    throw core::Error(core::errors::RemovalRefused, englishDetail(core::TextKey::DetailRemovalOverLimit,
+                                                                  {std::to_string(count), std::to_string(ownItems),
+                                                                   std::to_string(m_definition.removalLimitPercent)}));
 }
 
 // Without `waitForOthers`, an archive that another run holds gives nothing at once.

@@ -7,6 +7,7 @@
 #include "core/ReadFile.h"
 #include "core/Texts.h"
 #include "linking/IsInListe.h"
+#include "linking/LinkEntry.h"
 #include "ui/Captions.h"
 #include "ui/DefinitionFileCheck.h"
 #include "ui/PreviewDialog.h"
@@ -112,7 +113,7 @@ void MainWindow::definitionLoad() {
             reportNotADefinition(fileName);
             return;
         }
-        warnings = core::applyDefinition(bytes, definition);
+        warnings = core::applyDefinition(bytes, definition, linking::linksAKnownField);
     } catch (const core::Error& error) {
         reportError(error);
         return;

@@ -7,6 +7,7 @@
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
 #include "core/Texts.h"
+#include "linking/LinkEntry.h"
 #include "transfer/DryRunServer.h"
 #include "transfer/TransferRun.h"
 #include "ui/Captions.h"
@@ -79,15 +80,23 @@ void MainWindow::startRun(bool dryRun) {
             return m_cancelRequested;
         },
         [this, dryRun](std::int64_t removals, std::int64_t ownItems) {
-            // Asked only of a user at the window; an unattended run has its command line's word.
-            if (m_batchMode || dryRun) {
-                return false;
+            using MassRemoval = transfer::TransferObserver::MassRemoval;
+            // Asked only of a user at the window; an unattended run has its command line's word. A test
+            // run shows what the removal would take; the run asks then.
+            if (dryRun) {
+                return MassRemoval::Allow;
+            }
+            if (m_batchMode) {
+                return MassRemoval::Refuse;
             }
             const QString question =
                 QString::fromStdString(core::formatText(core::text(core::TextKey::MassRemovalQuestion, language()),
                                                         {std::to_string(removals), std::to_string(ownItems)}));
+            // "No" is an answer, not a failure: the run ends complete, without the removal.
             return m_dialogs.show(this, {QMessageBox::Warning, windowTitle(), question, {}},
-                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes
+                       ? MassRemoval::Allow
+                       : MassRemoval::Skip;
         });
     batch::ReportingObserver reporting(progress, report, dryRun ? &predicted : nullptr);
     m_cancelRequested = false;
@@ -163,7 +172,7 @@ bool MainWindow::prepareBatch() {
     core::Definition definition = definitionFromWindow();
     try {
         const std::vector<core::DefinitionWarning> warnings =
-            core::loadDefinitionFile(m_batch.definitionPath, definition);
+            core::loadDefinitionFile(m_batch.definitionPath, definition, linking::linksAKnownField);
         showDefinition(definition);
         reportWarnings(warnings);
     } catch (const core::Error& error) {

@@ -61,9 +61,14 @@ void RunProgress::waitingForArchive(const std::string& archive) {
     update();
 }
 
-bool RunProgress::allowMassRemoval(std::int64_t removals, std::int64_t ownItems) {
+RunProgress::MassRemoval RunProgress::massRemoval(std::int64_t removals, std::int64_t ownItems) {
     update(); // the question comes over a window that shows where the run stands
-    return m_askMassRemoval && m_askMassRemoval(removals, ownItems);
+    return m_askMassRemoval ? m_askMassRemoval(removals, ownItems) : MassRemoval::Refuse;
+}
+
+// Said with the end message: a line in the status label would be gone with the next record.
+void RunProgress::warning(const std::string& text) {
+    m_warnings += (m_warnings.empty() ? "" : "\n") + text;
 }
 
 void RunProgress::finished(const std::string& endMessage) {
@@ -71,7 +76,7 @@ void RunProgress::finished(const std::string& endMessage) {
     m_value = m_maximum;
     m_dirty = true;
     update();
-    m_showEnd(fromUtf8(endMessage));
+    m_showEnd(fromUtf8(m_warnings.empty() ? endMessage : endMessage + "\n\n" + m_warnings));
 }
 
 bool RunProgress::yield() {

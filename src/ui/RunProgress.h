@@ -29,7 +29,7 @@ public:
     using ShowEnd = std::function<void(const QString& message)>;
     using StopRequested = std::function<bool()>;
     // Whether a removal beyond the definition's limit may go ahead; none: it may not.
-    using AskMassRemoval = std::function<bool(std::int64_t removals, std::int64_t ownItems)>;
+    using AskMassRemoval = std::function<MassRemoval(std::int64_t removals, std::int64_t ownItems)>;
 
     RunProgress(Widgets widgets, ShowEnd showEnd, StopRequested stopRequested, AskMassRemoval askMassRemoval = {});
 
@@ -39,7 +39,8 @@ public:
     void transferred(std::int64_t count) override;
     void waitingForArchive(const std::string& archive) override;
     void finished(const std::string& endMessage) override;
-    bool allowMassRemoval(std::int64_t removals, std::int64_t ownItems) override;
+    MassRemoval massRemoval(std::int64_t removals, std::int64_t ownItems) override;
+    void warning(const std::string& text) override;
     bool yield() override;
 
     // The run has ended, however: the count is emptied and the bar set back.
@@ -60,6 +61,7 @@ private:
     std::int64_t m_value = 0;
     std::int64_t m_count = 0;
     std::string m_status;
+    std::string m_warnings; // said with the end message
     transfer::StatusColour m_colour = transfer::StatusColour::Green;
     bool m_dirty = false;
 };

@@ -119,7 +119,11 @@ QString RunReportDialog::summary(const batch::RunReport& report, std::string_vie
             : QString();
     const QString nothing =
         report.dryRun ? QLatin1Char(' ') + uiText(TextKey::ReportNothingWritten, language) : QString();
-    return counts + deleted + unchanged + QLatin1Char('.') + nothing + endText(report, language);
+    QString warnings;
+    for (const std::string& warning : report.warnings) {
+        warnings += QLatin1Char('\n') + fromUtf8(warning);
+    }
+    return counts + deleted + unchanged + QLatin1Char('.') + nothing + endText(report, language) + warnings;
 }
 
 RunReportDialog::RunReportDialog(batch::RunReport report, const std::string& language, QWidget* parent)

@@ -247,7 +247,7 @@ TEST_F(BatchRunTest, APasswordFileOthersMayReadStopsTheRunNamingItNotItsContent)
         m_definition.passwordFile = fromCommandLine ? "" : "kunden.passwort";
         m_password.file = fromCommandLine ? path.string() : "";
         EXPECT_EQ(runBatch(), 1);
-        EXPECT_EQ(m_err.str().rfind("Fehler 75: ", 0), 0u) << m_err.str();
+        EXPECT_EQ(m_err.str().rfind("Fehler 1003: Das Passwort ist nicht verfügbar.", 0), 0u) << m_err.str();
         EXPECT_NE(m_err.str().find(path.string() + " is not used: its permissions 0440"), std::string::npos)
             << m_err.str();
         EXPECT_EQ(m_err.str().find("Geheim-4711"), std::string::npos) << "the content is never printed";

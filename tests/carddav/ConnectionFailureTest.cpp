@@ -121,7 +121,7 @@ TEST(CardDavLogin, ALoginFileOthersMayReadIsNotUsed) {
     ConnectionSettings settings;
     settings.netrcFile = netrc;
     const auto error = errorOf([&] { CardDavClient client(settings); });
-    EXPECT_EQ(error.number(), korvex::core::errors::FileAccess);
+    EXPECT_EQ(error.number(), korvex::core::errors::PasswordUnavailable);
     EXPECT_NE(error.detail().find("chmod 600 " + netrc.string()), std::string::npos) << error.detail();
     EXPECT_EQ(error.detail().find("geheim"), std::string::npos);
 
@@ -134,7 +134,7 @@ TEST(CardDavLogin, ALoginFileOthersMayReadIsNotUsed) {
     const auto fromHome = ConnectionSettings::fromEnvironment([&](const char* name) -> std::optional<std::string> {
         return std::string_view(name) == "HOME" ? std::optional<std::string>(home.string()) : std::nullopt;
     });
-    EXPECT_EQ(errorOf([&] { CardDavClient client(fromHome); }).number(), korvex::core::errors::FileAccess);
+    EXPECT_EQ(errorOf([&] { CardDavClient client(fromHome); }).number(), korvex::core::errors::PasswordUnavailable);
     std::filesystem::permissions(home / ".netrc", std::filesystem::perms::owner_read);
     EXPECT_NO_THROW(CardDavClient client(fromHome));
 }

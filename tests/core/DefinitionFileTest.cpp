@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <sys/stat.h>
@@ -261,31 +262,86 @@ TEST(DefinitionFile, EveryIgnoredValueOfAKnownKeyIsAWarning) {
         std::vector<std::string> warnings;
     };
     const Case cases[] = {
-        {"a trailing blank", "OPTION=1 \r\n", {R"(OPTION: the value "1 " is not 1, 2 or 3 and is ignored)"}},
+        {"a trailing blank", "OPTION=1 \r\n", {R"(line 1: OPTION: the value "1 " is not 1, 2 or 3 and is ignored)"}},
         {"valid values",
          "OPTION=1\r\nOPTION=2\r\nOPTION=3\r\nPROTOKOLL=0\r\nPROTOKOLL=1\r\nPreferredType=0\r\n"
          "PreferredType=5\r\n",
          {}},
         {"each in file order, repeated keys each time",
          "OPTION=4\r\nPROTOKOLL=yes\r\nOPTION= 2\r\nPreferredType=01\r\nPreferredType=6\r\n",
-         {R"(OPTION: the value "4" is not 1, 2 or 3 and is ignored)",
-          R"(PROTOKOLL: the value "yes" is not 0 or 1 and is ignored)",
-          R"(OPTION: the value " 2" is not 1, 2 or 3 and is ignored)",
-          R"(PreferredType: the value "01" is not 0, 1, 2, 3, 4 or 5 and is ignored)",
-          R"(PreferredType: the value "6" is not 0, 1, 2, 3, 4 or 5 and is ignored)"}},
+         {R"(line 1: OPTION: the value "4" is not 1, 2 or 3 and is ignored)",
+          R"(line 2: PROTOKOLL: the value "yes" is not 0 or 1 and is ignored)",
+          R"(line 3: OPTION: the value " 2" is not 1, 2 or 3 and is ignored)",
+          R"(line 4: PreferredType: the value "01" is not 0, 1, 2, 3, 4 or 5 and is ignored)",
+          R"(line 5: PreferredType: the value "6" is not 0, 1, 2, 3, 4 or 5 and is ignored)"}},
         {"empty values and lines without equals sign",
          "OPTION=\r\nPROTOKOLL\r\n",
-         {R"(OPTION: the value "" is not 1, 2 or 3 and is ignored)",
-          R"(PROTOKOLL: the value "" is not 0 or 1 and is ignored)"}},
+         {R"(line 1: OPTION: the value "" is not 1, 2 or 3 and is ignored)",
+          R"(line 2: PROTOKOLL: the value "" is not 0 or 1 and is ignored)"}},
         {"the value as the reader sees it, Windows-1252 decoded",
          "PreferredType=\xE4\r\n",
-         {R"(PreferredType: the value "ä" is not 0, 1, 2, 3, 4 or 5 and is ignored)"}},
+         {R"(line 1: PreferredType: the value "ä" is not 0, 1, 2, 3, 4 or 5 and is ignored)"}},
         {"other and unknown keys never warn", "option=x\r\nOPTION =x\r\n OPTION=x\r\nFOO=1 \r\nDSN= x \r\n=1 \r\n", {}},
     };
     for (const auto& c : cases) {
         Definition d = busyDefinition();
         EXPECT_EQ(inEnglish(applyDefinition(c.file, d)), c.warnings) << c.name;
     }
+}
+
+// Any editor saves UTF-8 today; Korvex itself writes Windows-1252. German text in Windows-1252 practically
+// never forms a valid multi-byte UTF-8 sequence, so the bytes tell which one a file is.
+TEST(DefinitionFile, AFileInUtf8IsReadAsUtf8AndOneInWindows1252AsBefore) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string table;
+    };
+    const Case cases[] = {
+        {"Windows-1252",
+         "TABELLE=Gr\xFC\xDF"
+         "e\r\n",
+         "Grüße"},
+        {"UTF-8",
+         "TABELLE=Gr\xC3\xBC\xC3\x9F"
+         "e\n",
+         "Grüße"},
+        {"UTF-8 with a byte-order mark",
+         "\xEF\xBB\xBFTABELLE=Gr\xC3\xBC\xC3\x9F"
+         "e\r\n",
+         "Grüße"},
+        {"a byte-order mark and nothing else beyond ASCII", "\xEF\xBB\xBFTABELLE=Kunden\r\n", "Kunden"},
+        {"Windows-1252 that looks like UTF-8 for a while",
+         "SQL=\xC3\xBC\r\nTABELLE=M\xFC"
+         "ller\r\n",
+         "Müller"},
+        {"ASCII", "TABELLE=Kunden\r\n", "Kunden"},
+    };
+    for (const auto& c : cases) {
+        Definition d;
+        applyDefinition(c.bytes, d);
+        EXPECT_EQ(d.table, c.table) << c.name;
+    }
+}
+
+TEST(DefinitionFile, ALinkToAFieldThatDoesNotExistIsAWarningWithItsLine) {
+    const std::string file = "DSN=Kunden\r\n"
+                             "TABVERKN=(NAME)>(Angezeigter_Name)\r\n"
+                             "TABVERKN=(TEL)>(Telefon_Gesch\xC3\xA4"
+                             "ftlich)\r\n"
+                             "TABVERKN=(FAX)>(Phone_Office)\r\n"
+                             "TABVERKN=(ORT)>(Stadt)\r\n";
+    const LinkCheck known = [](std::string_view entry) {
+        return entry.find("Stadt") == std::string_view::npos; // stands in for the linking library's check
+    };
+    Definition d;
+    const auto warnings = applyDefinition(file, d, known);
+    EXPECT_EQ(d.links.size(), 4u) << "every link is kept, as written";
+    EXPECT_EQ(d.links[1], "(TEL)>(Telefon_Geschäftlich)");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warningText(warnings.front(), kEnglish),
+              "line 5: TABVERKN: the value \"(ORT)>(Stadt)\" is not one of the field names (such as Vorname, "
+              "Telefon_Geschäftlich, Zusatz or in English Firstname, Phone_Office, Notes) and is ignored");
 }
 
 TEST(DefinitionFile, AWarningReadsInTheWindowsLanguage) {
@@ -345,7 +401,10 @@ TEST(DefinitionFile, SavesOwnerOnlyAndLoadsBack) {
     EXPECT_EQ(loaded, savedDefinition());
 
     std::ofstream(path, std::ios::binary | std::ios::app) << "OPTION=2 \r\n";
-    const std::vector<DefinitionWarning> expected{{"OPTION", "2 ", TextKey::AllowedTransferMode}};
+    std::ifstream saved(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(saved), {}};
+    const auto lines = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+    const std::vector<DefinitionWarning> expected{{"OPTION", "2 ", TextKey::AllowedTransferMode, lines}};
     EXPECT_EQ(loadDefinitionFile(path, loaded), expected);
 }
 
@@ -401,11 +460,11 @@ TEST(DefinitionFile, KeyAndRemovalLinesComeOnlyWhenSetAndHandEditsAreChecked) {
         std::vector<std::string> warnings;
     };
     const Case cases[] = {
-        {"ENTFERNEN=ja\r\n", {"ENTFERNEN: the value \"ja\" is not 0 or 1 and is ignored"}},
+        {"ENTFERNEN=ja\r\n", {"line 1: ENTFERNEN: the value \"ja\" is not 0 or 1 and is ignored"}},
         {"ENTFERNENGRENZE=101\r\n",
-         {"ENTFERNENGRENZE: the value \"101\" is not a whole number from 0 to 100 and is ignored"}},
+         {"line 1: ENTFERNENGRENZE: the value \"101\" is not a whole number from 0 to 100 and is ignored"}},
         {"ENTFERNENGRENZE=5 %\r\n",
-         {"ENTFERNENGRENZE: the value \"5 %\" is not a whole number from 0 to 100 and is ignored"}},
+         {"line 1: ENTFERNENGRENZE: the value \"5 %\" is not a whole number from 0 to 100 and is ignored"}},
         {"ENTFERNENGRENZE=0\r\n", {}},
     };
     for (const auto& c : cases) {

@@ -60,15 +60,19 @@ TEST(PasswordFile, OnlyAFileOfTheOwnerThatNoOneElseMayReadIsUsed) {
     const Case cases[] = {
         {"0600", [&] { return file("a", 0600); }, std::nullopt, ""},
         {"0400", [&] { return file("b", 0400); }, std::nullopt, ""},
-        {"0640", [&] { return file("c", 0640); }, errors::FileAccess, "permissions 0640 let the group or others"},
-        {"0644", [&] { return file("d", 0644); }, errors::FileAccess, "permissions 0644 let the group or others"},
-        {"0602", [&] { return file("e", 0602); }, errors::FileAccess, "permissions 0602 let the group or others"},
+        {"0640", [&] { return file("c", 0640); }, errors::PasswordUnavailable,
+         "permissions 0640 let the group or others"},
+        {"0644", [&] { return file("d", 0644); }, errors::PasswordUnavailable,
+         "permissions 0644 let the group or others"},
+        {"0602", [&] { return file("e", 0602); }, errors::PasswordUnavailable,
+         "permissions 0602 let the group or others"},
         {"link to 0600", [&] { return link("f", file("f-target", 0600)); }, std::nullopt, ""},
-        {"link to 0644", [&] { return link("g", file("g-target", 0644)); }, errors::FileAccess, "permissions 0644"},
-        {"folder", [&] { return folder.path(); }, errors::FileAccess, "not a regular file"},
-        {"missing", [&] { return folder / "none"; }, errors::FileNotFound, "No such file"},
-        {"empty", [&] { return writeFile(folder / "h", "\n" + std::string(kSecret), 0600); }, errors::LoginRejected,
-         "first line is empty"},
+        {"link to 0644", [&] { return link("g", file("g-target", 0644)); }, errors::PasswordUnavailable,
+         "permissions 0644"},
+        {"folder", [&] { return folder.path(); }, errors::PasswordUnavailable, "not a regular file"},
+        {"missing", [&] { return folder / "none"; }, errors::PasswordUnavailable, "No such file"},
+        {"empty", [&] { return writeFile(folder / "h", "\n" + std::string(kSecret), 0600); },
+         errors::PasswordUnavailable, "first line is empty"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,7 +97,7 @@ TEST(PasswordFile, AFileOfAnotherUserIsRefused) {
     ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
     const std::optional<Error> error = refusal(path);
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->number(), errors::FileAccess);
+    EXPECT_EQ(error->number(), errors::PasswordUnavailable);
     EXPECT_NE(error->detail().find("belongs to user id 65534"), std::string::npos) << error->detail();
 }
 
@@ -131,7 +135,7 @@ TEST(ConnectPassword, AVariableThatIsUnsetOrEmptyIsAnErrorNamingIt) {
             connectPassword({}, {}, {"", name}, environment);
             ADD_FAILURE() << name << " gave a password";
         } catch (const Error& error) {
-            EXPECT_EQ(error.number(), errors::LoginRejected);
+            EXPECT_EQ(error.number(), errors::PasswordUnavailable);
             EXPECT_NE(error.detail().find(name), std::string::npos) << error.detail();
         }
     }

@@ -32,6 +32,14 @@ TEST(ReportError, MessageTable) {
          "No linkage with Dislay_Name available or a data base field is missing any longer."},
         {9, "9", "Es trat ein unbekannter Fehler auf.", "Unknown Error."},
         {0, "0", "Es trat ein unbekannter Fehler auf.", "Unknown Error."},
+        // Korvex's own refusals say what happened in their first words.
+        {errors::RemovalRefused, "1001", "Das Entfernen wurde abgelehnt; nichts wurde gelöscht.",
+         "The removal was refused; nothing was deleted."},
+        {errors::RemovalNeedsKey, "1002", "Entfernen (ENTFERNEN=1) braucht eine Schlüsselspalte (SCHLUESSEL).",
+         "Removal (ENTFERNEN=1) needs a key column (SCHLUESSEL)."},
+        {errors::PasswordUnavailable, "1003", "Das Passwort ist nicht verfügbar.", "The password is not available."},
+        {errors::NothingToUndo, "1004", "Es gibt keinen Lauf, der rückgängig gemacht werden kann.",
+         "There is no run to undo."},
         {errors::DataSourceError, "-2147217887", "Es trat ein unbekannter Fehler auf.", "Unknown Error."},
     };
     for (const auto& c : cases) {

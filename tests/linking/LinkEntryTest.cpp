@@ -62,6 +62,7 @@ TEST(LinkEntry, LabelsOfEitherLanguageFindTheField) {
     for (const auto& c : cases) {
         const auto field = korvex::core::fieldByLabel(decodeLinkEntry(c.entry).label);
         EXPECT_EQ(field ? std::optional(korvex::core::kAddressFields[*field].stem) : std::nullopt, c.stem) << c.entry;
+        EXPECT_EQ(linksAKnownField(c.entry), c.stem.has_value()) << c.entry;
     }
 }
 
