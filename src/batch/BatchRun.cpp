@@ -191,6 +191,7 @@ transfer::TransferResult runDefinition(const BatchOptions& options, david::David
     request.definitionFilePath = options.definitionPath;
     request.batchMode = true;
     request.allowMassDelete = options.allowMassDelete;
+    request.dryRun = options.dryRun;
     // A stop that came while connecting ends the run before it writes anything.
     if (!observer.yield()) {
         throw core::Error(core::errors::Interrupted, "the transfer was stopped before it began");

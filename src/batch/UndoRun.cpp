@@ -34,6 +34,16 @@ david::UndoOutcome undoLastRun(david::DavidApi& api, const std::string& archive,
     return outcome;
 }
 
+bool hasRunToUndo(david::DavidApi& api, const std::string& archive, const std::string& journalName) {
+    if (archive.empty() || journalName.empty()) {
+        return false;
+    }
+    const auto session = api.LogonToRead("", "", "", "", "", "AUTH");
+    const bool found = session->GetArchive(archive)->HasRunToUndo(journalName);
+    session->Logoff();
+    return found;
+}
+
 int runUndo(const BatchOptions& options, david::DavidApi& api, std::ostream& out, std::ostream& err) {
     try {
         const david::UndoOutcome outcome = undo(options, api, err);

@@ -22,4 +22,8 @@ int runUndo(const BatchOptions& options, david::DavidApi& api, std::ostream& out
 david::UndoOutcome undoLastRun(david::DavidApi& api, const std::string& archive, const std::string& journalName,
                                bool dryRun, const std::function<bool()>& stillWaiting);
 
+// Whether undoLastRun would find a run to undo; reads only. Throws core::Error when the archive cannot
+// be read.
+bool hasRunToUndo(david::DavidApi& api, const std::string& archive, const std::string& journalName);
+
 } // namespace korvex::batch

@@ -95,6 +95,12 @@ void writeFileAtomically(const fs::path& path, std::string_view bytes, fs::perms
     FileDescriptor file(raw);
     TemporaryName temporary(pattern);
 
+    // A file shared with a group stays shared: the new one takes the old one's group. A group the user
+    // is not in cannot be given; the file then has the user's group, as a new file would.
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0 && old.st_gid != ::getegid()) {
+        static_cast<void>(::fchown(file.get(), static_cast<uid_t>(-1), old.st_gid));
+    }
     if (::fchmod(file.get(), static_cast<mode_t>(mode & fs::perms::mask)) != 0) {
         fail(path, "set permissions", errno);
     }

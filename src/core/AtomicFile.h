@@ -10,7 +10,8 @@ namespace korvex::core {
 // with `mode` from the start, are flushed to disk, renamed over the old file, and the folder is
 // flushed so the rename itself survives a crash. With LinkAtPath::Follow a symbolic link at `path`
 // stays a link and its target is replaced; with LinkAtPath::Replace the link itself is replaced, for a
-// caller that resolved the links it trusts already.
+// caller that resolved the links it trusts already. A file replaced keeps its group where the user may
+// give it.
 //
 // On failure the temporary file is removed, the old file is left as it was, and core::Error
 // (errors::FileAccess) is thrown whose detail names the path and the system's reason.

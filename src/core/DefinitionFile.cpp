@@ -9,6 +9,7 @@
 
 #include <array>
 #include <charconv>
+#include <fstream>
 
 namespace korvex::core {
 
@@ -101,6 +102,21 @@ std::string CategoryRule::*categoryMember(std::string_view key) {
         }
     }
     return nullptr;
+}
+
+// 0666 less the process's umask, as a program that creates the file with open() gets. Read, not set
+// and set back: umask() cannot be asked without changing it for every thread meanwhile.
+std::filesystem::perms usualFileMode() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    unsigned mask = 022;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0) {
+            mask = static_cast<unsigned>(std::stoul(line.substr(6), nullptr, 8));
+            break;
+        }
+    }
+    return static_cast<std::filesystem::perms>(0666U & ~mask);
 }
 
 // The file's text as UTF-8: see applyDefinition for how its encoding is told.
@@ -283,9 +299,20 @@ std::string writeDefinition(const Definition& definition) {
     return out.take();
 }
 
-void saveDefinitionFile(const std::filesystem::path& path, const Definition& definition) {
-    writeFileAtomically(path, writeDefinition(definition),
-                        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+bool saveDefinitionFile(const std::filesystem::path& path, const Definition& definition) {
+    namespace fs = std::filesystem;
+    const fs::perms ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+    std::error_code ec;
+    const fs::file_status existing = fs::status(path, ec);
+    const bool exists = !ec && fs::exists(existing);
+    fs::perms mode = exists ? existing.permissions() & fs::perms::mask : usualFileMode();
+    bool narrowed = false;
+    if (!definition.password.empty() && (mode & (fs::perms::group_all | fs::perms::others_all)) != fs::perms::none) {
+        narrowed = exists;
+        mode = ownerOnly;
+    }
+    writeFileAtomically(path, writeDefinition(definition), mode);
+    return narrowed;
 }
 
 std::vector<DefinitionWarning> applyDefinition(std::string_view fileBytes, Definition& target,

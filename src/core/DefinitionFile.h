@@ -20,9 +20,12 @@ namespace korvex::core {
 // back). The detail never shows the password itself.
 std::string writeDefinition(const Definition& definition);
 
-// Writes the definition file atomically with owner-only permissions (0600): it holds the
-// data-source password in clear. Throws core::Error; the old file is then untouched.
-void saveDefinitionFile(const std::filesystem::path& path, const Definition& definition);
+// Writes the definition file atomically. A file saved over keeps its permissions and group (a
+// definition shared with a group stays shared); a new one gets the usual ones (0666 less the umask).
+// A definition that holds its password in clear is readable by its owner only (0600), whatever the
+// file had. Returns true when that narrowed the permissions of the file saved over, for telling the user.
+// Throws core::Error; the old file is then untouched.
+bool saveDefinitionFile(const std::filesystem::path& path, const Definition& definition);
 
 // A value of OPTION, PROTOKOLL or PreferredType that the reader ignored, or a link to a field that
 // does not exist.

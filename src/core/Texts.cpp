@@ -59,30 +59,41 @@ constexpr Entry kTexts[] = {
     {TextKey::MenuTestRun, "Probelauf", "Test run"},
     {TextKey::MenuLastReport, "Bericht des letzten Laufs", "Report of the last run"},
     {TextKey::MenuSavePassword, "Passwort in der Datei speichern", "Save password in the file"},
-    {TextKey::MenuKeyOptions, "Schlüssel und Entfernen…", "Key and removal…"},
-    {TextKey::KeyOptionsTitle, "Schlüssel und Entfernen", "Key and removal"},
-    {TextKey::KeyColumnLabel, "Schlüsselspalte:", "Key column:"},
-    {TextKey::KeyColumnNone, "(keine: Einträge nach dem angezeigten Namen finden)",
-     "(none: find items by their display name)"},
-    {TextKey::RemoveMissingOption, "Einträge entfernen, deren Schlüssel nicht mehr in der Quelle ist",
-     "Remove items whose key is no longer in the source"},
-    {TextKey::RemovalLimitLabel, "Höchstens entfernen (Anteil der Einträge dieser Definition):",
-     "Remove at most (share of this definition's items):"},
+    {TextKey::MenuKeyOptions, "Schlüsselfeld und Löschen…", "Key field and deletion…"},
+    {TextKey::KeyOptionsTitle, "Schlüsselfeld und Löschen", "Key field and deletion"},
+    {TextKey::KeyColumnLabel, "Schlüsselfeld:", "Key field:"},
+    {TextKey::KeyColumnNone, "(keines: Adressen nach dem angezeigten Namen finden)",
+     "(none: find addresses by their display name)"},
+    {TextKey::RemoveMissingOption, "Adressen löschen, deren Schlüssel nicht mehr in der Quelle ist",
+     "Delete addresses whose key is no longer in the source"},
+    {TextKey::RemovalLimitLabel, "Höchstens löschen (Anteil der Adressen dieser Definition):",
+     "Delete at most (share of this definition's addresses):"},
     {TextKey::MenuUndoLastRun, "Letzten Lauf rückgängig machen", "Undo last run"},
     {TextKey::UndoQuestion,
-     "Den letzten Lauf dieser Definition (begonnen %1 UTC) rückgängig machen? %2 Einträge werden zurückgesetzt; %3 "
-     "seit "
+     "Den letzten Lauf dieser Definition (begonnen %1) rückgängig machen? %2 Adressen werden zurückgesetzt; %3 seit "
      "dem Lauf geänderte bleiben, wie sie sind.",
-     "Undo the last run of this definition (begun %1 UTC)? %2 items will be put back; %3 changed since the run stay "
+     "Undo the last run of this definition (begun %1)? %2 addresses will be put back; %3 changed since the run stay "
      "as they are."},
-    {TextKey::UndoDone, "Der Lauf (begonnen %1 UTC) ist rückgängig gemacht: %2 Einträge zurückgesetzt.",
-     "The run (begun %1 UTC) is undone: %2 items put back."},
+    {TextKey::UndoDone, "Der Lauf (begonnen %1) ist rückgängig gemacht: %2 Adressen zurückgesetzt.",
+     "The run (begun %1) is undone: %2 addresses put back."},
     {TextKey::UndoLeftAlone, "Seit dem Lauf geändert und so gelassen:", "Changed since the run and left as they are:"},
     {TextKey::MassRemovalQuestion,
-     "Das Entfernen würde %1 der %2 Einträge löschen, die diese Definition geschrieben hat: ihre Schlüssel fehlen in "
-     "der Quelle. Das ist mehr, als die Definition erlaubt. Trotzdem löschen?",
-     "The removal would delete %1 of the %2 items this definition wrote: their keys are not in the source. That is "
-     "more than the definition allows. Delete them anyway?"},
+     "Es würden %1 der %2 Adressen gelöscht, die diese Definition geschrieben hat: ihre Schlüssel fehlen in der "
+     "Quelle. Das ist mehr, als die Definition erlaubt. Trotzdem löschen?",
+     "%1 of the %2 addresses this definition wrote would be deleted: their keys are not in the source. That is more "
+     "than the definition allows. Delete them anyway?"},
+    {TextKey::ReportCategories, "Kategorien", "Categories"},
+    {TextKey::PasswordNotSaved,
+     "Das eingegebene Passwort wird nicht in der Datei gespeichert (\"Passwort in der Datei speichern\" ist aus). "
+     "Ein unbeaufsichtigter Lauf dieser Definition braucht es anders: aus einer Passwortdatei (PASSWORTDATEI= in "
+     "der Datei oder korvex --password-file), aus einer Umgebungsvariablen (korvex --password-env) oder aus dem "
+     "Eintrag der Datenquelle in odbc.ini.",
+     "The password you typed is not saved in the file (\"Save password in the file\" is off). An unattended run "
+     "of this definition needs it from elsewhere: a password file (PASSWORTDATEI= in the file or korvex "
+     "--password-file), an environment variable (korvex --password-env) or the data source's own entry in "
+     "odbc.ini."},
+    {TextKey::DefinitionMadePrivate, "Die Datei enthält jetzt das Passwort und ist deshalb nur noch für Sie lesbar.",
+     "The file now holds the password and is therefore readable by you only."},
     {TextKey::MassRemovalSkipped,
      "Das Löschen der %1 Adressen, deren Schlüssel in der Quelle fehlen, wurde übersprungen; sie bleiben im Archiv.",
      "The deletion of the %1 addresses whose keys are no longer in the source was skipped; they stay in the archive."},
@@ -117,6 +128,7 @@ constexpr Entry kTexts[] = {
     {TextKey::WaitingForArchive, "warte, bis eine andere Datenübertragung nach %1 endet",
      "waiting for another transfer into %1 to end"},
     {TextKey::CancelButton, "Abbruch", "Cancel"},
+    {TextKey::PreviewCancelButton, "Abbrechen", "Cancel"},
     {TextKey::CloseButton, "Schließen", "Close"},
     {TextKey::CategoryEditorTitle, "Kategorien bearbeiten", "Categories"},
     {TextKey::CategoryRulesTitle, "Kategorien zuordnen", "Categories assign"},
@@ -139,8 +151,8 @@ constexpr Entry kTexts[] = {
     {TextKey::ReportCreate, "neu", "create"},
     {TextKey::ReportUpdate, "aktualisieren", "update"},
     {TextKey::ReportDelete, "löschen", "delete"},
-    {TextKey::ReportCounts, "%1 %2: %3 %4, %5 %6, %7 ohne angezeigten Namen übergangen",
-     "%1 %2: %3 %4, %5 %6, %7 left alone without a display name"},
+    {TextKey::ReportCounts, "%1 %2: %3 %4, %5 %6%8, %7 ohne angezeigten Namen übergangen",
+     "%1 %2: %3 %4, %5 %6%8, %7 left alone without a display name"},
     {TextKey::ReportSourceRecord, "Datensatz", "source record"},
     {TextKey::ReportSourceRecords, "Datensätze", "source records"},
     {TextKey::ReportCreated, "angelegt", "created"},
@@ -149,7 +161,7 @@ constexpr Entry kTexts[] = {
     {TextKey::ReportWouldOne, "würde %1", "would be %1"},
     {TextKey::ReportWouldMany, "würden %1", "would be %1"},
     {TextKey::ReportNothingWritten, "Es wurde nichts geschrieben.", "Nothing was written."},
-    {TextKey::ReportUnchanged, "davon unverändert: %1", "of them unchanged: %1"},
+    {TextKey::ReportUnchanged, " (davon unverändert: %1)", " (of them unchanged: %1)"},
     {TextKey::ReportCancelled, "Der Lauf wurde abgebrochen.", "The run was cancelled."},
     {TextKey::ReportFailed, "Der Lauf scheiterte: %1", "The run failed: %1"},
     {TextKey::DataSourceTitle, "ODBC-Verwaltung", "ODBC-Administration"},
@@ -202,6 +214,8 @@ constexpr Entry kTexts[] = {
      "There is no run to undo."},
     {TextKey::TransferDeleting, " wird gelöscht.", " wird gelöscht."},
     {TextKey::TransferWritten, " übertragen.", " übertragen."},
+    {TextKey::TransferWouldDelete, " würde gelöscht.", " would be deleted."},
+    {TextKey::TransferWouldWrite, " würde übertragen.", " would be transferred."},
     {TextKey::EndMessageStart, "Datenübertragung beendet. ", "Data Transmission completely."},
     {TextKey::EndMessageEnd, " Datensätze übertragen.", " Data records transfer."},
     {TextKey::LogSubject, "Protokoll Korvex", "Protokoll Korvex"},

@@ -68,7 +68,10 @@ enum class TextKey {
     UndoDone,            // %1 when the run began, %2 the items put back
     UndoLeftAlone,       // before the names of the items left alone
     MassRemovalQuestion, // %1 the items the removal would delete, %2 those the definition wrote
-    MassRemovalSkipped,  // %1 the items the removal would have deleted
+    ReportCategories,
+    PasswordNotSaved,
+    DefinitionMadePrivate,
+    MassRemovalSkipped, // %1 the items the removal would have deleted
     // Before the values the definition reader ignored, shown without stopping the run.
     DefinitionWarningsLead,
     // One value the reader ignored: %1 the key, %2 the value, %3 one of the Allowed texts.
@@ -92,6 +95,7 @@ enum class TextKey {
     WaitingForArchive, // %1: the archive
     // Buttons shared by the dialogs.
     CancelButton,
+    PreviewCancelButton, // the preview's own word for it
     CloseButton,
     // Dialogs.
     CategoryEditorTitle,
@@ -171,6 +175,8 @@ enum class TextKey {
     // Transfer status line, after the display name; the same in both languages.
     TransferDeleting,
     TransferWritten,
+    TransferWouldDelete,
+    TransferWouldWrite,
     // End message: start + count + end.
     EndMessageStart,
     EndMessageEnd,

@@ -197,6 +197,12 @@ std::optional<CardJournal::Run> CardJournal::lastRun(const std::string& book, co
     return run;
 }
 
+bool CardJournal::hasRun(const std::string& book, const std::string& definition) {
+    Statement last = prepare("SELECT 1 FROM runs WHERE book = ? AND definition = ? AND undone = 0 LIMIT 1");
+    last.bind(1, book).bind(2, definition);
+    return last.step();
+}
+
 std::optional<std::string> CardJournal::lastSent(const std::string& url) {
     Statement last =
         prepare("SELECT sent_text FROM changes WHERE url = ? AND sent_text <> '' ORDER BY run DESC LIMIT 1");

@@ -57,6 +57,7 @@ public:
     void confirm(std::int64_t run, const std::vector<Change>& changes);
 
     std::optional<Run> lastRun(const std::string& book, const std::string& definition);
+    bool hasRun(const std::string& book, const std::string& definition);
     // The card as the newest kept run that wrote `url` sent it.
     std::optional<std::string> lastSent(const std::string& url);
     void markUndone(std::int64_t run);

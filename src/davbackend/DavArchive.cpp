@@ -51,6 +51,10 @@ void DavArchive::BeginJournal(const std::string& definition, int keep) {
     m_collection->beginJournal(*m_journal, definition, keep);
 }
 
+bool DavArchive::HasRunToUndo(const std::string& definition) {
+    return m_journal->hasRun(m_collection->url(), definition);
+}
+
 std::int32_t DavArchive::heldCategories() const {
     std::uint32_t held = 0;
     const categories::CategoryNames& names = m_collection->categoryNames();

@@ -18,6 +18,7 @@ public:
     std::unique_ptr<david::RunLease> LockForRun(const std::function<bool()>& stillWaiting) override;
     void BeginJournal(const std::string& definition, int keep) override;
     david::UndoOutcome UndoLastRun(const std::string& definition, bool dryRun) override;
+    bool HasRunToUndo(const std::string& definition) override;
     std::int32_t heldCategories() const override;
 
 private:

@@ -129,6 +129,7 @@ void DavCollection::update(std::int64_t index, const vcard::AddressCard& address
     if (card.deleted) {
         throw core::Error(core::errors::ServerError, "the card " + card.url + " was deleted by this run");
     }
+    journalRun(); // a run that saves counts as the last run even where it changes nothing, as in the store
     vcard::Card next = card.card;
     const std::optional<vcard::AddressCard> last = lastWritten(card.url, next);
     if (!vcard::applyOwned(next, address, true, last ? &*last : nullptr)) {

@@ -138,6 +138,9 @@ public:
     // items changed since, which are named and left alone; the run counts as undone then. With
     // `dryRun`, only says what it would do. Throws core::Error when there is no such run.
     virtual UndoOutcome UndoLastRun(const std::string& definition, bool dryRun);
+    // Whether UndoLastRun has a run of `definition` to undo; asked to offer the undo only where it can
+    // act, so it reads as little as it can.
+    virtual bool HasRunToUndo(const std::string& /*definition*/) { return false; }
     // The categories an item of this archive can hold, one bit each as in a category mask. A
     // destination that keeps categories by name holds only those the category catalogue names.
     virtual std::int32_t heldCategories() const { return -1; }

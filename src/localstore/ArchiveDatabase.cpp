@@ -702,6 +702,18 @@ void ArchiveDatabase::endJournal() {
     }
 }
 
+bool ArchiveDatabase::hasRunToUndo(const std::string& definition) {
+    return guarded("look for a run to undo", [this, &definition] {
+        if (!m_db) {
+            return false;
+        }
+        read();
+        const bool found = RunJournal::hasRunToUndo(m_db->handle(), definition);
+        afterReading();
+        return found;
+    });
+}
+
 david::UndoOutcome ArchiveDatabase::undoLastRun(const std::string& definition, bool dryRun) {
     return guarded("undo a run", [this, &definition, dryRun] {
         if (!m_db) {

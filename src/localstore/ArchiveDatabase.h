@@ -86,6 +86,7 @@ public:
     void beginJournal(const std::string& definition, int keep);
     // Undoes the last run of `definition` in one transaction of its own (see RunJournal).
     david::UndoOutcome undoLastRun(const std::string& definition, bool dryRun);
+    bool hasRunToUndo(const std::string& definition);
 
     // Reports a failed call on this archive: commits the open group first, then throws `error`.
     [[noreturn]] void fail(const core::Error& error);

@@ -36,4 +36,8 @@ david::UndoOutcome LocalArchive::UndoLastRun(const std::string& definition, bool
     return m_database->undoLastRun(definition, dryRun);
 }
 
+bool LocalArchive::HasRunToUndo(const std::string& definition) {
+    return m_database->hasRunToUndo(definition);
+}
+
 } // namespace korvex::localstore

@@ -20,6 +20,7 @@ public:
     std::unique_ptr<david::RunLease> LockForRun(const std::function<bool()>& stillWaiting) override;
     void BeginJournal(const std::string& definition, int keep) override;
     david::UndoOutcome UndoLastRun(const std::string& definition, bool dryRun) override;
+    bool HasRunToUndo(const std::string& definition) override;
 
 private:
     std::shared_ptr<ArchiveDatabase> m_database;

@@ -192,6 +192,15 @@ core::Error RunJournal::noRunToUndo(const std::string& archiveName, const std::s
                                                         definition + " is kept that could be undone");
 }
 
+bool RunJournal::hasRunToUndo(sqlite3* db, const std::string& definition) {
+    if (!hasTable(db, "journal_runs")) {
+        return false;
+    }
+    SqliteStatement last(db, "SELECT 1 FROM journal_runs WHERE definition = ? AND undone = 0 LIMIT 1");
+    last.bind(1, std::string_view(definition));
+    return last.step();
+}
+
 david::UndoOutcome RunJournal::undo(sqlite3* db, const std::string& archiveName, const std::string& definition,
                                     bool dryRun) {
     const auto noRun = [&] { return noRunToUndo(archiveName, definition); };

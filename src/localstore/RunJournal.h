@@ -53,6 +53,7 @@ public:
     void stop();
 
     static core::Error noRunToUndo(const std::string& archiveName, const std::string& definition);
+    static bool hasRunToUndo(sqlite3* db, const std::string& definition);
     // Inside a write transaction, or a read transaction for `dryRun`.
     static david::UndoOutcome undo(sqlite3* db, const std::string& archiveName, const std::string& definition,
                                    bool dryRun);

@@ -265,7 +265,8 @@ std::int64_t Run::transferRecords(source::PrefetchedRecords& records, david::Arc
                                   RecordKeyIndex* keys, const ItemComposer& composer, const CategoryMask& categories,
                                   core::TransferMode mode, CommitPoints& commits) {
     const RecordRow row(records);
-    const std::string written(core::text(core::TextKey::TransferWritten, m_request.language));
+    const std::string written(core::text(
+        m_request.dryRun ? core::TextKey::TransferWouldWrite : core::TextKey::TransferWritten, m_request.language));
     bool deletionPending = true;
     std::int64_t count = 0;
     std::string statusText; // one buffer for every record's status line, and one for each key
@@ -418,7 +419,8 @@ void Run::removeMissing(david::Archive& archive, const ReadyArchive& ready, Comm
     // before the first removal is sent.
     commits.commit();
     const auto items = archive.AllItems();
-    const std::string deleting(core::text(core::TextKey::TransferDeleting, m_request.language));
+    const std::string deleting(core::text(
+        m_request.dryRun ? core::TextKey::TransferWouldDelete : core::TextKey::TransferDeleting, m_request.language));
     std::size_t removed = 0;
     for (const std::int64_t index : gone) {
         if (!m_observer.yield()) {
@@ -525,7 +527,8 @@ void Run::deleteExistingItems(david::ItemCollection& items, CommitPoints& commit
         return;
     }
     m_observer.progressRange(count);
-    const std::string deleting(core::text(core::TextKey::TransferDeleting, m_request.language));
+    const std::string deleting(core::text(
+        m_request.dryRun ? core::TextKey::TransferWouldDelete : core::TextKey::TransferDeleting, m_request.language));
     for (std::int64_t i = 0; i < count; ++i) {
         yieldOrCancel(m_observer);
         auto item = items.item(i);

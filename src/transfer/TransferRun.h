@@ -18,6 +18,8 @@ struct TransferRequest {
     bool batchMode = false;
     // A removal may delete more than the definition's limit, or every item the definition wrote.
     bool allowMassDelete = false;
+    // The run goes through a server that writes nothing: its status line says what would be done.
+    bool dryRun = false;
 };
 
 struct TransferResult {

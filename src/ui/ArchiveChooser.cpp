@@ -60,6 +60,12 @@ ArchiveChooser::ArchiveChooser(const QString& startFolder, const std::string& la
     layout->addWidget(toServer, 2, 0, 1, 2);
     layout->addWidget(ok, 3, 0);
     layout->addWidget(cancel, 3, 1);
+    // As the dialog reads from the top: the folders, the drives below them, OK and Cancel; the address
+    // books, added later, come last.
+    setTabOrder(m_folders, m_drives);
+    setTabOrder(m_drives, ok);
+    setTabOrder(ok, cancel);
+    setTabOrder(cancel, toServer);
     openFolder(startFolder);
 }
 

@@ -115,6 +115,10 @@ void DataSourceDialog::refresh() {
     if (before) {
         select(before->name, before->scope);
     }
+    // With columns sized to their contents the view may keep painting the rows of before the refill
+    // until something else makes it lay them out again.
+    m_list->doItemsLayout();
+    m_list->viewport()->update();
     updateButtons();
 }
 

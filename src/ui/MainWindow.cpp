@@ -116,6 +116,11 @@ void MainWindow::connectOptionsMenu() {
     connect(m_menu->mnulanguage, &QAction::triggered, this, &MainWindow::openLanguageDialog);
     connect(m_menu->mnuschluessel, &QAction::triggered, this, &MainWindow::openKeyOptions);
     connect(m_menu->mnurueckgaengig, &QAction::triggered, this, &MainWindow::undoLastRun);
+    // The archive box may name another archive since the last look.
+    connect(m_menu->mnuoptions, &QMenu::aboutToShow, this, [this] {
+        refreshUndo();
+        applyState();
+    });
     connect(m_menu->mnuprobelauf, &QAction::triggered, this, &MainWindow::testRun);
     connect(m_menu->mnubericht, &QAction::triggered, this, &MainWindow::showLastReport);
     connect(m_menu->mnucategories, &QAction::triggered, this, &MainWindow::openCategoryEditor);
@@ -123,9 +128,15 @@ void MainWindow::connectOptionsMenu() {
     connect(m_menu->mnuodbc, &QAction::triggered, this,
             [this] { openOdbcAdministration(this, m_dialogs, language(), [this] { listDataSourcesAnew(); }); });
     for (PictureBox* logo : {m_controls->logo, m_controls->panelLogo}) {
+        connect(logo, &PictureBox::clicked, this, &MainWindow::openHomePage);
+    }
+    showLogoTip();
+}
+
+void MainWindow::showLogoTip() {
+    for (PictureBox* logo : {m_controls->logo, m_controls->panelLogo}) {
         logo->setToolTip(m_context.homePage.empty() ? aboutTitle(language())
                                                     : QString::fromStdString(m_context.homePage));
-        connect(logo, &PictureBox::clicked, this, &MainWindow::openHomePage);
     }
 }
 
@@ -419,6 +430,11 @@ void MainWindow::applyState() {
     }
     // A test run can start whenever a run can.
     m_menu->mnuprobelauf->setEnabled(m_state.isEnabled(windowrules::Control::Command5));
+    // The key dialog and the undo change the definition or its archive: never during a run, and only
+    // for a definition being worked on.
+    const bool editing = !m_state.startPanelShown() && !m_state.running();
+    m_menu->mnuschluessel->setEnabled(editing);
+    m_menu->mnurueckgaengig->setEnabled(editing && m_canUndo);
     m_controls->startPanel->setVisible(m_state.startPanelShown());
     m_controls->startPanel->raise();
 }
@@ -432,6 +448,7 @@ void MainWindow::setRunning(bool running) {
         m_state.runStarted();
     } else {
         m_state.runEnded();
+        refreshUndo();
     }
     const WindowMenu& m = *m_menu;
     for (QAction* action :

@@ -128,6 +128,10 @@ private:
     void openLanguageDialog();
     void openKeyOptions();
     void undoLastRun();
+    // Whether the definition's file has a run kept in its archive that an undo could take back.
+    void refreshUndo();
+    void showLogoTip();
+    std::vector<std::string> categoryNamesForReport() const;
     bool applyLanguage(const std::string& language);
     void editLink();
     void openPreview();
@@ -183,6 +187,8 @@ private:
     WindowBatch m_batch;
     std::optional<core::Error> m_lastError; // the last one reported, for the report of a BatchMode run
     bool m_cancelRequested = false;
+    bool m_canUndo = false; // as refreshUndo found
+    bool m_toldPasswordLeftOut = false;
     bool m_closeAfterRun = false;
     int m_exitStatus = 0;
 };

@@ -136,6 +136,8 @@ void MainWindow::definitionLoad() {
     applyState();
     reportWarnings(warnings);
     definitionLoaded(definition);
+    refreshUndo();
+    applyState();
 }
 
 void MainWindow::reportNotADefinition(const QString& fileName) {
@@ -200,14 +202,30 @@ void MainWindow::definitionSave() {
     }
     m_definitionPath = toStd(fileName);
     core::Definition definition = definitionFromWindow();
-    if (!m_menu->mnupasswort->isChecked()) {
+    const bool passwordLeftOut = !m_menu->mnupasswort->isChecked() && !definition.password.empty();
+    if (passwordLeftOut) {
         definition.password.clear();
     }
     try {
-        core::saveDefinitionFile(toPath(fileName), definition);
+        const bool madePrivate = core::saveDefinitionFile(toPath(fileName), definition);
+        if (madePrivate) {
+            m_dialogs.show(this, {QMessageBox::Information,
+                                  windowTitle(),
+                                  uiText(core::TextKey::DefinitionMadePrivate, language()),
+                                  {}});
+        }
     } catch (const core::Error& error) {
         reportError(error);
+        return;
     }
+    // Said once: the next saves know it.
+    if (passwordLeftOut && !m_toldPasswordLeftOut) {
+        m_toldPasswordLeftOut = true;
+        m_dialogs.show(
+            this, {QMessageBox::Information, windowTitle(), uiText(core::TextKey::PasswordNotSaved, language()), {}});
+    }
+    refreshUndo();
+    applyState();
 }
 
 } // namespace korvex::ui

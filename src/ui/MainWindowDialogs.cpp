@@ -76,6 +76,7 @@ bool MainWindow::applyLanguage(const std::string& chosen) {
     if (chosen == core::kGerman || chosen == core::kEnglish) {
         applyCaptions(*this, chosen, CaptionForms::FromLanguageDialog);
         m_qtTexts.follow(chosen);
+        showLogoTip();
     }
     showStatus(m_state.connectionOpen());
     return true;
@@ -131,6 +132,24 @@ std::optional<std::string> MainWindow::davidRoot() {
     } catch (const core::Error& error) {
         reportError(error);
         return std::nullopt;
+    }
+}
+
+// The catalogue's names, for naming categories in a report. Where it cannot be read the report shows
+// the categories' numbers instead; the category dialogs say why when they are opened.
+std::vector<std::string> MainWindow::categoryNamesForReport() const {
+    if (m_context.api == nullptr) {
+        return {};
+    }
+    try {
+        const std::unique_ptr<david::ArchiveSession> session = david::logon(*m_context.api);
+        const std::string root = session->DavidRoot();
+        session->Logoff();
+        const categories::CategoryCatalogue catalogue =
+            categories::readCategoryCatalogue(categories::catalogueFilePath(root));
+        return {catalogue.names.begin(), catalogue.names.begin() + catalogue.count};
+    } catch (const core::Error&) {
+        return {};
     }
 }
 

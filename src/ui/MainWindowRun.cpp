@@ -56,6 +56,7 @@ void MainWindow::startRun(bool dryRun) {
     request.definitionFilePath = m_definitionPath;
     request.batchMode = m_batchMode && !dryRun;
     request.allowMassDelete = m_batchMode && m_batch.allowMassDelete;
+    request.dryRun = dryRun;
 
     batch::RunReport report = reportFor(request.definition, dryRun);
     transfer::PredictedChanges predicted;
@@ -141,7 +142,7 @@ void MainWindow::startRun(bool dryRun) {
 
 void MainWindow::showLastReport() {
     if (m_lastReport) {
-        auto* dialog = new RunReportDialog(*m_lastReport, language(), this);
+        auto* dialog = new RunReportDialog(*m_lastReport, language(), categoryNamesForReport(), this);
         dialog->show();
     }
 }

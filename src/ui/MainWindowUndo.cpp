@@ -9,7 +9,36 @@
 #include "ui/BusyCursor.h"
 #include "ui/Captions.h"
 
+#include <QDateTime>
+
 namespace korvex::ui {
+
+namespace {
+
+// A run's start as the journal keeps it (ISO 8601, UTC) in the user's own time.
+std::string localTime(const std::string& utc) {
+    const QDateTime time = QDateTime::fromString(QString::fromStdString(utc), Qt::ISODate);
+    if (!time.isValid()) {
+        return utc;
+    }
+    return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+}
+
+} // namespace
+
+void MainWindow::refreshUndo() {
+    m_canUndo = false;
+    if (m_context.api == nullptr || m_definitionPath.empty()) {
+        return;
+    }
+    try {
+        m_canUndo =
+            batch::hasRunToUndo(*m_context.api, definitionFromWindow().archive, core::journalName(m_definitionPath));
+    } catch (const core::Error&) {
+        // An archive that cannot be read offers nothing to undo; a run or an undo into it says why.
+        m_canUndo = false;
+    }
+}
 
 void MainWindow::undoLastRun() {
     if (m_state.running() || m_context.api == nullptr) {
@@ -23,9 +52,10 @@ void MainWindow::undoLastRun() {
             const BusyCursor busy;
             predicted = batch::undoLastRun(*m_context.api, definition.archive, journalName, true, {});
         }
-        const QString question = QString::fromStdString(core::formatText(
-            core::text(core::TextKey::UndoQuestion, language()),
-            {predicted.started, std::to_string(predicted.restored), std::to_string(predicted.leftAlone.size())}));
+        const QString question =
+            QString::fromStdString(core::formatText(core::text(core::TextKey::UndoQuestion, language()),
+                                                    {localTime(predicted.started), std::to_string(predicted.restored),
+                                                     std::to_string(predicted.leftAlone.size())}));
         if (m_dialogs.show(this, {QMessageBox::Question, windowTitle(), question, {}},
                            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
             return;
@@ -40,8 +70,8 @@ void MainWindow::undoLastRun() {
         for (const std::string& name : done.leftAlone) {
             names += name + '\n';
         }
-        const QString message = QString::fromStdString(core::formatText(core::text(core::TextKey::UndoDone, language()),
-                                                                        {done.started, std::to_string(done.restored)}));
+        const QString message = QString::fromStdString(core::formatText(
+            core::text(core::TextKey::UndoDone, language()), {localTime(done.started), std::to_string(done.restored)}));
         const QString detail =
             names.empty() ? QString()
                           : uiText(core::TextKey::UndoLeftAlone, language()) + '\n' + QString::fromStdString(names);
@@ -49,6 +79,8 @@ void MainWindow::undoLastRun() {
     } catch (const core::Error& error) {
         reportError(error);
     }
+    refreshUndo();
+    applyState();
 }
 
 } // namespace korvex::ui

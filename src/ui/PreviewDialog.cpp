@@ -40,7 +40,7 @@ PreviewDialog::PreviewDialog(const QString& statement, const std::string& langua
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("Command1"));
-    auto* cancel = new QPushButton(uiText(core::TextKey::CancelButton, language), this);
+    auto* cancel = new QPushButton(uiText(core::TextKey::PreviewCancelButton, language), this);
     cancel->setObjectName(QStringLiteral("Command2"));
     auto* sql = new QPushButton(QStringLiteral("SQL"), this);
     sql->setObjectName(QStringLiteral("Command3"));

@@ -38,6 +38,21 @@ void RunProgress::progressRange(std::int64_t maximum) {
     processEvents();
 }
 
+// The layout gives the count room for five digits; from 100000 on the field grows to the right and
+// the closing bracket after it moves along.
+void RunProgress::fitCount(QLabel* count) {
+    const int needed = count->fontMetrics().horizontalAdvance(count->text()) + 2;
+    if (needed <= count->width()) {
+        return;
+    }
+    const int grow = needed - count->width();
+    count->resize(needed, count->height());
+    if (auto* close =
+            count->parentWidget()->findChild<QLabel*>(QStringLiteral("Label20"), Qt::FindDirectChildrenOnly)) {
+        close->move(close->x() + grow, close->y());
+    }
+}
+
 void RunProgress::progressValue(std::int64_t value) {
     m_value = value;
     m_dirty = true;
@@ -109,6 +124,7 @@ void RunProgress::update() {
     setColour(m_widgets.status, m_colour == transfer::StatusColour::Red ? kStatusRed : kStatusGreen);
     if (m_count > 0) {
         m_widgets.count->setText(QString::number(m_count));
+        fitCount(m_widgets.count);
     }
 }
 

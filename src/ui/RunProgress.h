@@ -48,6 +48,7 @@ public:
 
 private:
     void update();
+    static void fitCount(QLabel* count);
     void processEvents();
 
     Widgets m_widgets;

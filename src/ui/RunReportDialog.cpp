@@ -1,5 +1,7 @@
 #include "ui/RunReportDialog.h"
 
+#include "core/AddressField.h"
+#include "core/Definition.h"
 #include "core/Texts.h"
 #include "ui/Captions.h"
 
@@ -17,10 +19,48 @@ namespace {
 using core::TextKey;
 
 // The record lines, shown without a widget per cell: a run may have a million of them.
+// A change as the window names things: the field's label, the preferred address's text, the
+// categories' names (the JSON report keeps its stable property names and codes).
+QString fieldLabel(const std::string& field, std::string_view language) {
+    for (const core::AddressField& address : core::kAddressFields) {
+        if (address.itemProperty == field) {
+            return fromUtf8(std::string(address.label(language)));
+        }
+    }
+    if (field == "PreferredType") {
+        return uiText(TextKey::PreferredAddressLabel, language);
+    }
+    if (field == "Category") {
+        return uiText(TextKey::ReportCategories, language);
+    }
+    return fromUtf8(field);
+}
+
+QString valueText(const std::string& field, const std::string& value, const std::vector<std::string>& categoryNames) {
+    if (value.empty() || (field != "PreferredType" && field != "Category")) {
+        return fromUtf8(value);
+    }
+    const long number = std::strtol(value.c_str(), nullptr, 10);
+    if (field == "PreferredType") {
+        const auto text = core::preferredAddressText(static_cast<int>(number));
+        return text ? fromUtf8(std::string(*text)) : fromUtf8(value);
+    }
+    QStringList names;
+    for (std::size_t bit = 0; bit < 32; ++bit) {
+        if ((static_cast<std::uint32_t>(number) >> bit & 1U) != 0) {
+            names.append(bit < categoryNames.size() && !categoryNames[bit].empty() ? fromUtf8(categoryNames[bit])
+                                                                                   : QString::number(bit + 1));
+        }
+    }
+    return names.join(QStringLiteral(", "));
+}
+
 class RecordLinesModel : public QAbstractTableModel {
 public:
-    RecordLinesModel(std::vector<batch::RecordLine> lines, std::string language, QObject* parent)
-        : QAbstractTableModel(parent), m_lines(std::move(lines)), m_language(std::move(language)) {}
+    RecordLinesModel(std::vector<batch::RecordLine> lines, std::string language, std::vector<std::string> categoryNames,
+                     QObject* parent)
+        : QAbstractTableModel(parent), m_lines(std::move(lines)), m_language(std::move(language)),
+          m_categoryNames(std::move(categoryNames)) {}
 
     int rowCount(const QModelIndex& parent) const override {
         return parent.isValid() ? 0 : static_cast<int>(m_lines.size());
@@ -62,17 +102,20 @@ private:
         return uiText(TextKey::ReportDelete, m_language);
     }
 
-    static QString changes(const batch::RecordLine& line) {
+    QString changes(const batch::RecordLine& line) const {
         QStringList parts;
         for (const transfer::FieldChange& change : line.changes) {
             parts.append(QStringLiteral("%1: \"%2\" → \"%3\"")
-                             .arg(fromUtf8(change.field), fromUtf8(change.before), fromUtf8(change.after)));
+                             .arg(fieldLabel(change.field, m_language),
+                                  valueText(change.field, change.before, m_categoryNames),
+                                  valueText(change.field, change.after, m_categoryNames)));
         }
         return parts.join(QStringLiteral("; "));
     }
 
     std::vector<batch::RecordLine> m_lines;
     std::string m_language;
+    std::vector<std::string> m_categoryNames;
 };
 
 QString endText(const batch::RunReport& report, std::string_view language) {
@@ -98,6 +141,10 @@ QString RunReportDialog::summary(const batch::RunReport& report, std::string_vie
         }
         return uiText(count == 1 ? TextKey::ReportWouldOne : TextKey::ReportWouldMany, language).arg(text);
     };
+    // What an update would really do: a nightly test run that changes ten addresses shows ten.
+    const QString unchanged = report.dryRun && report.updated > 0
+                                  ? uiText(TextKey::ReportUnchanged, language).arg(report.unchanged)
+                                  : QString();
     const QString counts =
         uiText(TextKey::ReportCounts, language)
             .arg(report.sourceRecords)
@@ -107,15 +154,11 @@ QString RunReportDialog::summary(const batch::RunReport& report, std::string_vie
             .arg(done(report.created, TextKey::ReportCreated))
             .arg(report.updated)
             .arg(done(report.updated, TextKey::ReportUpdated))
-            .arg(report.skippedWithoutDisplayName);
+            .arg(report.skippedWithoutDisplayName)
+            .arg(unchanged);
     const QString deleted =
         report.deleted > 0
             ? QStringLiteral(", %1 %2").arg(report.deleted).arg(done(report.deleted, TextKey::ReportDeletedFirst))
-            : QString();
-    // What an update would really do: a nightly test run that changes ten addresses shows ten.
-    const QString unchanged =
-        report.dryRun && report.updated > 0
-            ? QStringLiteral("; ") + uiText(TextKey::ReportUnchanged, language).arg(report.unchanged)
             : QString();
     const QString nothing =
         report.dryRun ? QLatin1Char(' ') + uiText(TextKey::ReportNothingWritten, language) : QString();
@@ -123,10 +166,11 @@ QString RunReportDialog::summary(const batch::RunReport& report, std::string_vie
     for (const std::string& warning : report.warnings) {
         warnings += QLatin1Char('\n') + fromUtf8(warning);
     }
-    return counts + deleted + unchanged + QLatin1Char('.') + nothing + endText(report, language) + warnings;
+    return counts + deleted + QLatin1Char('.') + nothing + endText(report, language) + warnings;
 }
 
-RunReportDialog::RunReportDialog(batch::RunReport report, const std::string& language, QWidget* parent)
+RunReportDialog::RunReportDialog(batch::RunReport report, const std::string& language,
+                                 std::vector<std::string> categoryNames, QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("RunReportDialog"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -139,7 +183,7 @@ RunReportDialog::RunReportDialog(batch::RunReport report, const std::string& lan
     summaryLabel->setWordWrap(true);
     auto* table = new QTableView(this);
     table->setObjectName(QStringLiteral("Records"));
-    table->setModel(new RecordLinesModel(std::move(report.records), language, table));
+    table->setModel(new RecordLinesModel(std::move(report.records), language, std::move(categoryNames), table));
     table->horizontalHeader()->setStretchLastSection(true);
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 4);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -15,7 +15,9 @@ class RunReportDialog : public QDialog {
     Q_OBJECT
 
 public:
-    RunReportDialog(batch::RunReport report, const std::string& language, QWidget* parent);
+    // `categoryNames`: the catalogue's names by category bit, for naming a change of categories.
+    RunReportDialog(batch::RunReport report, const std::string& language, std::vector<std::string> categoryNames,
+                    QWidget* parent);
 
     // "3 created, 2 updated, ..." in the language; public for tests.
     static QString summary(const batch::RunReport& report, std::string_view language);

@@ -144,7 +144,7 @@ protected:
              "select 'Name ' || i as NAME, printf('%0400d', i) as NOTIZ from n"});
         m_definition.dsn = "Viele";
         m_definition.table = "adr";
-        m_definition.links = {"(NAME)>(Display_Name)", "(NOTIZ)>(Notizen)"};
+        m_definition.links = {"(NAME)>(Display_Name)"};
         m_definition.archive = ArchiveFixture::kArchive;
         m_path = (m_archive.root() / "viele.def").string();
         core::saveDefinitionFile(m_path, m_definition);

@@ -388,6 +388,30 @@ TEST(DefinitionFile, ClearForLoadEmptiesTableAndLinksOnly) {
     EXPECT_EQ(d, expected);
 }
 
+// A definition shared with a group stays shared when saved over; only a password in the file makes it
+// its owner's alone, and that is said.
+TEST(DefinitionFile, SavingKeepsTheFilesPermissionsUnlessItNowHoldsAPassword) {
+    korvex::testing::TempFolder folder;
+    const auto path = folder / "geteilt.def";
+    const auto modeOf = [&path] {
+        struct stat info {};
+        EXPECT_EQ(::stat(path.c_str(), &info), 0);
+        return info.st_mode & 0777;
+    };
+    Definition withoutPassword = savedDefinition();
+    withoutPassword.password.clear();
+    const mode_t mask = ::umask(022);
+    EXPECT_FALSE(saveDefinitionFile(path, withoutPassword));
+    EXPECT_EQ(modeOf(), 0644u) << "a new file as any program makes one";
+    ::chmod(path.c_str(), 0640);
+    EXPECT_FALSE(saveDefinitionFile(path, withoutPassword));
+    EXPECT_EQ(modeOf(), 0640u);
+    EXPECT_TRUE(saveDefinitionFile(path, savedDefinition())) << "narrowed, to be said";
+    EXPECT_EQ(modeOf(), 0600u);
+    EXPECT_FALSE(saveDefinitionFile(path, savedDefinition()));
+    ::umask(mask);
+}
+
 TEST(DefinitionFile, SavesOwnerOnlyAndLoadsBack) {
     korvex::testing::TempFolder folder;
     const auto path = folder / "kunden.def";

@@ -12,6 +12,7 @@
 #include "ui/OdbcAdministration.h"
 #include "ui/WindowProgram.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
@@ -350,6 +351,18 @@ void DataSourceDialogTest::removingAsksAndTheRemovedSourceIsGone() {
         QCOMPARE(m_dialogs->messages().front().text, QStringLiteral("Die Datenquelle \"DialogWeg\" entfernen?"));
         QCOMPARE(rowOf(sourceList(&dialog), "DialogWeg") >= 0, c.listedAfter);
         QCOMPARE(listed("DialogWeg"), c.listedAfter);
+    }
+    // What the list shows is what the file holds: below the last row listed nothing is painted, no
+    // row of the removed source left on the screen.
+    QApplication::processEvents();
+    QTreeWidget* list = sourceList(&dialog);
+    const QImage shown = list->viewport()->grab().toImage();
+    const int below = list->visualItemRect(list->topLevelItem(list->topLevelItemCount() - 1)).bottom() + 1;
+    const QRgb background = shown.pixel(shown.width() - 1, shown.height() - 1);
+    for (int y = below; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            QVERIFY2(shown.pixel(x, y) == background, qPrintable(QStringLiteral("painted at %1, %2").arg(x).arg(y)));
+        }
     }
 }
 

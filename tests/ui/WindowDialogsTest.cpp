@@ -17,6 +17,7 @@
 #include "ui/WindowProgram.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -470,6 +471,17 @@ void WindowDialogsTest::archiveChooserPutsTheServersRootBeforeTheArchiveTail() {
     QVERIFY(!chooser->isModal());
     QCOMPARE(chooser->windowTitle(), QStringLiteral("Destination Archive"));
     QCOMPARE(chooser->findChild<QPushButton*>("Command2")->text(), QStringLiteral("Abbruch"));
+    // Tab goes as the dialog reads: folders, drives, OK, Cancel, and the address books last.
+    QWidget* expected[] = {chooser->findChild<QWidget*>("Dir1"), chooser->findChild<QWidget*>("Drive1"),
+                           chooser->findChild<QWidget*>("Command1"), chooser->findChild<QWidget*>("Command2"),
+                           chooser->findChild<QWidget*>("AddressBookButton")};
+    chooser->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(chooser));
+    expected[0]->setFocus(Qt::TabFocusReason);
+    for (std::size_t i = 0; i + 1 < std::size(expected); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), expected[i + 1]);
+    }
     const QString root = QString::fromStdString(m_archive->root().string());
     QCOMPARE(chooser->pickedFolder(), root + QStringLiteral("/ARCHIVE"));
 
@@ -522,6 +534,18 @@ void WindowDialogsTest::systemInformationShowsTheServerOrItsError() {
 void WindowDialogsTest::logosOpenTheAboutBoxOrTheConfiguredPage() {
     MainWindow& window = openWindow("DEUTSCH");
     QCOMPARE(child<QWidget>(window, "Picture2")->toolTip(), QStringLiteral("Über Korvex"));
+    // The tip follows a change of language, as every other text does.
+    window.findChild<QAction*>("mnulanguage")->trigger();
+    auto* languages = window.findChild<QDialog*>("LanguageDialog");
+    auto* combo = languages->findChild<QComboBox*>("Combo1");
+    combo->setCurrentIndex(combo->findText(QStringLiteral("ENGLISH")));
+    QTest::mouseClick(languages->findChild<QPushButton*>("Command1"), Qt::LeftButton);
+    QCOMPARE(child<QWidget>(window, "Picture2")->toolTip(), QStringLiteral("About Korvex"));
+    window.findChild<QAction*>("mnulanguage")->trigger();
+    languages = window.findChild<QDialog*>("LanguageDialog");
+    combo = languages->findChild<QComboBox*>("Combo1");
+    combo->setCurrentIndex(combo->findText(QStringLiteral("DEUTSCH")));
+    QTest::mouseClick(languages->findChild<QPushButton*>("Command1"), Qt::LeftButton);
     window.dialogs().setNextAnswer(QMessageBox::Ok);
     QTest::mouseClick(child<QWidget>(window, "Picture2"), Qt::LeftButton); // on the start panel
     QCOMPARE(window.dialogs().messages().size(), std::size_t{1});
@@ -582,7 +606,7 @@ void WindowDialogsTest::dialogsFollowTheLanguageChosen_data() {
                                      << "PreviewDialog"
                                      << "Command2"
                                      << "Vorschau selektierte Daten"
-                                     << "Abbruch";
+                                     << "Abbrechen";
     QTest::addRow("preview, English") << "ENGLISH"
                                       << "Command13"
                                       << "PreviewDialog"

@@ -10,6 +10,7 @@
 #include "source/Connection.h"
 #include "transfer/e2e/TransferFixture.h"
 #include "ui/MainWindow.h"
+#include "ui/RunProgress.h"
 #include "ui/RunReportDialog.h"
 #include "ui/WindowProgram.h"
 
@@ -41,6 +42,8 @@
 using korvex::ui::MainWindow;
 using namespace korvex::uitest;
 namespace fs = std::filesystem;
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -76,6 +79,12 @@ void onceReady(QObject* context, std::function<bool()> ready, std::function<void
     });
 }
 
+mode_t currentUmask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
 } // namespace
 
 class WindowFlowsTest : public QObject {
@@ -102,6 +111,7 @@ private slots:
     void runErrorShowsTheBoxWithTheSystemsWords_data();
     void runErrorShowsTheBoxWithTheSystemsWords();
     void theProgressBarStandsFullWhenTheRunCompletes();
+    void theRecordCountShowsEveryDigit();
     void closingDuringARunAsksAndCancelsBetweenRecords();
     void aRunWaitsForAnotherRunIntoItsArchiveAndSaysSo();
     void testRunShowsWhatARunWouldDoAndWritesNothing();
@@ -280,7 +290,8 @@ void WindowFlowsTest::definitionSavedAndLoadedBackGivesTheSameWindow() {
         "DSN=Kunden\r\nUSER=\r\nPASSWORT=\r\nTABELLE=ADRESSEN\r\nTABVERKN=(FIRMA)>(Angezeigter_Name)\r\n"));
     QVERIFY(saved.find("\r\nOPTION=3\r\n") != std::string::npos);
     QVERIFY(saved.ends_with("PROTOKOLL=1\r\n"));
-    QCOMPARE(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    // Without a password, a new file as any program makes one.
+    QCOMPARE(fs::status(file).permissions() & fs::perms::all, fs::perms(0666 & ~currentUmask()));
 
     window.findChild<QAction*>("mbuschl")->trigger();
     QVERIFY(child<QWidget>(window, "Frame2")->isVisible());
@@ -367,7 +378,16 @@ void WindowFlowsTest::savingLeavesThePasswordOutUnlessAsked() {
     QVERIFY2(!savePassword->isChecked(), "off for a new definition");
     const fs::path without = definitionFile("ohne.def");
     window.dialogs().setNextFileName(QString::fromStdString(without.string()));
+    window.dialogs().setNextAnswer(QMessageBox::Ok);
     window.findChild<QAction*>("mnudefsave")->trigger();
+    // Said once, with the ways an unattended run takes a password instead.
+    QCOMPARE(window.dialogs().messages().size(), std::size_t{1});
+    QVERIFY2(window.dialogs().messages().front().text.contains(QStringLiteral("--password-env")),
+             qPrintable(window.dialogs().messages().front().text));
+    window.dialogs().clearMessages();
+    window.dialogs().setNextFileName(QString::fromStdString(without.string()));
+    window.findChild<QAction*>("mnudefsave")->trigger();
+    QVERIFY2(window.dialogs().messages().empty(), "said once");
     const std::string saved = readAll(without);
     QVERIFY(saved.starts_with("DSN=Kunden\r\nUSER=\r\nPASSWORT=\r\nTABELLE=ADRESSEN\r\n"));
     QVERIFY(saved.find("Geheim-4711") == std::string::npos);
@@ -591,6 +611,8 @@ void WindowFlowsTest::runShowsItsProgressAndEndMessageAndLocksTheWindowMeanwhile
     duringNextRun(command5, [&] {
         lockedDuringRun = !command5->isEnabled() && !child<QWidget>(window, "List4")->isEnabled() &&
                           !window.findChild<QAction*>("mnudefload")->isEnabled() &&
+                          !window.findChild<QAction*>("mnuschluessel")->isEnabled() &&
+                          !window.findChild<QAction*>("mnurueckgaengig")->isEnabled() &&
                           child<QWidget>(window, "Label18")->isEnabled();
         // The first moment comes once the records are counted; a later one after some were written.
         auto* count = child<QLabel>(window, "Label18");
@@ -604,6 +626,23 @@ void WindowFlowsTest::runShowsItsProgressAndEndMessageAndLocksTheWindowMeanwhile
     QVERIFY2(countDuringRun.toInt() > 0, qPrintable(countDuringRun));
     QCOMPARE(window.dialogs().messages().back().text,
              QStringLiteral("Datenübertragung beendet. %1 Datensätze übertragen.").arg(kManyRecords));
+}
+
+// The layout gives the count five digits' room; a run of a million records shows all seven.
+void WindowFlowsTest::theRecordCountShowsEveryDigit() {
+    MainWindow& window = openWindow("DEUTSCH");
+    auto* count = child<QLabel>(window, "Label18");
+    auto* close = child<QLabel>(window, "Label20");
+    korvex::ui::RunProgress progress(
+        {child<QProgressBar>(window, "ProgressBar1"), child<QLabel>(window, "Label23"), count, "DEUTSCH"},
+        [](const QString&) {}, [] { return false; });
+    progress.progressRange(2000000);
+    progress.transferred(1234567);
+    progress.finished("");
+    QCOMPARE(count->text(), QStringLiteral("1234567"));
+    QVERIFY2(count->fontMetrics().horizontalAdvance(count->text()) <= count->width(),
+             qPrintable(QString::number(count->width())));
+    QVERIFY2(close->x() >= count->x() + count->width(), "the bracket follows the count");
 }
 
 void WindowFlowsTest::theProgressBarStandsFullWhenTheRunCompletes() {
@@ -684,8 +723,13 @@ void WindowFlowsTest::closingDuringARunAsksAndCancelsBetweenRecords() {
 void WindowFlowsTest::undoingTheLastRunAsksWithItsPredictionThenPutsTheArchiveBack() {
     m_archive->addItems({"Beta AG"}); // City "Alt"
     MainWindow& window = openWindow("DEUTSCH");
+    auto* undo = window.findChild<QAction*>("mnurueckgaengig");
+    auto* keys = window.findChild<QAction*>("mnuschluessel");
+    QVERIFY2(!undo->isEnabled() && !keys->isEnabled(), "nothing to act on at the start panel");
     prepareLinkedDefinition();
     linkTheCity();
+    QVERIFY(keys->isEnabled());
+    QVERIFY2(!undo->isEnabled(), "a definition that never ran has nothing to undo");
     const fs::path file = definitionFile("rueckgaengig.def");
     window.dialogs().setNextFileName(QString::fromStdString(file.string()));
     window.findChild<QAction*>("mnudefsave")->trigger();
@@ -695,30 +739,30 @@ void WindowFlowsTest::undoingTheLastRunAsksWithItsPredictionThenPutsTheArchiveBa
     window.dialogs().clearMessages();
 
     // "No" leaves the archive as it is.
-    auto* undo = window.findChild<QAction*>("mnurueckgaengig");
+    QVERIFY(undo->isEnabled());
     QCOMPARE(undo->text(), QStringLiteral("Letzten Lauf rückgängig machen"));
     window.dialogs().setNextAnswer(QMessageBox::No);
     undo->trigger();
     QCOMPARE(window.dialogs().messages().size(), std::size_t{1});
     const QString question = window.dialogs().messages().front().text;
-    QVERIFY2(question.contains(QStringLiteral("3 Einträge werden zurückgesetzt; 0 seit dem Lauf geänderte")),
+    QVERIFY2(question.contains(QStringLiteral("3 Adressen werden zurückgesetzt; 0 seit dem Lauf geänderte")),
              qPrintable(question));
+    QVERIFY2(!question.contains(QStringLiteral("UTC")) && !question.contains(QLatin1Char('Z')),
+             "the run's time in local time");
     QCOMPARE(m_archive->items().size(), std::size_t{3});
 
     window.dialogs().setNextAnswer(QMessageBox::Yes);
     window.dialogs().setNextAnswer(QMessageBox::Ok);
     undo->trigger();
     QCOMPARE(window.dialogs().messages().size(), std::size_t{3});
-    QVERIFY2(window.dialogs().messages().back().text.contains(QStringLiteral("3 Einträge zurückgesetzt")),
+    QVERIFY2(window.dialogs().messages().back().text.contains(QStringLiteral("3 Adressen zurückgesetzt")),
              qPrintable(window.dialogs().messages().back().text));
     const auto items = m_archive->items();
     QCOMPARE(items.size(), std::size_t{1});
     QCOMPARE(items.front().city, korvex::core::Value("Alt"));
 
-    // Nothing is left to undo: said in an error box.
-    window.dialogs().setNextAnswer(QMessageBox::Ok);
-    undo->trigger();
-    QCOMPARE(window.dialogs().messages().back().icon, QMessageBox::Critical);
+    // Nothing is left to undo: the menu no longer offers it.
+    QVERIFY(!undo->isEnabled());
 }
 
 void WindowFlowsTest::aRemovalBeyondTheLimitIsAskedForAtTheWindow() {
@@ -753,14 +797,17 @@ void WindowFlowsTest::aRemovalBeyondTheLimitIsAskedForAtTheWindow() {
     sql("delete from NUMMERN where NR in ('N1', 'N2', 'N3')"); // 30 %, over the 10 % allowed
     window.dialogs().clearMessages();
 
-    // "No" refuses the deletion, as an unattended run would.
+    // "No" is an answer, not an error: the run completes without the deletion and says so.
     window.dialogs().setNextAnswer(QMessageBox::No);
     window.dialogs().setNextAnswer(QMessageBox::Ok);
     QTest::mouseClick(child<QPushButton>(window, "Command5"), Qt::LeftButton);
     QCOMPARE(window.dialogs().messages().size(), std::size_t{2});
-    QVERIFY2(window.dialogs().messages().front().text.contains(QStringLiteral("3 der 10 Einträge")),
+    QVERIFY2(window.dialogs().messages().front().text.contains(QStringLiteral("3 der 10 Adressen")),
              qPrintable(window.dialogs().messages().front().text));
-    QCOMPARE(window.dialogs().messages().back().icon, QMessageBox::Critical);
+    const auto end = window.dialogs().messages().back();
+    QCOMPARE(end.icon, QMessageBox::Information);
+    QVERIFY2(end.text.startsWith(QStringLiteral("Datenübertragung beendet.")), qPrintable(end.text));
+    QVERIFY2(end.text.contains(QStringLiteral("Das Löschen der 3 Adressen")), qPrintable(end.text));
     QCOMPARE(m_archive->items().size(), std::size_t{10});
 
     window.dialogs().clearMessages();
@@ -792,14 +839,16 @@ void WindowFlowsTest::testRunShowsWhatARunWouldDoAndWritesNothing() {
     QVERIFY(report);
     QCOMPARE(report->windowTitle(), QStringLiteral("Probelauf"));
     const QString summary = report->findChild<QLabel*>("Summary")->text();
-    QVERIFY2(summary.startsWith(QStringLiteral("4 Datensätze: 2 würden angelegt, 1 würde aktualisiert, 1 ohne")),
+    QVERIFY2(summary.startsWith(QStringLiteral(
+                 "4 Datensätze: 2 würden angelegt, 1 würde aktualisiert (davon unverändert: 0), 1 ohne")),
              qPrintable(summary));
     QVERIFY(summary.contains(QStringLiteral("Es wurde nichts geschrieben.")));
     auto* records = report->findChild<QTableView*>("Records");
     QCOMPARE(records->model()->rowCount(), 3);
     QCOMPARE(records->model()->index(1, 1).data().toString(), QStringLiteral("Beta AG"));
     QCOMPARE(records->model()->index(1, 0).data().toString(), QStringLiteral("aktualisieren"));
-    QVERIFY2(records->model()->index(1, 2).data().toString().contains(QStringLiteral("City: \"Alt\" → \"Bonn\"")),
+    // In the window's words: the field's label, not the item's property name.
+    QVERIFY2(records->model()->index(1, 2).data().toString().contains(QStringLiteral("Ort: \"Alt\" → \"Bonn\"")),
              qPrintable(records->model()->index(1, 2).data().toString()));
     report->close();
 
@@ -822,17 +871,17 @@ void WindowFlowsTest::reportSummaryCountsInSingularAndPlural_data() {
     QTest::addColumn<int>("count");
     QTest::addColumn<QString>("summary");
     QTest::addRow("German, one") << false << 1
-                                 << "1 Datensatz: 1 würde angelegt, 1 würde aktualisiert, 1 ohne angezeigten Namen "
-                                    "übergangen, 1 würde zuvor gelöscht";
+                                 << "1 Datensatz: 1 würde angelegt, 1 würde aktualisiert (davon unverändert: 0), 1 "
+                                    "ohne angezeigten Namen übergangen, 1 würde zuvor gelöscht";
     QTest::addRow("German, two") << false << 2
-                                 << "2 Datensätze: 2 würden angelegt, 2 würden aktualisiert, 2 ohne angezeigten "
-                                    "Namen übergangen, 2 würden zuvor gelöscht";
+                                 << "2 Datensätze: 2 würden angelegt, 2 würden aktualisiert (davon unverändert: 1), "
+                                    "2 ohne angezeigten Namen übergangen, 2 würden zuvor gelöscht";
     QTest::addRow("English, one") << true << 1
-                                  << "1 source record: 1 would be created, 1 would be updated, 1 left alone without "
-                                     "a display name, 1 would be deleted first";
+                                  << "1 source record: 1 would be created, 1 would be updated (of them unchanged: 0), "
+                                     "1 left alone without a display name, 1 would be deleted first";
     QTest::addRow("English, two") << true << 2
-                                  << "2 source records: 2 would be created, 2 would be updated, 2 left alone without "
-                                     "a display name, 2 would be deleted first";
+                                  << "2 source records: 2 would be created, 2 would be updated (of them unchanged: "
+                                     "1), 2 left alone without a display name, 2 would be deleted first";
 }
 
 void WindowFlowsTest::reportSummaryCountsInSingularAndPlural() {
@@ -845,11 +894,8 @@ void WindowFlowsTest::reportSummaryCountsInSingularAndPlural() {
     report.unchanged = count - 1;
     const std::string language = english ? "ENGLISH" : "DEUTSCH";
     const QString shown = korvex::ui::RunReportDialog::summary(report, language);
+    // The updates that would change nothing are told apart, beside the count they belong to.
     QVERIFY2(shown.startsWith(summary), qPrintable(shown));
-    // The updates that would change nothing are told apart.
-    const QString unchanged =
-        english ? QStringLiteral("; of them unchanged: %1.") : QStringLiteral("; davon unverändert: %1.");
-    QVERIFY2(shown.contains(unchanged.arg(count - 1)), qPrintable(shown));
 }
 
 void WindowFlowsTest::aRunWaitsForAnotherRunIntoItsArchiveAndSaysSo() {
