@@ -76,6 +76,9 @@ bool takeOption(std::string_view argument, std::span<const char* const>& rest, P
 ProgramOptions parseProgramOptions(std::span<const char* const> arguments, const core::FileExists& fileExists) {
     ProgramOptions options;
     std::span<const char* const> rest = arguments;
+    // An option that took the last argument as its value: most likely the definition file, its own
+    // value forgotten.
+    std::string tookLast;
     while (!rest.empty()) {
         const std::string_view argument = rest.front();
         if (argument == "--") {
@@ -87,8 +90,13 @@ ProgramOptions parseProgramOptions(std::span<const char* const> arguments, const
         }
         rest = rest.subspan(1);
         std::string wrong;
+        const std::size_t before = rest.size();
+        const std::string_view next = rest.empty() ? std::string_view() : std::string_view(rest.front());
         if (!takeOption(argument, rest, options, wrong)) {
             return usageError("unknown option " + std::string(argument));
+        }
+        if (rest.empty() && before == 1) {
+            tookLast = std::string(argument) + " took \"" + std::string(next) + "\" as its value";
         }
         if (!wrong.empty()) {
             return usageError(wrong);
@@ -110,6 +118,10 @@ ProgramOptions parseProgramOptions(std::span<const char* const> arguments, const
         return usageError("--details needs --dry-run or --report");
     }
     if (rest.empty()) {
+        if (!tookLast.empty()) {
+            return usageError(tookLast + " and no definition file is left; give the option its own value before "
+                                         "the definition file");
+        }
         if (runOptions) {
             return usageError(
                 "--dry-run, --details, --report, --progress, --allow-mass-delete, --undo, --password-file "

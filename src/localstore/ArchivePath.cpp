@@ -159,7 +159,8 @@ fs::path findArchiveFolder(const fs::path& root, std::string_view path) {
     const auto [reached, taken] = walk(root, components, path);
     if (taken < components.size()) {
         throw storeError("the archive " + std::string(path) + " does not exist: there is no folder " +
-                         (reached / components[taken]).string());
+                         (reached / components[taken]).string() + "; create it with: korvex-archive create " +
+                         std::string(path));
     }
     const fs::path folder = canonicalInside(root, reached, path);
     if (!fs::is_directory(folder)) {

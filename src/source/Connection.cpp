@@ -1,5 +1,7 @@
 #include "source/Connection.h"
 
+#include "source/DataSourceAdministration.h"
+
 #include "core/CaseFold.h"
 #include "core/ControlCharacters.h"
 #include "core/Error.h"
@@ -157,6 +159,26 @@ Connection::~Connection() = default;
 Connection::Connection(Connection&&) noexcept = default;
 Connection& Connection::operator=(Connection&&) noexcept = default;
 
+namespace {
+
+// A name the driver manager does not know (a typo, another user's odbc.ini) is told with the files it
+// was looked for in, and how to see them.
+core::Error withWhereLookedFor(const core::Error& error, const std::string& dsn) {
+    if (error.number() != core::errors::DataSourceNotFound || error.detail().find("IM002") == std::string::npos) {
+        return error;
+    }
+    std::string files;
+    for (const std::filesystem::path& file : dataSourceFiles()) {
+        files += (files.empty() ? "" : " and ") + file.string();
+    }
+    return core::Error(error.number(), "the data source \"" + dsn + "\" is not defined in " + files +
+                                           " (odbcinst -j shows the files unixODBC reads; odbcinst -q -s lists the "
+                                           "names): " +
+                                           error.detail());
+}
+
+} // namespace
+
 void Connection::Connect(const std::string& dsn, const std::string& user, const std::string& password) {
     stopSqliteMemoryStatistics();
     Disconnect();
@@ -185,9 +207,13 @@ void Connection::Connect(const std::string& dsn, const std::string& user, const 
     const ConnectText name(dsn);
     const ConnectText login(user);
     const ConnectText secretText(secret);
-    check(SQLConnectW(session->connection.get(), name.text(), name.length(), login.text(), login.length(),
-                      secretText.text(), secretText.length()),
-          SQL_HANDLE_DBC, session->connection.get(), Phase::Connect);
+    try {
+        check(SQLConnectW(session->connection.get(), name.text(), name.length(), login.text(), login.length(),
+                          secretText.text(), secretText.length()),
+              SQL_HANDLE_DBC, session->connection.get(), Phase::Connect);
+    } catch (const core::Error& error) {
+        throw withWhereLookedFor(error, dsn);
+    }
     session->connected = true;
 
     m_driverName = infoText(session->connection, SQL_DRIVER_NAME);

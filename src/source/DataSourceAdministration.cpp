@@ -372,6 +372,21 @@ void removeDataSource(const std::string& name, SourceScope scope) {
     }
 }
 
+std::vector<std::filesystem::path> dataSourceFiles() {
+    std::filesystem::path user;
+    if (const char* named = std::getenv("ODBCINI"); named != nullptr && *named != '\0') {
+        user = named;
+    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        user = std::filesystem::path(home) / ".odbc.ini";
+    }
+    std::vector<std::filesystem::path> files;
+    if (!user.empty()) {
+        files.push_back(user);
+    }
+    files.push_back(systemIniFile());
+    return files;
+}
+
 bool systemSourcesWritable() {
     const std::filesystem::path file = systemIniFile();
     if (access(file.c_str(), W_OK) == 0) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -70,6 +71,10 @@ void removeDataSource(const std::string& name, SourceScope scope);
 
 // Whether this user may write the system odbc.ini, or create it where it is missing.
 bool systemSourcesWritable();
+
+// The files unixODBC reads data sources from, for telling a user where a name was looked for: the
+// user's ($ODBCINI, else ~/.odbc.ini) and the system's (in $ODBCSYSINI, else unixODBC's own folder).
+std::vector<std::filesystem::path> dataSourceFiles();
 
 // The check every write makes first, for an editor that wants to say so early: no key or value may
 // start another section or key, be cut or trimmed by the file, or repeat a key in another letter

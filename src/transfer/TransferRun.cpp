@@ -207,7 +207,22 @@ TransferResult Run::execute() {
     m_observer.progressRange(m_recordCount);
     m_observer.transferred(0);
 
-    const auto resolve = [&opened](std::string_view name) { return opened.columnIndex(name); };
+    // A misspelt column is named with what the source has, not blamed on the display name's link.
+    const auto resolve = [&opened, this](std::string_view name) {
+        if (const auto index = opened.findColumn(name)) {
+            return *index;
+        }
+        std::string columns;
+        for (const std::string& column : opened.columnNames()) {
+            columns += (columns.empty() ? "" : ", ") + column;
+        }
+        const std::string source =
+            m_definition.sql.empty() ? "the table \"" + m_definition.table + "\"" : "the statement of the definition";
+        throw core::Error(core::errors::ColumnNotFound, "the column \"" + std::string(name) +
+                                                            "\" is not among the "
+                                                            "columns of " +
+                                                            source + ": " + columns);
+    };
     const ItemComposer composer(links, resolve, mode);
     CategoryMask categories(m_definition.categoryRules, resolve);
     if (!m_definition.keyColumn.empty()) {

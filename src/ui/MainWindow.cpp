@@ -464,9 +464,13 @@ void MainWindow::setRunning(bool running) {
 void MainWindow::reportError(const core::Error& error) {
     m_lastError = error;
     const core::ErrorMessage message = core::ReportError(error.number(), m_context.language);
-    m_dialogs.show(this, {QMessageBox::Critical, QString::fromStdString(message.caption),
-                          QString::fromStdString(message.text),
-                          fromUtf8(core::detailText(error.detail(), m_context.language))});
+    const QString detail = fromUtf8(core::detailText(error.detail(), m_context.language));
+    QString text = QString::fromStdString(message.text);
+    // "Unknown error" says nothing: the cause goes into the box itself, not only behind "Details".
+    if (message.text == core::text(core::TextKey::ErrorUnknown, m_context.language) && !detail.isEmpty()) {
+        text += QStringLiteral("\n\n") + detail;
+    }
+    m_dialogs.show(this, {QMessageBox::Critical, QString::fromStdString(message.caption), text, detail});
 }
 
 } // namespace korvex::ui

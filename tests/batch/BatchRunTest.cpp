@@ -111,22 +111,28 @@ TEST_F(BatchRunTest, IgnoredValuesAreReportedAndTheRunGoesOn) {
 
 TEST_F(BatchRunTest, MissingFileFailsWithTheMessageAndThePath) {
     EXPECT_EQ(runFile("/nonexistent/kunden.def"), 1);
-    EXPECT_EQ(m_err.str().rfind("Fehler 53: Es trat ein unbekannter Fehler auf.\n", 0), 0u) << m_err.str();
-    EXPECT_NE(m_err.str().find("/nonexistent/kunden.def"), std::string::npos);
+    // The cause on the first line, the numbered text after it.
+    EXPECT_EQ(m_err.str().rfind("korvex: ", 0), 0u) << m_err.str();
+    EXPECT_LT(m_err.str().find("/nonexistent/kunden.def"), m_err.str().find('\n')) << m_err.str();
+    EXPECT_NE(m_err.str().find("\nFehler 53: Es trat ein unbekannter Fehler auf.\n"), std::string::npos) << m_err.str();
 }
 
 TEST_F(BatchRunTest, UnknownDataSourceStopsAtTheFirstError) {
     m_definition.dsn = "Gibt es nicht";
     EXPECT_EQ(runBatch("ENGLISH"), 1);
-    EXPECT_EQ(m_err.str().rfind("Error -2147467259: Data source name not found\n", 0), 0u) << m_err.str();
+    EXPECT_NE(m_err.str().find("\nError -2147467259: Data source name not found\n"), std::string::npos) << m_err.str();
     EXPECT_NE(m_err.str().find("IM002"), std::string::npos) << "the driver manager's words travel along";
+    // The first line names the data source and where it was looked for.
+    EXPECT_EQ(m_err.str().rfind("korvex: the data source \"Gibt es nicht\" is not defined in ", 0), 0u) << m_err.str();
+    EXPECT_NE(m_err.str().find("odbc.ini"), std::string::npos) << m_err.str();
     EXPECT_TRUE(m_archive.ticTexts().empty());
 }
 
 TEST_F(BatchRunTest, TableMissingFromTheListIsNamed) {
     m_definition.table = "GONE";
     EXPECT_EQ(runBatch(), 1);
-    EXPECT_NE(m_err.str().find("\"GONE\" is not among the tables of the data source \"Kunden\""), std::string::npos)
+    EXPECT_NE(m_err.str().find("die Tabelle \"GONE\" ist nicht unter den Tabellen der Datenquelle \"Kunden\""),
+              std::string::npos)
         << m_err.str();
     EXPECT_EQ(m_archive.items().size(), 0u);
 }
@@ -185,7 +191,8 @@ TEST_F(BatchRunTest, WrongPasswordFails) {
     m_definition.user = m_odbc.postgres().user;
     m_definition.password = "Geheim-4711";
     EXPECT_EQ(runBatch(), 1);
-    EXPECT_EQ(m_err.str().rfind("Fehler -2147217843: Benutzername oder Passwort falsch\n", 0), 0u) << m_err.str();
+    EXPECT_NE(m_err.str().find("\nFehler -2147217843: Benutzername oder Passwort falsch\n"), std::string::npos)
+        << m_err.str();
     EXPECT_EQ(m_err.str().find("Geheim-4711"), std::string::npos) << "the password is never printed";
 }
 
@@ -226,7 +233,7 @@ TEST_F(BatchRunTest, PostgresLogsInWithThePasswordFromAFileAVariableOrItsOwnEntr
         m_reportPath = (m_archive.root() / "bericht.json").string();
         EXPECT_EQ(runBatch(), c.status) << m_err.str();
         if (c.status != 0) {
-            EXPECT_EQ(m_err.str().rfind("Fehler -2147217843: Benutzername oder Passwort falsch\n", 0), 0u)
+            EXPECT_NE(m_err.str().find("Fehler -2147217843: Benutzername oder Passwort falsch\n"), std::string::npos)
                 << m_err.str();
         }
         EXPECT_EQ(m_err.str().find(server.password), std::string::npos) << "the password is never printed";
@@ -247,7 +254,8 @@ TEST_F(BatchRunTest, APasswordFileOthersMayReadStopsTheRunNamingItNotItsContent)
         m_definition.passwordFile = fromCommandLine ? "" : "kunden.passwort";
         m_password.file = fromCommandLine ? path.string() : "";
         EXPECT_EQ(runBatch(), 1);
-        EXPECT_EQ(m_err.str().rfind("Fehler 1003: Das Passwort ist nicht verfügbar.", 0), 0u) << m_err.str();
+        EXPECT_NE(m_err.str().find("\nFehler 1003: Das Passwort ist nicht verfügbar."), std::string::npos)
+            << m_err.str();
         EXPECT_NE(m_err.str().find(path.string() + " is not used: its permissions 0440"), std::string::npos)
             << m_err.str();
         EXPECT_EQ(m_err.str().find("Geheim-4711"), std::string::npos) << "the content is never printed";

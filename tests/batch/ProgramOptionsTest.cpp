@@ -85,7 +85,12 @@ TEST(ProgramOptionsPassword, NamesAFileOrAVariableNeverThePassword) {
         {{"--password-env", "A", "--password-env=B", "kunden.def"}, "", "", "--password-env is given twice"},
         {{"--password-file="}, "", "", "--password-file needs the path of the password file"},
         {{"--password-env"}, "", "", "--password-env needs the name of an environment variable"},
-        {{"--password-env", "A"}, "", "", "need a definition file"},
+        {{"--password-env", "A"}, "", "", "no definition file is left"},
+        // The value forgotten: the definition file must not be taken for the password file.
+        {{"--password-file", "kunden.def"},
+         "",
+         "",
+         "--password-file took \"kunden.def\" as its value and no definition file is left"},
     };
     for (const PasswordCase& c : cases) {
         const auto options = parseProgramOptions(c.arguments, exists);

@@ -82,8 +82,10 @@ TEST(Texts, DetailsKorvexWritesFollowTheLanguage) {
         std::string_view german;
     };
     const Case cases[] = {
-        {"the archive /d/ARCHIVE/kunden does not exist: there is no folder /d/ARCHIVE",
-         "das Archiv /d/ARCHIVE/kunden existiert nicht: es gibt keinen Ordner /d/ARCHIVE"},
+        {"the archive /d/ARCHIVE/kunden does not exist: there is no folder /d/ARCHIVE; create it with: "
+         "korvex-archive create /d/ARCHIVE/kunden",
+         "das Archiv /d/ARCHIVE/kunden existiert nicht: es gibt keinen Ordner /d/ARCHIVE; anlegen mit: "
+         "korvex-archive create /d/ARCHIVE/kunden"},
         {"archive kunden: the archive folder is read-only", "Archiv kunden: der Archivordner ist schreibgeschützt"},
         {"archive kunden: /d/a/items.db is read-only", "Archiv kunden: /d/a/items.db ist schreibgeschützt"},
         {"archive kunden: /d/a/items.db: the disk is full (database or disk is full)",

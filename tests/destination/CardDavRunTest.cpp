@@ -83,6 +83,7 @@ protected:
         const std::string path = (m_archive.root() / "dav.def").string();
         core::saveDefinitionFile(path, m_definition);
         batch::BatchOptions options;
+        options.language = "ENGLISH"; // the details as the tests read them
         options.definitionPath = path;
         options.dryRun = dryRun;
         options.reportPath = reportPath;

@@ -96,6 +96,7 @@ protected:
         const std::string path = (m_root.root() / "keyed.def").string();
         core::saveDefinitionFile(path, definition);
         batch::BatchOptions options;
+        options.language = "ENGLISH"; // the details as the tests read them
         options.definitionPath = path;
         options.dryRun = dryRun;
         options.details = true;
@@ -160,6 +161,7 @@ protected:
     int undo(bool dryRun = false) {
         const std::string path = (m_root.root() / "keyed.def").string();
         batch::BatchOptions options;
+        options.language = "ENGLISH"; // the details as the tests read them
         options.definitionPath = path;
         options.dryRun = dryRun;
         m_out.str({});

@@ -263,7 +263,11 @@ void AddressBookChooserTest::aFailedSearchShowsTheErrorAndLeavesTheArchiveBox() 
     const korvex::core::ErrorMessage expected = korvex::core::ReportError(number, "DEUTSCH");
     QCOMPARE(shown.icon, QMessageBox::Critical);
     QCOMPARE(shown.title, QString::fromStdString(expected.caption));
-    QCOMPARE(shown.text, QString::fromStdString(expected.text));
+    // The specified text first; an unknown error's cause is said in the box as well.
+    QVERIFY2(shown.text.startsWith(QString::fromStdString(expected.text)), qPrintable(shown.text));
+    if (expected.text == "Es trat ein unbekannter Fehler auf.") {
+        QVERIFY2(shown.text.endsWith(shown.detail), qPrintable(shown.text));
+    }
     for (const QString& part : inDetail) {
         QVERIFY2(shown.detail.contains(part), qPrintable(shown.detail));
     }

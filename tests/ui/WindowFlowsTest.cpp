@@ -349,9 +349,12 @@ void WindowFlowsTest::keyOptionsChosenInTheirDialogAreSavedAndLoadedBack() {
     window.findChild<QAction*>("mnudefsave")->trigger();
     QVERIFY(readAll(file).ends_with("SCHLUESSEL=FIRMA\r\nENTFERNEN=1\r\nENTFERNENGRENZE=25\r\n"));
 
-    // Closing the definition forgets them; loading the file brings them back.
+    // Closing the definition forgets them (a new one starts without); loading the file brings them back.
     window.findChild<QAction*>("mbuschl")->trigger();
+    QVERIFY2(!window.findChild<QAction*>("mnuschluessel")->isEnabled(), "nothing to set at the start panel");
+    window.findChild<QAction*>("mnudefnew")->trigger();
     dialog = openDialog();
+    QVERIFY(dialog);
     QCOMPARE(dialog->findChild<QComboBox*>("KeyColumn")->currentIndex(), 0);
     QVERIFY(!dialog->findChild<QCheckBox*>("RemoveMissing")->isChecked());
     QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
@@ -687,6 +690,9 @@ void WindowFlowsTest::runErrorShowsTheBoxWithTheSystemsWords() {
     QCOMPARE(error.icon, QMessageBox::Critical);
     QVERIFY2(error.title.startsWith(caption), qPrintable(error.title));
     QVERIFY2(error.detail.startsWith(detail), qPrintable(error.detail));
+    // The numbered text is the unknown error's: the cause is said in the box itself, and the fix.
+    QVERIFY2(error.text.contains(detail), qPrintable(error.text));
+    QVERIFY2(error.text.contains(QStringLiteral("korvex-archive create ARCHIVE/USER/nowhere")), qPrintable(error.text));
     QVERIFY(m_archive->items().empty());
     QVERIFY2(child<QWidget>(window, "Command5")->isEnabled(), "the window is usable again");
     QVERIFY(text5->isEnabled());
@@ -1026,10 +1032,10 @@ void WindowFlowsTest::batchModeShowsTheReadersWarningsWithoutWaiting_data() {
     QTest::addColumn<QString>("line");
     QTest::addRow("German") << "DEUTSCH"
                             << "Die Definitionsdatei enthält Werte, die übergangen werden:"
-                            << "OPTION: der Wert \"2 \" ist nicht 1, 2 oder 3 und wird übergangen";
+                            << "Zeile 9: OPTION: der Wert \"2 \" ist nicht 1, 2 oder 3 und wird übergangen";
     QTest::addRow("English") << "ENGLISH"
                              << "The definition file holds values that are ignored:"
-                             << "OPTION: the value \"2 \" is not 1, 2 or 3 and is ignored";
+                             << "line 9: OPTION: the value \"2 \" is not 1, 2 or 3 and is ignored";
 }
 
 // Nobody may have to click for an unattended run to go on; the warnings stay readable on screen.
