@@ -78,6 +78,11 @@ check "$korvex --password-env KORVEX_COMPLETION_PW " kunden.def ! KORVEX_COMPLET
 # shellcheck disable=SC2086
 check "$korvex_archive " $archive_commands --help --version
 check "$korvex_archive du" dump ! init
+# Two usage lines of one command are one word to complete.
+if [[ $(complete_line "$korvex_archive du" | grep -cxF dump) -ne 1 ]]; then
+    echo "FAIL: '$korvex_archive du' offers dump more than once" >&2
+    failures=$((failures + 1))
+fi
 check "$korvex_archive dump " ARCHIVE/USER/10030000/a --tic
 check "$korvex_archive dump --t" --tic
 check "$korvex_archive init " folder ! notes.txt

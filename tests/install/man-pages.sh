@@ -50,6 +50,8 @@ for text in "128+" "129 (SIGHUP)" "130 (SIGINT)" "143 (SIGTERM)" "korvex@kunden.
     "KORVEX_DAVID_ROOT" "crontab"; do
     grep -qF -- "$text" <<<"$korvex_page" || fail "korvex.1 does not mention $text"
 done
+# The escapes as the dry run prints them, one backslash each.
+grep -qF -- 'shows as \t, \r, \n' <<<"$korvex_page" || fail "korvex.1 does not show the escapes as printed"
 for status in 0 1 2; do
     grep -qE "^ +$status +[A-Z]" <<<"$korvex_page" || fail "korvex.1 does not list exit status $status"
 done

@@ -315,7 +315,7 @@ int runArchiveTool(const std::vector<std::string>& args, std::ostream& out, std:
         out << kUsage;
         return 0;
     }
-    if (args[0] == "--version" && args.size() == 1) {
+    if ((args[0] == "--version" || args[0] == "-V") && args.size() == 1) {
         out << kVersion;
         return 0;
     }

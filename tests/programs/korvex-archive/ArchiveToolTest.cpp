@@ -58,6 +58,7 @@ TEST_F(ArchiveToolTest, CommandLinesGiveTheirStatusAndMessages) {
         {{}, 2, "", "Usage: korvex-archive COMMAND"},
         {{"--help"}, 0, "Usage: korvex-archive COMMAND", ""},
         {{"--version"}, 0, "korvex-archive 1.07\n", ""},
+        {{"-V"}, 0, "korvex-archive 1.07\n", ""}, // as korvex -V
         {{"--version", "x"}, 2, "", "unknown command \"--version\""},
         {{"init", "--help"}, 0, "Usage: korvex-archive init [ROOT]", ""},
         {{"create", "--help"}, 0, "Usage: korvex-archive create ARCHIVE", ""},
