@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <pwd.h>
 #include <string_view>
 #include <unistd.h>
 
@@ -374,10 +375,11 @@ void removeDataSource(const std::string& name, SourceScope scope) {
 
 std::vector<std::filesystem::path> dataSourceFiles() {
     std::filesystem::path user;
+    // The driver manager finds the user's file by the account's home folder, not by $HOME.
     if (const char* named = std::getenv("ODBCINI"); named != nullptr && *named != '\0') {
         user = named;
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        user = std::filesystem::path(home) / ".odbc.ini";
+    } else if (const passwd* account = ::getpwuid(::getuid()); account != nullptr && account->pw_dir != nullptr) {
+        user = std::filesystem::path(account->pw_dir) / ".odbc.ini";
     }
     std::vector<std::filesystem::path> files;
     if (!user.empty()) {

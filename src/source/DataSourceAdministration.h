@@ -73,7 +73,8 @@ void removeDataSource(const std::string& name, SourceScope scope);
 bool systemSourcesWritable();
 
 // The files unixODBC reads data sources from, for telling a user where a name was looked for: the
-// user's ($ODBCINI, else ~/.odbc.ini) and the system's (in $ODBCSYSINI, else unixODBC's own folder).
+// user's ($ODBCINI, else .odbc.ini in the account's home folder) and the system's (in $ODBCSYSINI, else unixODBC's own
+// folder).
 std::vector<std::filesystem::path> dataSourceFiles();
 
 // The check every write makes first, for an editor that wants to say so early: no key or value may
