@@ -252,8 +252,8 @@ constexpr Entry kTexts[] = {
      "die Datenübertragung wurde abgebrochen, während sie auf eine andere Datenübertragung in das Archiv %1 wartete",
      "the transfer was cancelled while it waited for another transfer into the archive %1"},
     {TextKey::DetailDavLoginRejected,
-     "Der Server %1 hat die Anmeldung bei %2 abgelehnt (HTTP 401); Benutzername und Passwort für %3 stehen in %4; "
-     "der Server bietet die Anmeldeverfahren %5 an",
+     "Der Server %1 hat die Anmeldung bei %2 abgelehnt (HTTP 401); Benutzername und Passwort für %3 werden in %4 "
+     "gesucht; der Server bietet diese Anmeldeverfahren an: %5",
      "The server %1 rejected the login at %2 (HTTP 401); the user name and password for %3 are looked up in %4; "
      "the server offers the login schemes %5"},
     {TextKey::DetailDavCertificate,

@@ -96,8 +96,8 @@ TEST(Texts, DetailsKorvexWritesFollowTheLanguage) {
         {"The server dav.example.org rejected the login at https://dav.example.org/a/ (HTTP 401); the user name "
          "and password for dav.example.org are looked up in ~/.netrc; the server offers the login schemes Digest",
          "Der Server dav.example.org hat die Anmeldung bei https://dav.example.org/a/ abgelehnt (HTTP 401); "
-         "Benutzername und Passwort für dav.example.org stehen in ~/.netrc; der Server bietet die "
-         "Anmeldeverfahren Digest an"},
+         "Benutzername und Passwort für dav.example.org werden in ~/.netrc gesucht; der Server bietet diese "
+         "Anmeldeverfahren an: Digest"},
         {"https://dav.example.org/ is not an address book: it is a collection of address books (these are inside: "
          "https://dav.example.org/a/, https://dav.example.org/b/); nothing was written. Give the address of one of "
          "them",
