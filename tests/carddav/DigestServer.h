@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LoopbackListener.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <openssl/evp.h>
@@ -9,9 +11,7 @@
 #include <atomic>
 #include <cstdio>
 #include <map>
-#include <stdexcept>
 #include <string>
-#include <thread>
 
 namespace korvex::davtest {
 
@@ -20,30 +20,11 @@ namespace korvex::davtest {
 // with the challenge. One request per connection; PROPFIND and REPORT get an empty address book.
 class DigestServer {
 public:
-    DigestServer(std::string user, std::string password) : m_user(std::move(user)), m_password(std::move(password)) {
-        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            ::listen(m_socket, 16) != 0 ||
-            ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            throw std::runtime_error("no loopback socket for the digest server");
-        }
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { run(); });
-    }
-    DigestServer(const DigestServer&) = delete;
-    DigestServer& operator=(const DigestServer&) = delete;
-    ~DigestServer() {
-        ::shutdown(m_socket, SHUT_RDWR);
-        m_thread.join();
-        ::close(m_socket);
-    }
+    DigestServer(std::string user, std::string password)
+        : m_user(std::move(user)), m_password(std::move(password)),
+          m_listener([this](int connection) { serve(connection); }) {}
 
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/book/"; }
-    int accepted() const { return m_accepted.load(); }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_listener.port()) + "/book/"; }
     // Requests that carried a Basic login: a password sent readable.
     int basicLogins() const { return m_basic.load(); }
 
@@ -102,18 +83,6 @@ private:
         const std::string expected =
             md5(ha1 + ":" + f["nonce"] + ":" + f["nc"] + ":" + f["cnonce"] + ":" + f["qop"] + ":" + ha2);
         return f["username"] == m_user && f["realm"] == kRealm && f["nonce"] == kNonce && f["response"] == expected;
-    }
-
-    void run() {
-        for (;;) {
-            const int connection = ::accept(m_socket, nullptr, nullptr);
-            if (connection < 0) {
-                return;
-            }
-            ++m_accepted;
-            serve(connection);
-            ::close(connection);
-        }
     }
 
     void serve(int connection) {
@@ -179,11 +148,8 @@ private:
 
     std::string m_user;
     std::string m_password;
-    int m_socket = -1;
-    int m_port = 0;
-    std::atomic<int> m_accepted{0};
     std::atomic<int> m_basic{0};
-    std::thread m_thread;
+    LoopbackListener m_listener; // last: stopped before what it serves with goes
 };
 
 } // namespace korvex::davtest
