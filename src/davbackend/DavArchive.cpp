@@ -2,6 +2,7 @@
 
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
+#include "davbackend/AddressText.h"
 #include "davbackend/CollectionLock.h"
 #include "davbackend/DavItem.h"
 
@@ -55,15 +56,10 @@ bool DavArchive::HasRunToUndo(const std::string& definition) {
     return m_journal->hasRun(m_collection->url(), definition);
 }
 
+// The mask of a card in every category that has a name.
 std::int32_t DavArchive::heldCategories() const {
-    std::uint32_t held = 0;
     const categories::CategoryNames& names = m_collection->categoryNames();
-    for (std::size_t bit = 0; bit < names.size() && bit < 32; ++bit) {
-        if (!names[bit].empty()) {
-            held |= 1U << bit;
-        }
-    }
-    return static_cast<std::int32_t>(held);
+    return categoryMask({names.begin(), names.end()}, names);
 }
 
 david::UndoOutcome DavArchive::UndoLastRun(const std::string& definition, bool dryRun) {

@@ -188,8 +188,10 @@ bool hasRole(const Property& property, std::string_view role) {
     return values.size() == 1 && equalsIgnoringAsciiCase(values.front(), role);
 }
 
-// The top-level properties a slot owns, in card order: a card nested in an old AGENT is foreign.
-std::vector<std::size_t> ownedBy(const Card& card, const Slot& slot) {
+// The top-level properties called `name` that `keep` takes, in card order: a card nested in an old
+// AGENT is foreign.
+template <typename Keep>
+std::vector<std::size_t> topLevel(const Card& card, std::string_view name, Keep keep) {
     std::vector<std::size_t> indices;
     int depth = 0;
     for (std::size_t i = 0; i < card.properties.size(); ++i) {
@@ -198,11 +200,22 @@ std::vector<std::size_t> ownedBy(const Card& card, const Slot& slot) {
             ++depth;
         } else if (property.name == "END") {
             depth = std::max(depth - 1, 0);
-        } else if (depth == 0 && property.name == slot.name && (slot.role.empty() || hasRole(property, slot.role))) {
+        } else if (depth == 0 && property.name == name && keep(property)) {
             indices.push_back(i);
         }
     }
     return indices;
+}
+
+std::vector<std::size_t> ownedBy(const Card& card, const Slot& slot) {
+    return topLevel(card, slot.name,
+                    [&slot](const Property& property) { return slot.role.empty() || hasRole(property, slot.role); });
+}
+
+// A marked slot's properties that carry no marker at all: another client's, or Korvex's own that a
+// client stripped of its marker.
+std::vector<std::size_t> unmarked(const Card& card, const Slot& slot) {
+    return topLevel(card, slot.name, [](const Property& property) { return !property.hasParameter(kMarker); });
 }
 
 void eraseAll(Card& card, const std::vector<std::size_t>& indices) {
@@ -458,23 +471,19 @@ bool adoptUnmarked(Card& card, const Slot& slot, const std::vector<const Address
     std::vector<std::string> slotTypes = splitValues(slot.types);
     std::sort(slotTypes.begin(), slotTypes.end());
     std::optional<std::size_t> taken;
-    int depth = 0;
-    for (std::size_t i = 0; i < card.properties.size(); ++i) {
+    for (const std::size_t i : unmarked(card, slot)) {
         const Property& property = card.properties[i];
-        depth += property.name == "BEGIN" ? 1 : property.name == "END" ? -1 : 0;
-        if (depth != 0 || property.name != slot.name || property.hasParameter(kMarker)) {
-            continue;
-        }
         const bool same = std::any_of(owners.begin(), owners.end(), [&](const AddressCard* owner) {
             return owner != nullptr && holdsSame(slot, property, *owner);
         });
-        if (same && (!taken || typesWithoutPref(property) == slotTypes)) {
-            const bool best = typesWithoutPref(property) == slotTypes;
-            taken = i;
-            if (best) {
-                break;
-            }
+        if (!same) {
+            continue;
         }
+        if (typesWithoutPref(property) == slotTypes) {
+            taken = i;
+            break;
+        }
+        taken = taken.value_or(i);
     }
     if (!taken) {
         return false;
@@ -564,9 +573,13 @@ bool applyOwned(Card& card, const AddressCard& address, bool clearMissing, const
     if (!clearMissing) {
         wanted = overlaid(readOwned(card), wanted);
     }
+    // Asked once: a card as Korvex left it, the common case, has nothing to take back.
+    const bool adopting = missesMarks(card);
     bool changed = false;
     for (const auto& slot : kSlots) {
-        changed = adoptUnmarked(card, slot, {&wanted, lastWritten}) || changed;
+        if (adopting) {
+            changed = adoptUnmarked(card, slot, {&wanted, lastWritten}) || changed;
+        }
         changed = applySlot(card, slot, wanted) || changed;
     }
     return applyPreferred(card, wanted.preferredType) || changed;
@@ -574,12 +587,7 @@ bool applyOwned(Card& card, const AddressCard& address, bool clearMissing, const
 
 bool missesMarks(const Card& card) {
     return std::any_of(kSlots.begin(), kSlots.end(), [&](const Slot& slot) {
-        if (slot.role.empty() || !ownedBy(card, slot).empty()) {
-            return false;
-        }
-        return std::any_of(card.properties.begin(), card.properties.end(), [&](const Property& property) {
-            return property.name == slot.name && !property.hasParameter(kMarker);
-        });
+        return !slot.role.empty() && ownedBy(card, slot).empty() && !unmarked(card, slot).empty();
     });
 }
 
