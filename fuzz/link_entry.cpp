@@ -3,7 +3,7 @@
 #include "FuzzCheck.h"
 
 #include "core/CaseFold.h"
-#include "linking/IsInListe.h"
+#include "linking/CaseInsensitiveFind.h"
 #include "linking/LinkEntry.h"
 
 #include <algorithm>

@@ -3,11 +3,11 @@
 // being written into it again.
 #include "FuzzCheck.h"
 
+#include "backends/carddav/AddressMapping.h"
+#include "backends/carddav/vcard/CardParser.h"
+#include "backends/carddav/vcard/CardWriter.h"
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
-#include "vcard/AddressMapping.h"
-#include "vcard/CardParser.h"
-#include "vcard/CardWriter.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +31,7 @@ bool linesFit(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace korvex::vcard;
+    using namespace korvex::carddav;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
     Card card;

@@ -21,8 +21,8 @@
 #include "transfer/ChildProcess.h"
 
 #include "OdbcFixture.h"
-#include "carddav/CardDavClient.h"
-#include "localstore/DavidRoot.h"
+#include "backends/carddav/http/CardDavClient.h"
+#include "backends/local/DavidRoot.h"
 #include "source/Connection.h"
 
 #include <stdlib.h>
@@ -207,7 +207,7 @@ private:
     // 1 % of the rows: customers that have a card move to Berlin.
     void changeRows() {
         source::Connection connection;
-        connection.Connect(kDsn, "", "");
+        connection.connect(kDsn, "", "");
         connection.executeDirect("update adressen set ORT = 'Berlin', PLZ = '10117', BUNDESLAND = 'Berlin' "
                                  "where ID in (select ID from adressen where NACHNAME is not null and "
                                  "ORT <> 'Berlin' order by ID limit " +

@@ -2,9 +2,9 @@
 
 #include "FloorPut.h"
 
+#include "backends/carddav/http/ConnectionSettings.h"
 #include "batch/BatchRun.h"
-#include "carddav/ConnectionSettings.h"
-#include "destination/DavidApiFactory.h"
+#include "destination/Destination.h"
 #include "transfer/TransferObserver.h"
 
 #include <algorithm>
@@ -21,11 +21,11 @@ namespace korvex::bench {
 namespace {
 
 int korvexRun(const std::string& definition, const std::string& root) {
-    batch::BatchOptions options;
+    runs::RunOptions options;
     options.definitionPath = definition;
-    localstore::StoreOptions store;
+    destination::DestinationOptions store;
     store.root = root;
-    const auto api = destination::createDavidApi(store);
+    const auto api = destination::createServer(store);
     transfer::TransferObserver quiet;
     return batch::runBatch(options, *api, quiet, std::cout, std::cerr);
 }

@@ -8,13 +8,13 @@
 #include "OdbcFixture.h"
 #include "common/EightColumnAddresses.h"
 
+#include "archive/Server.h"
+#include "backends/local/ArchiveFile.h"
+#include "backends/local/DavidRoot.h"
+#include "backends/local/LocalServer.h"
 #include "batch/BatchRun.h"
 #include "core/AddressField.h"
 #include "core/Value.h"
-#include "david/DavidServer.h"
-#include "localstore/ArchiveFile.h"
-#include "localstore/DavidRoot.h"
-#include "localstore/LocalDavidApi.h"
 
 #include <unistd.h>
 
@@ -96,17 +96,17 @@ private:
         localstore::createArchiveFile(folder / localstore::kArchiveFileName);
         localstore::StoreOptions options;
         options.root = m_root;
-        localstore::LocalDavidApi api(options);
-        auto session = david::logon(api);
-        auto items = session->GetArchive(kTemplate)->AllItems();
+        localstore::LocalServer api(options);
+        auto session = api.open(archive::Access::Write);
+        auto items = session->openArchive(kTemplate)->allItems();
         for (int i = 2; i <= kRecords; i += 2) {
-            auto item = items->NewItem(david::ItemKind::Address);
-            item->SetDisplayName(displayName(i));
-            item->SetProperty(core::AddressProperty::City, core::Value("Alt"));
-            item->SetProperty(core::AddressProperty::Title, core::Value("Dr."));
-            item->Save();
+            auto item = items->newItem(archive::ItemKind::Address);
+            item->setDisplayName(displayName(i));
+            item->setProperty(core::AddressProperty::City, core::Value("Alt"));
+            item->setProperty(core::AddressProperty::Title, core::Value("Dr."));
+            item->save();
         }
-        session->Logoff();
+        session->close();
     }
 
     void writeDefinition() {
@@ -134,9 +134,9 @@ struct Kind {
     std::int64_t updated = 0;
 };
 
-void timedRun(const Workspace& workspace, david::DavidApi& api, Kind& kind) {
+void timedRun(const Workspace& workspace, archive::Server& api, Kind& kind) {
     workspace.restoreArchive();
-    batch::BatchOptions options;
+    runs::RunOptions options;
     options.definitionPath = workspace.definition().string();
     options.dryRun = kind.dryRun;
     options.details = kind.details;
@@ -163,7 +163,7 @@ int main() {
     const Workspace workspace;
     localstore::StoreOptions options;
     options.root = workspace.root();
-    localstore::LocalDavidApi api(options);
+    localstore::LocalServer api(options);
 
     Kind real{"real run", false, false, {}};
     Kind dry{"dry run", true, false, {}};

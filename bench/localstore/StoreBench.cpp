@@ -3,9 +3,9 @@
 // synchronous=NORMAL, a commit every 1,000 rows) and SQLite's default page size; a second bare loop
 // uses the store's larger pages. Then times opening AllItems of the full archive and
 // reading every Subject. Prints figures and ratios; asserts nothing.
-#include "localstore/ArchiveFile.h"
-#include "localstore/DavidRoot.h"
-#include "localstore/LocalDavidApi.h"
+#include "backends/local/ArchiveFile.h"
+#include "backends/local/DavidRoot.h"
+#include "backends/local/LocalServer.h"
 
 #include <sqlite3.h>
 
@@ -136,15 +136,15 @@ struct SaveTimes {
     double saveOnly = 0; // the Save calls and the logoff that commits the last group, wall clock
 };
 
-SaveTimes interfaceSave(localstore::LocalDavidApi& api, const std::string& archive, const std::vector<Row>& rows,
+SaveTimes interfaceSave(localstore::LocalServer& api, const std::string& archive, const std::vector<Row>& rows,
                         bool allItemsPerRecord) {
     constexpr std::size_t kChunk = 1000;
     Stopwatch watch;
     double saveOnly = 0;
     watch.start();
-    auto session = david::logon(api);
-    auto target = session->GetArchive(archive);
-    auto items = target->AllItems();
+    auto session = api.open(archive::Access::Write);
+    auto target = session->openArchive(archive);
+    auto items = target->allItems();
     watch.stop();
     std::vector<std::array<core::Value, 1 + core::kAddressPropertyCount>> values(kChunk);
     for (std::size_t first = 0; first < rows.size(); first += kChunk) {
@@ -157,22 +157,22 @@ SaveTimes interfaceSave(localstore::LocalDavidApi& api, const std::string& archi
         watch.start();
         for (std::size_t i = 0; i < count; ++i) {
             if (allItemsPerRecord) {
-                items = target->AllItems();
+                items = target->allItems();
             }
-            auto item = items->NewItem(david::ItemKind::Address);
-            item->SetDisplayName(std::move(*values[i][0].get<std::string>()));
+            auto item = items->newItem(archive::ItemKind::Address);
+            item->setDisplayName(std::move(*values[i][0].get<std::string>()));
             for (std::size_t p = 0; p < core::kAddressPropertyCount; ++p) {
-                item->SetProperty(static_cast<core::AddressProperty>(p), std::move(values[i][p + 1]));
+                item->setProperty(static_cast<core::AddressProperty>(p), std::move(values[i][p + 1]));
             }
             const auto saveStart = Clock::now();
-            item->Save();
+            item->save();
             saveOnly += std::chrono::duration<double>(Clock::now() - saveStart).count();
         }
         watch.stop();
     }
     watch.start();
     const auto logoffStart = Clock::now();
-    session->Logoff();
+    session->close();
     saveOnly += std::chrono::duration<double>(Clock::now() - logoffStart).count();
     watch.stop();
     return {watch.time(), saveOnly};
@@ -183,15 +183,15 @@ SaveTimes interfaceSave(localstore::LocalDavidApi& api, const std::string& archi
 // `journaled`: the archive keeps the journal of the run, as a transfer's archive does by default.
 // `suffix` makes every value new, so that every save writes. `varying`: each item leaves another of
 // 256 sets of properties alone, as a source whose empty columns vary from record to record.
-Time interfaceUpdate(localstore::LocalDavidApi& api, const std::string& archive, const std::vector<Row>& rows,
+Time interfaceUpdate(localstore::LocalServer& api, const std::string& archive, const std::vector<Row>& rows,
                      bool journaled, const std::string& suffix, bool varying = false) {
     constexpr std::size_t kChunk = 1000;
     Stopwatch watch;
     watch.start();
-    auto session = david::logon(api);
-    auto target = session->GetArchive(archive);
+    auto session = api.open(archive::Access::Write);
+    auto target = session->openArchive(archive);
     if (journaled) {
-        target->BeginJournal("bench.def", 5);
+        target->beginJournal("bench.def", 5);
     }
     watch.stop();
     std::size_t mismatches = 0;
@@ -205,23 +205,23 @@ Time interfaceUpdate(localstore::LocalDavidApi& api, const std::string& archive,
         }
         watch.start();
         for (std::size_t i = 0; i < count; ++i) {
-            const auto items = target->AllItems();
+            const auto items = target->allItems();
             auto item = items->item(static_cast<std::int64_t>(first + i));
-            mismatches += item->Subject().empty() ? 1 : 0;
-            item->SetDisplayName(std::move(*values[i][0].get<std::string>()));
+            mismatches += item->subject().empty() ? 1 : 0;
+            item->setDisplayName(std::move(*values[i][0].get<std::string>()));
             for (std::size_t p = 0; p < core::kAddressPropertyCount; ++p) {
                 if (!varying || (((first + i) >> (p % 8)) & 1u) == 0) {
-                    item->SetProperty(static_cast<core::AddressProperty>(p), std::move(values[i][p + 1]));
+                    item->setProperty(static_cast<core::AddressProperty>(p), std::move(values[i][p + 1]));
                 }
             }
-            item->SetPreferredType(1);
-            item->SetCategory(3);
-            item->Save();
+            item->setPreferredType(1);
+            item->setCategory(3);
+            item->save();
         }
         watch.stop();
     }
     watch.start();
-    session->Logoff();
+    session->close();
     watch.stop();
     if (mismatches != 0) {
         std::fprintf(stderr, "bench_store: %zu items without a Subject\n", mismatches);
@@ -268,7 +268,7 @@ int main() {
     const TempRoot temp;
     localstore::StoreOptions options;
     options.root = temp.root;
-    localstore::LocalDavidApi api(options);
+    localstore::LocalServer api(options);
     const std::vector<Row> rows = makeRows();
 
     std::vector<Time> floor;
@@ -308,21 +308,21 @@ int main() {
     std::vector<Time> subjectsAtOnce;
     std::size_t total = 0;
     for (int run = 0; run < kRuns; ++run) {
-        auto session = david::logon(api);
-        std::unique_ptr<david::Archive> archive;
-        std::shared_ptr<david::ItemCollection> items;
+        auto session = api.open(archive::Access::Write);
+        std::unique_ptr<archive::Archive> archive;
+        std::shared_ptr<archive::ItemCollection> items;
         open.push_back(timed([&] {
-            archive = session->GetArchive("ARCHIVE/run0");
-            items = archive->AllItems();
+            archive = session->openArchive("ARCHIVE/run0");
+            items = archive->allItems();
         }));
-        again.push_back(timed([&] { items = archive->AllItems(); }));
+        again.push_back(timed([&] { items = archive->allItems(); }));
         subjectsByItem.push_back(timed([&] {
-            for (std::int64_t i = 0; i < items->Count(); ++i) {
-                total += items->item(i)->Subject().size();
+            for (std::int64_t i = 0; i < items->count(); ++i) {
+                total += items->item(i)->subject().size();
             }
         }));
-        subjectsAtOnce.push_back(timed([&] { total += items->Subjects().size(); }));
-        session->Logoff();
+        subjectsAtOnce.push_back(timed([&] { total += items->subjects().size(); }));
+        session->close();
     }
     std::vector<Time> updates;
     std::vector<Time> journaledUpdates;
@@ -338,7 +338,7 @@ int main() {
     std::printf("  GetArchive + first AllItems        %9.3f ms\n", best(open).wall * 1e3);
     std::printf("  AllItems again, nothing changed    %9.3f ms\n", best(again).wall * 1e3);
     std::printf("  every Subject through item(i)      %9.3f ms\n", best(subjectsByItem).wall * 1e3);
-    std::printf("  every Subject through Subjects()   %9.3f ms\n", best(subjectsAtOnce).wall * 1e3);
+    std::printf("  every Subject through subjects()   %9.3f ms\n", best(subjectsAtOnce).wall * 1e3);
     const Time update = best(updates);
     std::printf("Save every item of an archive of %d again as matched records (AllItems, item(i), Subject,\n"
                 "24 fields, PreferredType, Category, Save; best of %d runs)\n",

@@ -103,7 +103,7 @@ Run inChild(const std::function<Run()>& work) {
 Run readWithRecordSet(const Source& source) {
     const auto start = std::chrono::steady_clock::now();
     source::Connection connection;
-    connection.Connect(source.dsn, source.user, source.password);
+    connection.connect(source.dsn, source.user, source.password);
     source::RecordSet rows = connection.execute("select * from bench");
     Run run;
     while (rows.next()) {

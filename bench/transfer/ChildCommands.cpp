@@ -4,7 +4,7 @@
 #include "FloorCopy.h"
 #include "OdbcFixture.h"
 
-#include "localstore/LocalDavidApi.h"
+#include "backends/local/LocalServer.h"
 #include "source/Connection.h"
 #include "source/Statement.h"
 #include "transfer/RecordKeys.h"
@@ -56,8 +56,8 @@ std::int64_t transferTable(const std::string& kind, const std::string& dsn, cons
                            const std::string& table, core::TransferMode mode, const std::string& variant) {
     const Login login = loginFor(kind);
     source::Connection connection;
-    connection.Connect(dsn, login.user, login.password);
-    localstore::LocalDavidApi api(storeAt(root));
+    connection.connect(dsn, login.user, login.password);
+    localstore::LocalServer api(storeAt(root));
     transfer::TransferRequest request;
     request.definition = benchDefinition(dsn, table, mode, variant);
     request.language = "DEUTSCH";
@@ -72,7 +72,7 @@ std::int64_t transferTable(const std::string& kind, const std::string& dsn, cons
 std::int64_t readTable(const std::string& kind, const std::string& dsn, const std::string& table) {
     const Login login = loginFor(kind);
     source::Connection connection;
-    connection.Connect(dsn, login.user, login.password);
+    connection.connect(dsn, login.user, login.password);
     source::RecordSet records = connection.execute(source::effectiveStatement("", table, "", {}));
     std::int64_t read = 0;
     while (records.next()) {
@@ -89,25 +89,25 @@ std::int64_t prefill(const std::string& kind, const std::string& dsn, const std:
         keyed ? transfer::definitionMark(benchDefinition(dsn, table, core::TransferMode::UpdateKeep, "keyed")) : "";
     const Login login = loginFor(kind);
     source::Connection connection;
-    connection.Connect(dsn, login.user, login.password);
+    connection.connect(dsn, login.user, login.password);
     source::RecordSet names = connection.execute(evenDisplayNames(table));
-    localstore::LocalDavidApi api(storeAt(root));
-    auto session = david::logon(api);
-    auto items = session->GetArchive(kBenchArchive)->AllItems();
+    localstore::LocalServer api(storeAt(root));
+    auto session = api.open(archive::Access::Write);
+    auto items = session->openArchive(kBenchArchive)->allItems();
     std::int64_t saved = 0;
     while (names.next()) {
-        auto item = items->NewItem(david::ItemKind::Address);
+        auto item = items->newItem(archive::ItemKind::Address);
         const std::string& name = *names.value(0).get<std::string>();
-        item->SetDisplayName(name);
+        item->setDisplayName(name);
         if (keyed) {
-            item->SetRecordKey(transfer::recordKeyText(mark, name));
+            item->setRecordKey(transfer::recordKeyText(mark, name));
         }
-        item->SetProperty(core::AddressProperty::City, core::Value("Altstadt"));
-        item->SetProperty(core::AddressProperty::Notes, core::Value("aus dem alten Bestand"));
-        item->Save();
+        item->setProperty(core::AddressProperty::City, core::Value("Altstadt"));
+        item->setProperty(core::AddressProperty::Notes, core::Value("aus dem alten Bestand"));
+        item->save();
         ++saved;
     }
-    session->Logoff();
+    session->close();
     return saved;
 }
 

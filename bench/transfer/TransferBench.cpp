@@ -15,9 +15,9 @@
 #include "ThrowawayCluster.h"
 #include "common/Workspace.h"
 
-#include "localstore/ArchiveFile.h"
-#include "localstore/DavidRoot.h"
-#include "localstore/LocalDavidApi.h"
+#include "backends/local/ArchiveFile.h"
+#include "backends/local/DavidRoot.h"
+#include "backends/local/LocalServer.h"
 
 #include <stdlib.h>
 
@@ -87,10 +87,10 @@ fs::path makeRoot(const fs::path& path) {
 std::int64_t countItems(const fs::path& root) {
     localstore::StoreOptions options;
     options.root = root;
-    localstore::LocalDavidApi api(options);
-    auto session = david::logon(api);
-    const std::int64_t count = session->GetArchive(kBenchArchive)->AllItems()->Count();
-    session->Logoff();
+    localstore::LocalServer api(options);
+    auto session = api.open(archive::Access::Write);
+    const std::int64_t count = session->openArchive(kBenchArchive)->allItems()->count();
+    session->close();
     return count;
 }
 

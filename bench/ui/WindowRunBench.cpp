@@ -6,11 +6,11 @@
 #include "OdbcFixture.h"
 #include "common/EightColumnAddresses.h"
 
+#include "backends/local/ArchiveFile.h"
+#include "backends/local/DavidRoot.h"
+#include "backends/local/LocalServer.h"
 #include "batch/BatchRun.h"
 #include "core/ProgramSettings.h"
-#include "localstore/ArchiveFile.h"
-#include "localstore/DavidRoot.h"
-#include "localstore/LocalDavidApi.h"
 #include "ui/MainWindow.h"
 #include "ui/WindowProgram.h"
 
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     Workspace workspace;
     localstore::StoreOptions options;
     options.root = workspace.root();
-    localstore::LocalDavidApi api(options);
+    localstore::LocalServer api(options);
 
     QApplication application(argc, argv);
     ui::prepareApplicationStyle();
@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
     for (int repeat = 0; repeat < kRepeats; ++repeat) {
         const fs::path batchFile = workspace.definition("batch" + std::to_string(repeat));
         batch.push_back(timed([&] {
-            batch::BatchOptions batchOptions;
+            runs::RunOptions batchOptions;
             batchOptions.definitionPath = batchFile.string();
             transfer::TransferObserver quiet;
             std::ostringstream out;
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
         QObject::connect(&ticker, &QTimer::timeout,
                          [&] { longestSilence = std::max(longestSilence, sinceTick.restart()); });
         ticker.start(5);
-        window.push_back(timed([&] { shown.runBatch(ui::WindowBatch{windowFile.string()}); }));
+        window.push_back(timed([&] { shown.runBatch(runs::RunOptions{windowFile.string()}); }));
         ticker.stop();
         if (shown.exitStatus() != 0) {
             std::fprintf(stderr, "the window's run failed\n");

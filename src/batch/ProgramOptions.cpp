@@ -43,27 +43,27 @@ bool takeValue(std::string_view argument, std::string_view name, std::string_vie
 bool takeOption(std::string_view argument, std::span<const char* const>& rest, ProgramOptions& options,
                 std::string& wrong) {
     if (argument == "--verbose") {
-        options.verbose = true;
+        options.run.verbose = true;
     } else if (argument == "--dry-run") {
-        options.dryRun = true;
+        options.run.dryRun = true;
     } else if (argument == "--details" || argument == "--details=all") {
-        options.details = true;
-        options.allDetails = argument == "--details=all";
+        options.run.details = true;
+        options.run.allDetails = argument == "--details=all";
     } else if (argument == "--progress") {
         options.progress = true;
     } else if (argument == "--allow-mass-delete") {
-        options.allowMassDelete = true;
+        options.run.allowMassDelete = true;
     } else if (argument == "--undo") {
         options.undo = true;
     } else if (argument == "--help" || argument == "-h") {
         options.action = ProgramOptions::Action::Help;
     } else if (argument == "--version" || argument == "-V") {
         options.action = ProgramOptions::Action::Version;
-    } else if (takeValue(argument, "--report", "the path of the report file", rest, options.report, wrong) ||
-               takeValue(argument, "--password-file", "the path of the password file", rest, options.password.file,
+    } else if (takeValue(argument, "--report", "the path of the report file", rest, options.run.reportPath, wrong) ||
+               takeValue(argument, "--password-file", "the path of the password file", rest, options.run.password.file,
                          wrong) ||
                takeValue(argument, "--password-env", "the name of an environment variable", rest,
-                         options.password.environmentName, wrong)) {
+                         options.run.password.environmentName, wrong)) {
         return true;
     } else {
         return false;
@@ -105,16 +105,17 @@ ProgramOptions parseProgramOptions(std::span<const char* const> arguments, const
     if (options.action == ProgramOptions::Action::Help || options.action == ProgramOptions::Action::Version) {
         return options;
     }
-    if (!options.password.file.empty() && !options.password.environmentName.empty()) {
+    if (!options.run.password.file.empty() && !options.run.password.environmentName.empty()) {
         return usageError("--password-file and --password-env name two places for one password; give one");
     }
-    const bool runOptions = options.dryRun || options.details || options.progress || options.allowMassDelete ||
-                            options.undo || !options.report.empty() || options.password.named();
-    if (options.undo && (options.details || options.progress || options.allowMassDelete || !options.report.empty() ||
-                         options.password.named())) {
+    const bool runOptions = options.run.dryRun || options.run.details || options.progress ||
+                            options.run.allowMassDelete || options.undo || !options.run.reportPath.empty() ||
+                            options.run.password.named();
+    if (options.undo && (options.run.details || options.progress || options.run.allowMassDelete ||
+                         !options.run.reportPath.empty() || options.run.password.named())) {
         return usageError("--undo takes only --dry-run besides the definition file");
     }
-    if (options.details && !options.dryRun && options.report.empty()) {
+    if (options.run.details && !options.run.dryRun && options.run.reportPath.empty()) {
         return usageError("--details needs --dry-run or --report");
     }
     if (rest.empty()) {

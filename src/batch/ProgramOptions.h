@@ -2,6 +2,7 @@
 
 #include "core/CommandLine.h"
 #include "core/PasswordSource.h"
+#include "runs/RunOptions.h"
 
 #include <span>
 #include <string>
@@ -15,16 +16,11 @@ struct ProgramOptions {
 
     Action action = Action::Window;
     core::StartupState startup; // for Run: the file and the display switch
-    bool verbose = false;
-    bool dryRun = false;
-    bool details = false;
-    bool allDetails = false; // --details=all
     bool progress = false;
-    bool allowMassDelete = false; // a removal may go past the definition's limit
-    bool undo = false;            // undo the definition's last run instead of running it
-    std::string report;
-    std::string usageError;         // for UsageError: what is wrong, in one sentence
-    core::PasswordOptions password; // --password-file, --password-env
+    bool undo = false; // undo the definition's last run instead of running it
+    // How to run: the options the run takes, for the command line and the window alike.
+    runs::RunOptions run;
+    std::string usageError; // for UsageError: what is wrong, in one sentence
 };
 
 // Options stand before the file; "--" ends them. What follows them is the definition file: the whole

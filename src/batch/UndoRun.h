@@ -1,9 +1,8 @@
 #pragma once
 
-#include "batch/BatchRun.h"
-#include "david/DavidServer.h"
+#include "archive/Server.h"
+#include "runs/RunOptions.h"
 
-#include <functional>
 #include <ostream>
 #include <string>
 
@@ -14,16 +13,6 @@ namespace korvex::batch {
 // on `out` how many items it restored (for a dry run: would restore) and names the items it left alone
 // because they were changed since; an error goes to `err`. Returns the exit status: 0, 1 after an
 // error, 128 + the signal when one stopped it while it waited (nothing is undone then).
-int runUndo(const BatchOptions& options, david::DavidApi& api, std::ostream& out, std::ostream& err);
-
-// The undo itself, for the command line and the window alike: logs on, holds `archive` against other
-// runs (waiting as LockForRun does with `stillWaiting`; a dry run reads only and waits for nobody) and
-// undoes the last run kept under `journalName` there. Throws core::Error.
-david::UndoOutcome undoLastRun(david::DavidApi& api, const std::string& archive, const std::string& journalName,
-                               bool dryRun, const std::function<bool()>& stillWaiting);
-
-// Whether undoLastRun would find a run to undo; reads only. Throws core::Error when the archive cannot
-// be read.
-bool hasRunToUndo(david::DavidApi& api, const std::string& archive, const std::string& journalName);
+int runUndo(const runs::RunOptions& options, archive::Server& api, std::ostream& out, std::ostream& err);
 
 } // namespace korvex::batch

@@ -2,15 +2,6 @@
 
 namespace korvex::core {
 
-std::optional<AddressProperty> propertyByName(std::string_view name) {
-    for (std::size_t i = 0; i < kAddressPropertyNames.size(); ++i) {
-        if (kAddressPropertyNames[i] == name) {
-            return static_cast<AddressProperty>(i);
-        }
-    }
-    return std::nullopt;
-}
-
 std::optional<std::size_t> fieldByLabel(std::string_view label) {
     for (std::size_t i = 0; i < kAddressFields.size(); ++i) {
         if (kAddressFields[i].german == label || kAddressFields[i].english == label) {

@@ -46,8 +46,6 @@ constexpr std::string_view propertyName(AddressProperty property) {
     return kAddressPropertyNames[static_cast<std::size_t>(property)];
 }
 
-std::optional<AddressProperty> propertyByName(std::string_view name);
-
 // One of the 24 address fields a source column can be linked to. The display name is the one field
 // without an AddressProperty: it is the item's DisplayName (and, once saved, its Subject).
 struct AddressField {
@@ -57,7 +55,6 @@ struct AddressField {
     std::string_view itemProperty;
     std::optional<AddressProperty> property;
 
-    bool isDisplayName() const { return !property.has_value(); }
     // The label shown in `language`: English only for exactly "ENGLISH".
     std::string_view label(std::string_view language) const { return language == "ENGLISH" ? english : german; }
 };

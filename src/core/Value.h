@@ -50,14 +50,6 @@ public:
     Value(Bytes bytes) : m_value(std::move(bytes)) {}
 
     bool isNull() const noexcept { return std::holds_alternative<std::monostate>(m_value); }
-    bool isText() const noexcept { return std::holds_alternative<std::string>(m_value); }
-    bool isNumber() const noexcept {
-        return std::holds_alternative<std::int64_t>(m_value) || std::holds_alternative<Decimal>(m_value) ||
-               std::holds_alternative<double>(m_value);
-    }
-    bool isDate() const noexcept {
-        return std::holds_alternative<Date>(m_value) || std::holds_alternative<Timestamp>(m_value);
-    }
     // Null, empty text or empty bytes (an empty BLOB): the "no value" of linking and categories.
     bool isNullOrEmpty() const noexcept {
         if (const auto* text = std::get_if<std::string>(&m_value)) {

@@ -52,7 +52,7 @@ std::string columnStatement(const RuleRow& row, const std::string& table, const 
     return {};
 }
 
-std::vector<std::string> ListColumns(Connection& connection, const TableCatalogue& catalogue,
+std::vector<std::string> listColumns(Connection& connection, const TableCatalogue& catalogue,
                                      const std::string& table) {
     const RuleRow& row = identifyDbms(connection.dbmsName(), connection.dbmsVersion(), connection.dsn());
     if (table.empty() && !row.passesEmptyTableName) {

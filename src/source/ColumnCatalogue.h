@@ -18,6 +18,6 @@ std::string columnStatement(const RuleRow& row, const std::string& table, const 
 // The columns of `table` by the rule row of the connection's system, in result order, without reading
 // the table's rows. An empty name lists nothing, except under a row that passes it on ("InterBase").
 // DEDAZUD reads its column catalogue by the table's id; a table without an id is an unknown table.
-std::vector<std::string> ListColumns(Connection& connection, const TableCatalogue& catalogue, const std::string& table);
+std::vector<std::string> listColumns(Connection& connection, const TableCatalogue& catalogue, const std::string& table);
 
 } // namespace korvex::source

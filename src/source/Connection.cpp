@@ -179,9 +179,9 @@ core::Error withWhereLookedFor(const core::Error& error, const std::string& dsn)
 
 } // namespace
 
-void Connection::Connect(const std::string& dsn, const std::string& user, const std::string& password) {
+void Connection::connect(const std::string& dsn, const std::string& user, const std::string& password) {
     stopSqliteMemoryStatistics();
-    Disconnect();
+    disconnect();
     if (dsn.empty()) {
         // The driver manager would take an empty name for a file data source and make a file of it.
         throw core::Error(core::errors::DataSourceNotFound, "the definition names no data source (DSN is empty)");
@@ -228,7 +228,7 @@ void Connection::Connect(const std::string& dsn, const std::string& user, const 
     m_session = std::move(session);
 }
 
-void Connection::Disconnect() {
+void Connection::disconnect() {
     m_session.reset();
     m_dsn.clear();
     m_dbmsName.clear();

@@ -30,9 +30,9 @@ public:
     // empty name and control characters are refused before the driver manager is asked. The data
     // source "DEDAZUD" takes its password from KORVEX_DEDAZUD_PASSWORD (default: the fixed one of
     // earlier versions), whatever `password` holds.
-    void Connect(const std::string& dsn, const std::string& user, const std::string& password);
+    void connect(const std::string& dsn, const std::string& user, const std::string& password);
     // Closes the connection. Record sets still alive keep the driver's connection until they go.
-    void Disconnect();
+    void disconnect();
     bool isOpen() const noexcept { return m_session != nullptr; }
 
     std::string dsn() const { return m_dsn; }

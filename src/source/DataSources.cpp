@@ -18,7 +18,7 @@ constexpr SQLSMALLINT kDescriptionBytes = 1024;
 
 } // namespace
 
-std::vector<std::string> ListDataSources() {
+std::vector<std::string> listDataSources() {
     std::vector<std::string> names;
     detail::Handle env;
     try {

@@ -74,7 +74,7 @@ bool showsTable(const RuleRow& row, const std::optional<std::string>& type) {
     return !row.hidesSystemTables || (type && *type != "SYSTEM TABLE");
 }
 
-TableCatalogue ListTables(Connection& connection,
+TableCatalogue listTables(Connection& connection,
                           const std::function<void(const std::string& name, std::int64_t count)>& progress) {
     const RuleRow& row = identifyDbms(connection.dbmsName(), connection.dbmsVersion(), connection.dsn());
     TableCatalogue catalogue;

@@ -27,7 +27,7 @@ bool showsTable(const RuleRow& row, const std::optional<std::string>& type);
 // Reads the catalogue by the rule row of the connection's system: SQLTables for rows 1 to 20, the
 // data source's own systable query for DEDAZUD (row 21, only "FK_Kunde" and "FK_Lieferant"). Calls
 // `progress` with each listed table and the running count. A catalogue of any size is listed.
-TableCatalogue ListTables(Connection& connection,
+TableCatalogue listTables(Connection& connection,
                           const std::function<void(const std::string& name, std::int64_t count)>& progress);
 
 // DEDAZUD's table id of `table`: the last catalogue row of that name.

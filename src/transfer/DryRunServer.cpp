@@ -20,7 +20,7 @@ namespace {
 // (nothing, for an item the run created). Most items are saved once; keeping whole copies of them all
 // would cost a dry run of a million records gigabytes.
 struct ItemDelta {
-    david::ItemKind kind = david::ItemKind::Address;
+    archive::ItemKind kind = archive::ItemKind::Address;
     std::optional<std::string> subject;
     std::optional<std::string> displayName;
     std::vector<std::pair<std::size_t, core::Value>> properties; // in the order first set
@@ -86,54 +86,56 @@ void compare(std::vector<FieldChange>& changes, std::string_view field, std::str
 
 // One item as the run sees it: the archive's item (read only where the run asks), what earlier saves
 // of this dry run set on it, and what the run sets now.
-class DryItem : public david::Item {
+class DryItem : public archive::Item {
 public:
     DryItem(ArchiveMemory& memory, PredictedChanges* changes, std::optional<std::int64_t> index,
-            std::unique_ptr<david::Item> stored, ItemDelta saved, david::ItemKind kind)
+            std::unique_ptr<archive::Item> stored, ItemDelta saved, archive::ItemKind kind)
         : m_memory(memory), m_changes(changes), m_index(index), m_stored(std::move(stored)), m_own(std::move(saved)),
           m_saved(m_own) {
         m_own.kind = kind;
     }
 
-    david::ItemKind Kind() const override { return m_saved.get().kind; }
-    std::string Subject() const override {
-        return pick(m_now.subject, m_saved.get().subject, [](const david::Item& item) { return item.Subject(); });
+    archive::ItemKind kind() const override { return m_saved.get().kind; }
+    std::string subject() const override {
+        return pick(m_now.subject, m_saved.get().subject, [](const archive::Item& item) { return item.subject(); });
     }
-    void SetSubject(std::string subject) override { m_now.subject = std::move(subject); }
-    std::string DisplayName() const override {
+    void setSubject(std::string subject) override { m_now.subject = std::move(subject); }
+    std::string displayName() const override {
         return pick(m_now.displayName, m_saved.get().displayName,
-                    [](const david::Item& item) { return item.DisplayName(); });
+                    [](const archive::Item& item) { return item.displayName(); });
     }
-    void SetDisplayName(std::string displayName) override { m_now.displayName = std::move(displayName); }
-    core::Value Property(core::AddressProperty property) const override {
+    void setDisplayName(std::string displayName) override { m_now.displayName = std::move(displayName); }
+    core::Value property(core::AddressProperty property) const override {
         const auto index = static_cast<std::size_t>(property);
         if (const core::Value* value = m_now.property(index)) {
             return *value;
         }
         return savedProperty(index);
     }
-    void SetProperty(core::AddressProperty property, core::Value value) override {
+    void setProperty(core::AddressProperty property, core::Value value) override {
         m_now.setProperty(static_cast<std::size_t>(property), std::move(value));
     }
-    std::optional<std::int16_t> PreferredType() const override {
+    std::optional<std::int16_t> preferredType() const override {
         return m_now.preferredType ? m_now.preferredType : savedPreferredType();
     }
-    void SetPreferredType(std::int16_t code) override { m_now.preferredType = code; }
-    std::optional<std::int32_t> Category() const override { return m_now.category ? m_now.category : savedCategory(); }
-    void SetCategory(std::int32_t mask) override { m_now.category = mask; }
-    std::string PlainText() const override {
-        return pick(m_now.plainText, m_saved.get().plainText, [](const david::Item& item) { return item.PlainText(); });
+    void setPreferredType(std::int16_t code) override { m_now.preferredType = code; }
+    std::optional<std::int32_t> category() const override { return m_now.category ? m_now.category : savedCategory(); }
+    void setCategory(std::int32_t mask) override { m_now.category = mask; }
+    std::string plainText() const override {
+        return pick(m_now.plainText, m_saved.get().plainText,
+                    [](const archive::Item& item) { return item.plainText(); });
     }
-    void SetPlainText(std::string text) override { m_now.plainText = std::move(text); }
-    std::string RecordKey() const override {
-        return pick(m_now.recordKey, m_saved.get().recordKey, [](const david::Item& item) { return item.RecordKey(); });
+    void setPlainText(std::string text) override { m_now.plainText = std::move(text); }
+    std::string recordKey() const override {
+        return pick(m_now.recordKey, m_saved.get().recordKey,
+                    [](const archive::Item& item) { return item.recordKey(); });
     }
-    void SetRecordKey(std::string key) override { m_now.recordKey = std::move(key); }
+    void setRecordKey(std::string key) override { m_now.recordKey = std::move(key); }
 
-    void Save() override {
+    void save() override {
         // The store makes an address item's Subject its display name on saving.
-        if (m_saved.get().kind == david::ItemKind::Address) {
-            m_now.subject = DisplayName();
+        if (m_saved.get().kind == archive::ItemKind::Address) {
+            m_now.subject = displayName();
             if (m_changes != nullptr) {
                 m_changes->add(changes());
             }
@@ -151,12 +153,12 @@ public:
         m_now = ItemDelta{};
     }
 
-    void Delete() override {
+    void remove() override {
         if (!m_index || m_deleted) {
             return;
         }
         m_deleted = true;
-        const david::ItemKind kind = m_saved.get().kind;
+        const archive::ItemKind kind = m_saved.get().kind;
         m_own = ItemDelta{};
         m_own.kind = kind;
         m_saved = m_own; // the remembered entry goes
@@ -183,16 +185,16 @@ private:
         return m_stored ? T(read(*m_stored)) : T{};
     }
     std::optional<std::int16_t> savedPreferredType() const {
-        return m_saved.get().preferredType || !m_stored ? m_saved.get().preferredType : m_stored->PreferredType();
+        return m_saved.get().preferredType || !m_stored ? m_saved.get().preferredType : m_stored->preferredType();
     }
     std::optional<std::int32_t> savedCategory() const {
-        return m_saved.get().category || !m_stored ? m_saved.get().category : m_stored->Category();
+        return m_saved.get().category || !m_stored ? m_saved.get().category : m_stored->category();
     }
     core::Value savedProperty(std::size_t index) const {
         if (const core::Value* value = m_saved.get().property(index)) {
             return *value;
         }
-        return m_stored ? m_stored->Property(static_cast<core::AddressProperty>(index)) : core::Value{};
+        return m_stored ? m_stored->property(static_cast<core::AddressProperty>(index)) : core::Value{};
     }
 
     // Only what the run set can have changed. Compared as the user reads it: a field never set and
@@ -201,7 +203,7 @@ private:
         std::vector<FieldChange> found;
         if (m_now.displayName) {
             compare(found, "DisplayName",
-                    savedValue(m_saved.get().displayName, [](const david::Item& item) { return item.DisplayName(); }),
+                    savedValue(m_saved.get().displayName, [](const archive::Item& item) { return item.displayName(); }),
                     *m_now.displayName);
         }
         std::vector<std::pair<std::size_t, const core::Value*>> set;
@@ -229,7 +231,7 @@ private:
     ArchiveMemory& m_memory;
     PredictedChanges* m_changes; // none: the changes are not wanted
     std::optional<std::int64_t> m_index;
-    std::unique_ptr<david::Item> m_stored;     // the archive's item; none for an item the run created
+    std::unique_ptr<archive::Item> m_stored;   // the archive's item; none for an item the run created
     ItemDelta m_own;                           // what earlier saves set on it, as handed out
     std::reference_wrapper<ItemDelta> m_saved; // that, or the remembered entry once this item is saved
     ItemDelta m_now;                           // what the run set since
@@ -237,37 +239,37 @@ private:
 };
 
 // The real items (none once all were deleted), then those the dry run created, in creation order.
-class DryItems : public david::ItemCollection {
+class DryItems : public archive::ItemCollection {
 public:
-    DryItems(std::shared_ptr<david::ItemCollection> real, ArchiveMemory& memory, PredictedChanges* changes)
+    DryItems(std::shared_ptr<archive::ItemCollection> real, ArchiveMemory& memory, PredictedChanges* changes)
         : m_real(std::move(real)), m_memory(memory), m_changes(changes) {}
 
-    std::int64_t Count() const override { return realCount() + m_memory.created; }
+    std::int64_t count() const override { return realCount() + m_memory.created; }
 
-    std::unique_ptr<david::Item> item(std::int64_t index) const override {
+    std::unique_ptr<archive::Item> item(std::int64_t index) const override {
         const std::int64_t real = realCount();
         if (index >= real) {
             const std::int64_t created = -(index - real + 1);
             const ItemDelta& saved = m_memory.saved.at(created);
             return std::make_unique<DryItem>(m_memory, m_changes, created, nullptr, saved, saved.kind);
         }
-        std::unique_ptr<david::Item> stored = m_real->item(index);
-        const david::ItemKind kind = stored->Kind();
+        std::unique_ptr<archive::Item> stored = m_real->item(index);
+        const archive::ItemKind kind = stored->kind();
         const auto known = m_memory.saved.find(index);
         return std::make_unique<DryItem>(m_memory, m_changes, index, std::move(stored),
                                          known != m_memory.saved.end() ? known->second : ItemDelta{}, kind);
     }
 
-    std::unique_ptr<david::Item> NewItem(david::ItemKind kind) override {
+    std::unique_ptr<archive::Item> newItem(archive::ItemKind kind) override {
         return std::make_unique<DryItem>(m_memory, m_changes, std::nullopt, nullptr, ItemDelta{}, kind);
     }
 
-    std::vector<std::string> Subjects() const override {
-        return withSaved(allDeleted() ? std::vector<std::string>() : m_real->Subjects(), &ItemDelta::subject);
+    std::vector<std::string> subjects() const override {
+        return withSaved(allDeleted() ? std::vector<std::string>() : m_real->subjects(), &ItemDelta::subject);
     }
 
-    SubjectsAndKeys SubjectsAndRecordKeys() const override {
-        SubjectsAndKeys both = allDeleted() ? SubjectsAndKeys{} : m_real->SubjectsAndRecordKeys();
+    SubjectsAndKeys subjectsAndRecordKeys() const override {
+        SubjectsAndKeys both = allDeleted() ? SubjectsAndKeys{} : m_real->subjectsAndRecordKeys();
         return {withSaved(std::move(both.subjects), &ItemDelta::subject),
                 withSaved(std::move(both.recordKeys), &ItemDelta::recordKey)};
     }
@@ -287,83 +289,83 @@ private:
         return texts;
     }
 
-    bool allDeleted() const { return m_memory.deleted > 0 && m_memory.deleted >= m_real->Count(); }
-    std::int64_t realCount() const { return allDeleted() ? 0 : m_real->Count(); }
+    bool allDeleted() const { return m_memory.deleted > 0 && m_memory.deleted >= m_real->count(); }
+    std::int64_t realCount() const { return allDeleted() ? 0 : m_real->count(); }
 
-    std::shared_ptr<david::ItemCollection> m_real;
+    std::shared_ptr<archive::ItemCollection> m_real;
     ArchiveMemory& m_memory;
     PredictedChanges* m_changes;
 };
 
-class NoLease : public david::RunLease {};
+class NoLease : public archive::RunLease {};
 
-class DryArchive : public david::Archive {
+class DryArchive : public archive::Archive {
 public:
-    DryArchive(std::unique_ptr<david::Archive> real, ArchiveMemory& memory, PredictedChanges* changes)
+    DryArchive(std::unique_ptr<archive::Archive> real, ArchiveMemory& memory, PredictedChanges* changes)
         : m_real(std::move(real)), m_memory(memory), m_changes(changes) {}
 
     // The archive as it was when the run first read it: the dry run changes nothing in it, and asking
     // the store for every record again would cost a read transaction each time.
-    std::shared_ptr<david::ItemCollection> AllItems() override {
+    std::shared_ptr<archive::ItemCollection> allItems() override {
         if (!m_realItems) {
-            m_realItems = m_real->AllItems();
+            m_realItems = m_real->allItems();
         }
         return std::make_shared<DryItems>(m_realItems, m_memory, m_changes);
     }
-    std::unique_ptr<david::RunLease> LockForRun(const std::function<bool()>&) override {
+    std::unique_ptr<archive::RunLease> lockForRun(const std::function<bool()>&) override {
         return std::make_unique<NoLease>();
     }
     std::int32_t heldCategories() const override { return m_real->heldCategories(); }
 
 private:
-    std::unique_ptr<david::Archive> m_real;
-    std::shared_ptr<david::ItemCollection> m_realItems;
+    std::unique_ptr<archive::Archive> m_real;
+    std::shared_ptr<archive::ItemCollection> m_realItems;
     ArchiveMemory& m_memory;
     PredictedChanges* m_changes;
 };
 
-// One memory per archive path for the whole dry run: the run logs on twice and reads the archive
+// One memory per archive path for the whole dry run: the run opens two sessions and reads the archive
 // again for every record.
 struct DryState {
     std::map<std::string, ArchiveMemory> archives;
     ArchiveMemory special;
 };
 
-// A logon of the run. Every logon reads through the one reading session of the dry run, so the Subjects
+// A session of the run. Every session reads through the one reading session of the dry run, so the subjects
 // read first and the items fetched by their indexes later come from the same state of the archive.
-class DrySession : public david::ArchiveSession {
+class DrySession : public archive::Session {
 public:
-    DrySession(david::ArchiveSession& reading, DryState& state, PredictedChanges* changes)
+    DrySession(archive::Session& reading, DryState& state, PredictedChanges* changes)
         : m_reading(reading), m_state(state), m_changes(changes) {}
 
-    std::unique_ptr<david::Archive> GetArchive(const std::string& path) override {
-        return std::make_unique<DryArchive>(m_reading.GetArchive(path), m_state.archives[path], m_changes);
+    std::unique_ptr<archive::Archive> openArchive(const std::string& path) override {
+        return std::make_unique<DryArchive>(m_reading.openArchive(path), m_state.archives[path], m_changes);
     }
-    std::unique_ptr<david::Archive> GetSpecialArchive(std::int32_t which) override {
-        return std::make_unique<DryArchive>(m_reading.GetSpecialArchive(which), m_state.special, m_changes);
+    std::unique_ptr<archive::Archive> logArchive() override {
+        return std::make_unique<DryArchive>(m_reading.logArchive(), m_state.special, m_changes);
     }
-    std::string DavidRoot() const override { return m_reading.DavidRoot(); }
-    std::string User() const override { return m_reading.User(); }
+    std::string davidRoot() const override { return m_reading.davidRoot(); }
+    std::string user() const override { return m_reading.user(); }
     // Nothing is written; the reading session says here whether what it read was one state.
-    void Commit() override { m_reading.Commit(); }
+    void commit() override { m_reading.commit(); }
     // The reading session stays until the dry run ends: the run's next logon reads the same state.
-    void Logoff() override {}
+    void close() override {}
 
 private:
-    david::ArchiveSession& m_reading;
+    archive::Session& m_reading;
     DryState& m_state;
     PredictedChanges* m_changes;
 };
 
-class DryApi : public david::DavidApi {
+class DryApi : public archive::Server {
 public:
-    DryApi(david::DavidApi& real, PredictedChanges* changes) : m_real(real), m_changes(changes) {}
+    DryApi(archive::Server& real, PredictedChanges* changes) : m_real(real), m_changes(changes) {}
     DryApi(const DryApi&) = delete;
     DryApi& operator=(const DryApi&) = delete;
     ~DryApi() override {
         if (m_reading) {
             try {
-                m_reading->Logoff();
+                m_reading->close();
             } catch (const std::exception& error) {
                 // Only read: nothing is lost, and the run's own outcome has been reported by now.
                 std::cerr << "korvex: " << error.what() << '\n';
@@ -371,32 +373,27 @@ public:
         }
     }
 
-    void SetLoginOptions(std::int32_t options) override { m_real.SetLoginOptions(options); }
-    std::unique_ptr<david::ArchiveSession> Logon(const std::string& server, const std::string& user,
-                                                 const std::string& password, const std::string& arg4,
-                                                 const std::string& arg5, const std::string& auth) override {
-        return LogonToRead(server, user, password, arg4, arg5, auth);
-    }
-    std::string Description() const override { return m_real.Description(); }
-    std::unique_ptr<david::ArchiveSession> LogonToRead(const std::string& server, const std::string& user,
-                                                       const std::string& password, const std::string& arg4,
-                                                       const std::string& arg5, const std::string& auth) override {
+    std::string description() const override { return m_real.description(); }
+    // Every session of the dry run reads, whatever access it asks for.
+    std::unique_ptr<archive::Session> open(archive::Access /*access*/) override {
         if (!m_reading) {
-            m_reading = m_real.LogonToRead(server, user, password, arg4, arg5, auth);
+            m_reading = m_real.open(archive::Access::ReadSnapshot);
         }
         return std::make_unique<DrySession>(*m_reading, m_state, m_changes);
     }
+    void checkAddress(const std::string& address) const override { m_real.checkAddress(address); }
+    std::string shownAddress(const std::string& address) const override { return m_real.shownAddress(address); }
 
 private:
-    david::DavidApi& m_real;
+    archive::Server& m_real;
     PredictedChanges* m_changes;
     DryState m_state;
-    std::unique_ptr<david::ArchiveSession> m_reading; // one for the whole dry run
+    std::unique_ptr<archive::Session> m_reading; // one for the whole dry run
 };
 
 } // namespace
 
-std::unique_ptr<david::DavidApi> writingNothing(david::DavidApi& server, PredictedChanges* changes) {
+std::unique_ptr<archive::Server> writingNothing(archive::Server& server, PredictedChanges* changes) {
     return std::make_unique<DryApi>(server, changes);
 }
 

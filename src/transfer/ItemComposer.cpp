@@ -47,7 +47,7 @@ bool ItemComposer::hasDisplayName(const Row& row) const {
     return !columnValue(row, m_displayName.columns[0]).isNullOrEmpty();
 }
 
-std::string ItemComposer::ComposeDisplayName(const Row& row) const {
+std::string ItemComposer::composeDisplayName(const Row& row) const {
     if (!hasDisplayName(row)) {
         return {};
     }
@@ -90,35 +90,35 @@ core::Value ItemComposer::combinedValue(const Row& row, const BoundLink& link, c
 }
 
 void ItemComposer::writeJoined(const Row& row, const BoundLink& link, core::AddressProperty property,
-                               david::Item& item) const {
+                               archive::Item& item) const {
     core::Value combined = combinedValue(row, link, property);
     if (!combined.isNullOrEmpty()) {
         // A value built from separators and later columns alone is not kept: the field is cleared.
         const bool firstHasValue = !columnValue(row, link.columns[0]).isNullOrEmpty();
-        item.SetProperty(property, firstHasValue ? std::move(combined) : core::Value(std::string()));
+        item.setProperty(property, firstHasValue ? std::move(combined) : core::Value(std::string()));
     } else if (m_mode == core::TransferMode::UpdateClear) {
-        item.SetProperty(property, core::Value(std::string()));
+        item.setProperty(property, core::Value(std::string()));
     }
 }
 
 // The usual link, one column: its value is copied once, straight into the item, and Null or empty
 // values are not copied at all.
 void ItemComposer::writeSingle(const Row& row, const BoundLink& link, core::AddressProperty property,
-                               david::Item& item) const {
+                               archive::Item& item) const {
     const core::Value& first = columnValue(row, link.columns[0]);
     if (!first.isNullOrEmpty()) {
         core::Value value = property == core::AddressProperty::Notes ? core::Value(core::toText(first)) : first;
         if (!value.isNullOrEmpty()) {
-            item.SetProperty(property, std::move(value));
+            item.setProperty(property, std::move(value));
             return;
         }
     }
     if (m_mode == core::TransferMode::UpdateClear) {
-        item.SetProperty(property, core::Value(std::string()));
+        item.setProperty(property, core::Value(std::string()));
     }
 }
 
-void ItemComposer::tfields(const Row& row, david::Item& item) const {
+void ItemComposer::tfields(const Row& row, archive::Item& item) const {
     for (std::size_t p = 0; p < core::kAddressPropertyCount; ++p) {
         const auto property = static_cast<core::AddressProperty>(p);
         const BoundLink& link = m_properties[p];

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "archive/Server.h"
 #include "core/Definition.h"
-#include "david/DavidServer.h"
 #include "transfer/FieldLinks.h"
 #include "transfer/Row.h"
 
@@ -20,9 +20,9 @@ public:
 
     // Whether the display name's first column holds a value; records without one are skipped.
     bool hasDisplayName(const Row& row) const;
-    std::string ComposeDisplayName(const Row& row) const;
+    std::string composeDisplayName(const Row& row) const;
     // Writes the 23 properties of the item; it does not save it.
-    void tfields(const Row& row, david::Item& item) const;
+    void tfields(const Row& row, archive::Item& item) const;
 
 private:
     struct BoundLink {
@@ -33,8 +33,8 @@ private:
 
     static BoundLink bind(const FieldLink& link, const ColumnResolver& resolve);
     core::Value combinedValue(const Row& row, const BoundLink& link, core::AddressProperty property) const;
-    void writeJoined(const Row& row, const BoundLink& link, core::AddressProperty property, david::Item& item) const;
-    void writeSingle(const Row& row, const BoundLink& link, core::AddressProperty property, david::Item& item) const;
+    void writeJoined(const Row& row, const BoundLink& link, core::AddressProperty property, archive::Item& item) const;
+    void writeSingle(const Row& row, const BoundLink& link, core::AddressProperty property, archive::Item& item) const;
 
     BoundLink m_displayName;
     std::string m_displayNamePrefix;

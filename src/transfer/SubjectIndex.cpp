@@ -21,8 +21,8 @@ std::uint64_t SubjectIndex::hashText(std::string_view text) {
     return std::hash<std::string_view>{}(text);
 }
 
-SubjectIndex SubjectIndex::read(const david::ItemCollection& items) {
-    return of(items.Subjects());
+SubjectIndex SubjectIndex::read(const archive::ItemCollection& items) {
+    return of(items.subjects());
 }
 
 SubjectIndex SubjectIndex::of(const std::vector<std::string>& subjects, Hash hash) {

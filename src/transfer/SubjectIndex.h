@@ -1,6 +1,6 @@
 #pragma once
 
-#include "david/DavidServer.h"
+#include "archive/Server.h"
 
 #include <cstdint>
 #include <optional>
@@ -25,7 +25,7 @@ public:
     static std::uint64_t hashText(std::string_view text);
 
     explicit SubjectIndex(Hash hash = hashText) : m_hash(hash) {}
-    static SubjectIndex read(const david::ItemCollection& items);
+    static SubjectIndex read(const archive::ItemCollection& items);
     // From every Subject of an archive, in index order.
     static SubjectIndex of(const std::vector<std::string>& subjects, Hash hash = hashText);
 

@@ -12,8 +12,8 @@ enum class KeyProblem {
 };
 
 enum class StatusColour {
-    Red,   // an item being deleted (colour value 255)
-    Green, // an item written (colour value 32768)
+    Red,   // an item being deleted
+    Green, // an item written
 };
 
 // How a run shows its progress. The window turns these calls into widgets and event processing; the

@@ -5,7 +5,6 @@
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
 #include "core/Texts.h"
-#include "core/UrlCredentials.h"
 #include "core/ValueText.h"
 #include "source/PrefetchedRecords.h"
 #include "source/RecordSet.h"
@@ -69,8 +68,7 @@ class CommitPoints {
 public:
     static constexpr std::int64_t kChanges = 1000;
 
-    CommitPoints(david::ArchiveSession& session, TransferObserver& observer)
-        : m_session(session), m_observer(observer) {}
+    CommitPoints(archive::Session& session, TransferObserver& observer) : m_session(session), m_observer(observer) {}
 
     void changed() {
         if (++m_pending >= kChanges) {
@@ -84,7 +82,7 @@ public:
     }
     void commit() {
         m_failed = true;
-        m_session.Commit();
+        m_session.commit();
         m_failed = false;
         m_pending = 0;
         m_observer.committed();
@@ -93,7 +91,7 @@ public:
     bool failed() const { return m_failed; }
 
 private:
-    david::ArchiveSession& m_session;
+    archive::Session& m_session;
     TransferObserver& m_observer;
     std::int64_t m_pending = 0;
     bool m_failed = false;
@@ -103,9 +101,9 @@ private:
 // logon that read them kept for the writing, so that a server is read once per run. Declared so
 // that the lease goes last.
 struct ReadyArchive {
-    std::unique_ptr<david::RunLease> lease;
-    std::unique_ptr<david::ArchiveSession> session;
-    std::unique_ptr<david::Archive> archive;
+    std::unique_ptr<archive::RunLease> lease;
+    std::unique_ptr<archive::Session> session;
+    std::unique_ptr<archive::Archive> archive;
     SubjectIndex subjects;
     std::optional<RecordKeyIndex> keys; // with a key column only
     std::int64_t ownItems = 0;          // the items of this definition before the run
@@ -137,7 +135,7 @@ struct KeyColumn {
 
 class Run {
 public:
-    Run(source::Connection& connection, david::DavidApi& api, const TransferRequest& request,
+    Run(source::Connection& connection, archive::Server& api, const TransferRequest& request,
         TransferObserver& observer)
         : m_connection(connection), m_api(api), m_request(request), m_definition(request.definition),
           m_observer(observer) {}
@@ -147,23 +145,23 @@ public:
 private:
     std::optional<ReadyArchive> readyArchive(core::TransferMode mode, bool waitForOthers);
     std::function<bool()> waitingForArchive();
-    std::int64_t transferRecords(source::PrefetchedRecords& records, david::Archive& archive, SubjectIndex& subjects,
+    std::int64_t transferRecords(source::PrefetchedRecords& records, archive::Archive& archive, SubjectIndex& subjects,
                                  RecordKeyIndex* keys, const ItemComposer& composer, const CategoryMask& categories,
                                  core::TransferMode mode, CommitPoints& commits);
     std::size_t keyColumnIndex(const source::RecordSet& records) const;
     core::Error afterFailure(CommitPoints& commits, const core::Error& error);
-    std::unique_ptr<david::Item> findItem(david::ItemCollection& items, const SubjectIndex& subjects,
-                                          RecordKeyIndex* keys, const std::string& displayName,
-                                          const std::string& recordKey) const;
-    void removeMissing(david::Archive& archive, const ReadyArchive& ready, CommitPoints& commits);
+    std::unique_ptr<archive::Item> findItem(archive::ItemCollection& items, const SubjectIndex& subjects,
+                                            RecordKeyIndex* keys, const std::string& displayName,
+                                            const std::string& recordKey) const;
+    void removeMissing(archive::Archive& archive, const ReadyArchive& ready, CommitPoints& commits);
     bool mayRemove(std::size_t removals, std::int64_t ownItems) const;
-    void deleteExistingItems(david::ItemCollection& items, CommitPoints& commits);
-    void deleteItem(david::Item& item, const std::string& deleting, CommitPoints& commits);
-    void writeLog(david::ArchiveSession& session, std::int64_t count);
-    void setPreferredType(david::Item& item) const;
+    void deleteExistingItems(archive::ItemCollection& items, CommitPoints& commits);
+    void deleteItem(archive::Item& item, const std::string& deleting, CommitPoints& commits);
+    void writeLog(archive::Session& session, std::int64_t count);
+    void setPreferredType(archive::Item& item) const;
 
     source::Connection& m_connection;
-    david::DavidApi& m_api;
+    archive::Server& m_api;
     const TransferRequest& m_request;
     const core::Definition& m_definition;
     TransferObserver& m_observer;
@@ -174,11 +172,7 @@ private:
 
 TransferResult Run::execute() {
     core::refuseControlCharacters("TAS", m_definition.archive, core::errors::ServerError);
-    if (core::hasUrlCredentials(m_definition.archive)) {
-        throw core::Error(core::errors::ServerError,
-                          "the destination archive " + core::withoutUrlCredentials(m_definition.archive) +
-                              " holds a user name or password; they belong in ~/.netrc (or the file $NETRC names)");
-    }
+    m_api.checkAddress(m_definition.archive);
     core::refuseNul("SQL", m_definition.sql, core::errors::SyntaxError);
     if (m_definition.removeMissing && m_definition.keyColumn.empty()) {
         throw core::Error(core::errors::RemovalNeedsKey, englishDetail(core::TextKey::DetailRemovalWithoutKey, {}));
@@ -239,8 +233,8 @@ TransferResult Run::execute() {
         subjects.reserve(subjects.size() + m_recordCount); // no rehash while the records are saved
     }
 
-    david::ArchiveSession* session = ready.session.get();
-    david::Archive* archive = ready.archive.get();
+    archive::Session* session = ready.session.get();
+    archive::Archive* archive = ready.archive.get();
     for (const int number : categories.keepOnly(archive->heldCategories())) {
         m_observer.warning("category " + std::to_string(number) + " has no name in the category catalogue; " +
                            m_definition.archive +
@@ -272,11 +266,11 @@ TransferResult Run::execute() {
     if (m_definition.writeLog) {
         writeLog(*session, count);
     }
-    session->Logoff();
+    session->close();
     return result;
 }
 
-std::int64_t Run::transferRecords(source::PrefetchedRecords& records, david::Archive& archive, SubjectIndex& subjects,
+std::int64_t Run::transferRecords(source::PrefetchedRecords& records, archive::Archive& archive, SubjectIndex& subjects,
                                   RecordKeyIndex* keys, const ItemComposer& composer, const CategoryMask& categories,
                                   core::TransferMode mode, CommitPoints& commits) {
     const RecordRow row(records);
@@ -312,13 +306,13 @@ std::int64_t Run::transferRecords(source::PrefetchedRecords& records, david::Arc
             m_observer.recordSkipped();
             continue;
         }
-        const std::string displayName = composer.ComposeDisplayName(row);
+        const std::string displayName = composer.composeDisplayName(row);
         if (m_key && (recordKey.empty() || sight.repeated)) {
             m_observer.recordKeyRejected(displayName, key, sight.repeated ? KeyProblem::Duplicate : KeyProblem::Empty);
             continue;
         }
-        auto items = archive.AllItems();
-        std::unique_ptr<david::Item> item;
+        auto items = archive.allItems();
+        std::unique_ptr<archive::Item> item;
         if (mode == core::TransferMode::DeleteExisting) {
             if (deletionPending) {
                 deleteExistingItems(*items, commits);
@@ -330,20 +324,20 @@ std::int64_t Run::transferRecords(source::PrefetchedRecords& records, david::Arc
         }
         const bool isNew = !item;
         if (isNew) {
-            item = items->NewItem(david::ItemKind::Address);
+            item = items->newItem(archive::ItemKind::Address);
         }
-        item->SetDisplayName(displayName);
+        item->setDisplayName(displayName);
         // An item found by its key holds it already, unless under a former mark.
         if (m_key && (!sight.item || keys->formerlyMarked(*sight.item))) {
-            item->SetRecordKey(recordKey);
+            item->setRecordKey(recordKey);
         }
         composer.tfields(row, *item);
         setPreferredType(*item);
-        item->SetCategory(categories.evaluate(row));
+        item->setCategory(categories.evaluate(row));
         statusText.assign(displayName).append(written);
         m_observer.status(statusText, StatusColour::Green);
         m_storeCallFailed = true;
-        item->Save();
+        item->save();
         m_storeCallFailed = false;
         m_observer.itemSaved(displayName, isNew);
         commits.changed();
@@ -389,16 +383,16 @@ std::size_t Run::keyColumnIndex(const source::RecordSet& records) const {
 
 // The item with the display name; for a keyed run whose key no item has, only an item without any key
 // (one written before the definition had a key column), which takes the key over.
-std::unique_ptr<david::Item> Run::findItem(david::ItemCollection& items, const SubjectIndex& subjects,
-                                           RecordKeyIndex* keys, const std::string& displayName,
-                                           const std::string& recordKey) const {
-    std::unique_ptr<david::Item> item;
+std::unique_ptr<archive::Item> Run::findItem(archive::ItemCollection& items, const SubjectIndex& subjects,
+                                             RecordKeyIndex* keys, const std::string& displayName,
+                                             const std::string& recordKey) const {
+    std::unique_ptr<archive::Item> item;
     const auto found = subjects.find(displayName, [&](std::int64_t index) {
         if (keys && keys->hasKey(index)) {
             return false;
         }
         item = items.item(index);
-        if (item->Subject() == displayName) {
+        if (item->subject() == displayName) {
             return true;
         }
         item.reset(); // the archive changed under us, or another text with the same hash
@@ -413,7 +407,7 @@ std::unique_ptr<david::Item> Run::findItem(david::ItemCollection& items, const S
 
 // After a complete read of the source: the items this definition wrote whose key the source no longer
 // holds go, unless they are more than the definition allows.
-void Run::removeMissing(david::Archive& archive, const ReadyArchive& ready, CommitPoints& commits) {
+void Run::removeMissing(archive::Archive& archive, const ReadyArchive& ready, CommitPoints& commits) {
     if (!m_key || !ready.keys) {
         return;
     }
@@ -433,7 +427,7 @@ void Run::removeMissing(david::Archive& archive, const ReadyArchive& ready, Comm
     // Every write settled first: a stop asked for while a destination waits for its last writes is seen
     // before the first removal is sent.
     commits.commit();
-    const auto items = archive.AllItems();
+    const auto items = archive.allItems();
     const std::string deleting(core::text(
         m_request.dryRun ? core::TextKey::TransferWouldDelete : core::TextKey::TransferDeleting, m_request.language));
     std::size_t removed = 0;
@@ -479,29 +473,29 @@ bool Run::mayRemove(std::size_t removals, std::int64_t ownItems) const {
 // Without `waitForOthers`, an archive that another run holds gives nothing at once.
 std::optional<ReadyArchive> Run::readyArchive(core::TransferMode mode, bool waitForOthers) {
     ReadyArchive ready;
-    ready.session = david::logon(m_api);
-    ready.archive = ready.session->GetArchive(m_definition.archive);
+    ready.session = m_api.open(archive::Access::Write);
+    ready.archive = ready.session->openArchive(m_definition.archive);
     const std::function<bool()> stillWaiting =
         waitForOthers ? waitingForArchive() : std::function<bool()>([] { return false; });
     try {
-        ready.lease = ready.archive->LockForRun(stillWaiting);
+        ready.lease = ready.archive->lockForRun(stillWaiting);
     } catch (const core::Error& error) {
         if (waitForOthers || error.number() != core::errors::Interrupted) {
             throw;
         }
         ready.archive.reset();
-        ready.session->Logoff();
+        ready.session->close();
         return std::nullopt;
     }
-    ready.archive->BeginJournal(core::journalName(m_request.definitionFilePath), m_definition.journalRuns);
-    const auto items = ready.archive->AllItems();
+    ready.archive->beginJournal(core::journalName(m_request.definitionFilePath), m_definition.journalRuns);
+    const auto items = ready.archive->allItems();
     // TransferMode 1 empties the archive and never looks a Subject up: reading them all would only
     // cost time and memory.
     if (mode != core::TransferMode::DeleteExisting) {
         if (m_definition.keyColumn.empty()) {
             ready.subjects = SubjectIndex::read(*items);
         } else {
-            david::ItemCollection::SubjectsAndKeys both = items->SubjectsAndRecordKeys();
+            archive::ItemCollection::SubjectsAndKeys both = items->subjectsAndRecordKeys();
             const std::optional<std::string> formerMark = formerDefinitionMark(m_definition);
             ready.keys = RecordKeyIndex::of(both.recordKeys, definitionMark(m_definition), formerMark);
             ready.ownItems = static_cast<std::int64_t>(ready.keys->size());
@@ -517,7 +511,7 @@ std::optional<ReadyArchive> Run::readyArchive(core::TransferMode mode, bool wait
         }
     }
     // Lets go of what the reading held (a local archive's view), not of the logon.
-    ready.session->Commit();
+    ready.session->commit();
     return ready;
 }
 
@@ -536,8 +530,8 @@ std::function<bool()> Run::waitingForArchive() {
     };
 }
 
-void Run::deleteExistingItems(david::ItemCollection& items, CommitPoints& commits) {
-    const std::int64_t count = items.Count();
+void Run::deleteExistingItems(archive::ItemCollection& items, CommitPoints& commits) {
+    const std::int64_t count = items.count();
     if (count == 0) {
         return;
     }
@@ -554,26 +548,26 @@ void Run::deleteExistingItems(david::ItemCollection& items, CommitPoints& commit
 }
 
 // `deleting` is the status text's ending.
-void Run::deleteItem(david::Item& item, const std::string& deleting, CommitPoints& commits) {
-    const std::string name = item.DisplayName();
+void Run::deleteItem(archive::Item& item, const std::string& deleting, CommitPoints& commits) {
+    const std::string name = item.displayName();
     m_storeCallFailed = true;
-    item.Delete();
+    item.remove();
     m_storeCallFailed = false;
     m_observer.itemDeleted(name);
     commits.changed();
     m_observer.status(name + deleting, StatusColour::Red);
 }
 
-void Run::setPreferredType(david::Item& item) const {
+void Run::setPreferredType(archive::Item& item) const {
     if (const auto code = core::preferredAddressCode(m_definition.preferredAddress)) {
-        item.SetPreferredType(static_cast<std::int16_t>(*code));
+        item.setPreferredType(static_cast<std::int16_t>(*code));
     }
 }
 
-void Run::writeLog(david::ArchiveSession& session, std::int64_t count) {
-    auto tic = session.GetSpecialArchive(david::kTicArchive);
-    auto log = tic->AllItems()->NewItem(david::ItemKind::Log);
-    log->SetSubject(std::string(core::text(core::TextKey::LogSubject, "DEUTSCH")));
+void Run::writeLog(archive::Session& session, std::int64_t count) {
+    auto tic = session.logArchive();
+    auto log = tic->allItems()->newItem(archive::ItemKind::Log);
+    log->setSubject(std::string(core::text(core::TextKey::LogSubject, "DEUTSCH")));
     std::string text(core::text(core::TextKey::LogDefinitionLine, "DEUTSCH"));
     text += m_request.definitionFilePath;
     text += "\r\n";
@@ -582,13 +576,13 @@ void Run::writeLog(david::ArchiveSession& session, std::int64_t count) {
     text += "\r\n";
     text += core::text(core::TextKey::LogArchiveLine, "DEUTSCH");
     text += m_definition.archive;
-    log->SetPlainText(std::move(text));
-    log->Save();
+    log->setPlainText(std::move(text));
+    log->save();
 }
 
 } // namespace
 
-TransferResult TransferRun::run(source::Connection& connection, david::DavidApi& api, const TransferRequest& request,
+TransferResult TransferRun::run(source::Connection& connection, archive::Server& api, const TransferRequest& request,
                                 TransferObserver& observer) {
     const RunningFlag running(m_running);
     return Run(connection, api, request, observer).execute();

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "archive/Server.h"
 #include "core/Definition.h"
-#include "david/DavidServer.h"
 #include "source/Connection.h"
 #include "transfer/TransferObserver.h"
 
@@ -34,7 +34,7 @@ struct TransferResult {
 // run, so a second click must not start a second run).
 class TransferRun {
 public:
-    TransferResult run(source::Connection& connection, david::DavidApi& api, const TransferRequest& request,
+    TransferResult run(source::Connection& connection, archive::Server& api, const TransferRequest& request,
                        TransferObserver& observer);
 
 private:

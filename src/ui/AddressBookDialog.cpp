@@ -24,7 +24,8 @@ AddressBookDialog::AddressBookDialog(const std::string& language, Server server,
 
     m_address->setObjectName(QStringLiteral("ServerAddress"));
     m_address->setPlaceholderText(QStringLiteral("https://dav.example.org/"));
-    m_address->setText(QString::fromStdString(windowrules::startAddress(toStd(m_server.archiveBox()))));
+    m_address->setText(
+        QString::fromStdString(windowrules::startAddress(toStd(m_server.archiveBox()), m_server.browses)));
     m_search->setObjectName(QStringLiteral("SearchButton"));
     // Enter in the address searches; OK takes a book only when clicked or double-clicked.
     m_search->setDefault(true);
@@ -59,11 +60,10 @@ AddressBookDialog::AddressBookDialog(const std::string& language, Server server,
 void AddressBookDialog::search() {
     showRows({});
     try {
-        const std::string url = windowrules::serverAddress(toStd(m_address->text()));
-        std::vector<carddav::AddressBook> books;
+        std::vector<archive::Place> books;
         {
             const BusyCursor busy;
-            books = m_server.discover(url);
+            books = m_server.browse(toStd(m_address->text()));
         }
         showRows(windowrules::addressBookRows(books));
         if (books.empty()) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "carddav/Discovery.h"
+#include "archive/Place.h"
 #include "core/Error.h"
 #include "windowrules/AddressBookChoice.h"
 
@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QLabel;
@@ -17,7 +18,7 @@ class QPushButton;
 
 namespace korvex::ui {
 
-// "Adressbuch auf einem Server": asks a CardDAV server which address books it offers and puts the one
+// "Adressbuch auf einem Server": asks a server (CardDAV) which address books it offers and puts the one
 // picked into the archive box. It does not block the main window.
 class AddressBookDialog : public QDialog {
     Q_OBJECT
@@ -25,7 +26,8 @@ class AddressBookDialog : public QDialog {
 public:
     // What the dialog works with: the search itself, the window's error box and the archive box.
     struct Server {
-        std::function<std::vector<carddav::AddressBook>(const std::string& url)> discover;
+        std::function<bool(std::string_view typed)> browses;
+        std::function<std::vector<archive::Place>(const std::string& typed)> browse;
         std::function<void(const core::Error&)> reportError;
         std::function<QString()> archiveBox;
         std::function<void(const QString& url)> take;

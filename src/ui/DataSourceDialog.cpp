@@ -229,7 +229,7 @@ void DataSourceDialog::testSource() {
     }
     try {
         source::Connection connection;
-        connection.Connect(source->name, m_userName->text().toStdString(), m_password->text().toStdString());
+        connection.connect(source->name, m_userName->text().toStdString(), m_password->text().toStdString());
         m_dialogs.show(this, {QMessageBox::Information,
                               m_texts.title,
                               m_texts.testSucceeded.arg(QString::fromStdString(source->name),

@@ -29,7 +29,7 @@ constexpr Placement kLayout[] = {
     {"Command1", K::Button, 120, 2040, 1815, 375},
     {"Command2", K::Button, 2040, 2040, 1815, 375},
     {"Picture1", K::Picture, 9720, 600, 1575, 1575},
-    {"Label16", K::Label, 9480, 2280, 2415, 255, {}, "Korvex Version 1.07"},
+    {"Label16", K::Label, 9480, 2280, 2415, 255, {}, "Korvex Version {version}"},
     {"Label1", K::Label, 120, 2520, 735, 255},
     {"Label21", K::Label, 1320, 2520, 615, 255, {}, "0"},
     {"List1", K::List, 120, 2760, 1935, 2010},
@@ -69,7 +69,7 @@ constexpr Placement kLayout[] = {
     // The start panel covers everything below the toolbar band.
     {"Frame2", K::Panel, 0, 480, 11895, 8415},
     {"Picture2", K::Picture, 9720, 120, 1575, 1575, "Frame2"},
-    {"Label17", K::Label, 9480, 1800, 2415, 255, "Frame2", "Korvex Version 1.07"},
+    {"Label17", K::Label, 9480, 1800, 2415, 255, "Frame2", "Korvex Version {version}"},
 };
 
 } // namespace
@@ -80,12 +80,6 @@ QRect toPixels(const Placement& placement) {
 
 std::span<const Placement> mainWindowLayout() {
     return kLayout;
-}
-
-const Placement* findPlacement(std::string_view name) {
-    const auto found = std::find_if(std::begin(kLayout), std::end(kLayout),
-                                    [name](const Placement& placement) { return placement.name == name; });
-    return found == std::end(kLayout) ? nullptr : &*found;
 }
 
 } // namespace korvex::ui

@@ -55,7 +55,4 @@ constexpr int kLineRightMargin = toPixels(150);
 // Every control of the main window, parents before their children.
 std::span<const Placement> mainWindowLayout();
 
-// The row of `name`; nullptr when the window has no such control.
-const Placement* findPlacement(std::string_view name);
-
 } // namespace korvex::ui

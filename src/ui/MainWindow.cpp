@@ -1,11 +1,12 @@
 #include "ui/MainWindow.h"
 
-#include "batch/RunReport.h"
+#include "runs/RunReport.h"
 
 #include "core/AddressField.h"
 #include "core/Error.h"
 #include "core/ReportError.h"
 #include "core/Texts.h"
+#include "core/Version.h"
 #include "linking/LinkEntry.h"
 #include "source/ColumnCatalogue.h"
 #include "source/DataSources.h"
@@ -52,7 +53,7 @@ QStringList preferredAddresses() {
 } // namespace
 
 MainWindow::MainWindow(WindowContext context, QWidget* parent) : QMainWindow(parent), m_context(std::move(context)) {
-    setWindowTitle(QStringLiteral("Korvex 1.07"));
+    setWindowTitle(QStringLiteral("Korvex ") + fromUtf8(core::kVersion));
     setFont(captionFont());
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
@@ -207,7 +208,7 @@ void MainWindow::listDataSourcesAnew() {
     QComboBox* dataSourceBox = m_controls->dataSourceBox;
     const QString text = dataSourceBox->currentText();
     dataSourceBox->clear();
-    dataSourceBox->addItems(toQStringList(source::ListDataSources()));
+    dataSourceBox->addItems(toQStringList(source::listDataSources()));
     // The item of the text, if listed: a text that matches no item would be taken as newly chosen
     // when the box loses the focus.
     dataSourceBox->setCurrentIndex(dataSourceBox->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
@@ -230,7 +231,7 @@ bool MainWindow::connectSource() {
         source.passwordFile = m_passwordFile;
         const std::string password = core::connectPassword(
             source, std::filesystem::path(m_definitionPath).parent_path(), m_batch.password, m_context.environment);
-        m_connection.Connect(toStd(m_controls->dataSourceBox->currentText()), toStd(m_controls->userNameBox->text()),
+        m_connection.connect(toStd(m_controls->dataSourceBox->currentText()), toStd(m_controls->userNameBox->text()),
                              password);
         showStatus(true);
         m_state.connectionOpened();
@@ -258,7 +259,7 @@ bool MainWindow::connectSource() {
 }
 
 void MainWindow::listTables() {
-    m_catalogue = source::ListTables(m_connection, [this](const std::string& name, std::int64_t count) {
+    m_catalogue = source::listTables(m_connection, [this](const std::string& name, std::int64_t count) {
         m_controls->tableList->addItem(QString::fromStdString(name));
         if (m_tableScan) {
             m_tableScan->showTable(QString::fromStdString(name), count);
@@ -293,7 +294,7 @@ void MainWindow::disconnectSource() {
     }
     if (m_connection.isOpen()) {
         c.tableCountLabel->setText(QStringLiteral("0"));
-        m_connection.Disconnect();
+        m_connection.disconnect();
     }
     showStatus(false);
     for (QListWidget* list : {c.tableList, c.columnList, c.addressFieldList, c.linkList}) {
@@ -321,7 +322,7 @@ bool MainWindow::chooseTable() {
     m_controls->columnList->clear();
     const std::string table = toStd(selectedText(m_controls->tableList));
     try {
-        const auto columns = source::ListColumns(m_connection, m_catalogue, table);
+        const auto columns = source::listColumns(m_connection, m_catalogue, table);
         requireTableOpens(table);
         for (const std::string& column : columns) {
             m_controls->columnList->addItem(QString::fromStdString(column));

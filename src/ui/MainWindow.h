@@ -6,6 +6,7 @@
 #include "core/Error.h"
 #include "core/PasswordSource.h"
 #include "core/ProgramSettings.h"
+#include "runs/RunOptions.h"
 #include "source/Connection.h"
 #include "source/TableCatalogue.h"
 #include "ui/Dialogs.h"
@@ -25,11 +26,11 @@
 
 class QListWidgetItem;
 
-namespace korvex::david {
-class DavidApi;
+namespace korvex::archive {
+class Server;
 }
 
-namespace korvex::batch {
+namespace korvex::runs {
 struct RunReport;
 }
 
@@ -47,20 +48,10 @@ std::string configuredHomePage();
 // The title of the About box, which also names the logos when there is no web page.
 QString aboutTitle(const std::string& language);
 
-// A definition file run as BatchMode with the window, and what the command line asks of the run.
-struct WindowBatch {
-    std::string definitionPath{};
-    std::string reportPath{};         // where the run's JSON report goes, also when it fails; empty: none
-    bool details = false;             // the report with one line per record
-    bool verbose = false;             // the end message also on the program's output
-    core::PasswordOptions password{}; // where the command line says the password is
-    bool allowMassDelete = false;     // a removal may go past the definition's limit
-};
-
 // What the window works with besides its controls.
 struct WindowContext {
     std::string language;                        // the value of the settings file
-    david::DavidApi* api = nullptr;              // the David server the runs write to
+    archive::Server* api = nullptr;              // the David server the runs write to
     core::Settings settings;                     // where the language dialog stores the language
     std::function<int()> stopSignal = {};        // a signal that asked the program to stop, or 0
     std::string homePage = configuredHomePage(); // what the logos open; empty: the About box
@@ -88,7 +79,7 @@ public:
     // runs the transfer and closes the window when the run completes. An error is shown and leaves
     // the window open for interactive use. The report and the end message go where `batch` says,
     // as they do without the window.
-    void runBatch(const WindowBatch& batch);
+    void runBatch(const runs::RunOptions& batch);
     // The program's exit status: 0 unless BatchMode ended without a completed run.
     int exitStatus() const { return m_exitStatus; }
     // A signal asked the program to stop: a run stops between records, then the window closes.
@@ -122,7 +113,7 @@ private:
     void runTransfer();
     void testRun();
     void startRun(bool dryRun);
-    batch::RunReport reportFor(const core::Definition& definition, bool dryRun) const;
+    runs::RunReport reportFor(const core::Definition& definition, bool dryRun) const;
     void showLastReport();
     void setRunning(bool running);
     void openLanguageDialog();
@@ -166,7 +157,7 @@ private:
     void reportError(const core::Error& error);
     void reportWarnings(const std::vector<core::DefinitionWarning>& warnings);
     bool prepareBatch(); // loaded, connected, table chosen; false after an error (reported)
-    void finishBatchRun(batch::RunReport report, std::optional<std::int64_t> transferred);
+    void finishBatchRun(runs::RunReport report, std::optional<std::int64_t> transferred);
 
     WindowContext m_context;
     QtOwnTexts m_qtTexts{m_context.language};
@@ -178,13 +169,13 @@ private:
     std::unique_ptr<WindowMenu> m_menu;
     QPointer<TableScanProgress> m_tableScan;
     QPointer<PreviewDialog> m_preview;
-    std::unique_ptr<batch::RunReport> m_lastReport;
+    std::unique_ptr<runs::RunReport> m_lastReport;
     core::CategoryRules m_categoryRules{};
     std::string m_definitionPath; // the file last chosen in a definition dialog: named in the log, offered again
     std::string m_passwordFile;   // the password file the loaded definition names (PASSWORTDATEI)
     KeyOptions m_keyOptions;      // SCHLUESSEL, ENTFERNEN, ENTFERNENGRENZE
     bool m_batchMode = false;
-    WindowBatch m_batch;
+    runs::RunOptions m_batch;
     std::optional<core::Error> m_lastError; // the last one reported, for the report of a BatchMode run
     bool m_cancelRequested = false;
     bool m_canUndo = false; // as refreshUndo found

@@ -6,7 +6,7 @@
 #include "core/Error.h"
 #include "core/ReadFile.h"
 #include "core/Texts.h"
-#include "linking/IsInListe.h"
+#include "linking/CaseInsensitiveFind.h"
 #include "linking/LinkEntry.h"
 #include "ui/Captions.h"
 #include "ui/DefinitionFileCheck.h"
@@ -125,7 +125,7 @@ void MainWindow::definitionLoad() {
         m_preview->release();
     }
     if (m_connection.isOpen()) {
-        m_connection.Disconnect();
+        m_connection.disconnect();
     }
     c.tableList->clear();
     c.linkList->clear();
@@ -176,9 +176,8 @@ void MainWindow::selectStoredTable(const std::string& table) {
     for (int i = 0; i < m_controls->tableList->count(); ++i) {
         listed.push_back(toStd(m_controls->tableList->item(i)->text()));
     }
-    const int found = linking::IsInListe(listed, table);
-    if (found >= 0) {
-        m_controls->tableList->setCurrentRow(found);
+    if (const auto found = linking::findIgnoringCase(listed, table)) {
+        m_controls->tableList->setCurrentRow(static_cast<int>(*found));
     }
 }
 

@@ -1,11 +1,11 @@
 // The dialogs the main window opens.
 #include "ui/MainWindow.h"
 
-#include "carddav/CardDavClient.h"
+#include "archive/Server.h"
 #include "categories/CategoryCatalogue.h"
 #include "core/Error.h"
 #include "core/Texts.h"
-#include "david/DavidServer.h"
+#include "core/Version.h"
 #include "ui/ArchiveChooser.h"
 #include "ui/Captions.h"
 #include "ui/CategoryEditor.h"
@@ -29,19 +29,6 @@
 #include <chrono>
 
 namespace korvex::ui {
-
-namespace {
-
-// The user waits at the search: one attempt, and no silent server holds the window longer than this.
-carddav::ConnectionSettings searchSettings(const core::EnvironmentLookup& environment) {
-    carddav::ConnectionSettings settings = carddav::ConnectionSettings::fromEnvironment(environment);
-    settings.maxAttempts = 1;
-    settings.connectTimeout = std::chrono::seconds(10);
-    settings.stallTimeout = std::chrono::seconds(20);
-    return settings;
-}
-
-} // namespace
 
 void MainWindow::openLanguageDialog() {
     try {
@@ -125,9 +112,9 @@ std::optional<std::string> MainWindow::davidRoot() {
         return std::nullopt;
     }
     try {
-        const std::unique_ptr<david::ArchiveSession> session = david::logon(*m_context.api);
-        std::string root = session->DavidRoot();
-        session->Logoff();
+        const std::unique_ptr<archive::Session> session = m_context.api->open(archive::Access::Write);
+        std::string root = session->davidRoot();
+        session->close();
         return root;
     } catch (const core::Error& error) {
         reportError(error);
@@ -142,9 +129,9 @@ std::vector<std::string> MainWindow::categoryNamesForReport() const {
         return {};
     }
     try {
-        const std::unique_ptr<david::ArchiveSession> session = david::logon(*m_context.api);
-        const std::string root = session->DavidRoot();
-        session->Logoff();
+        const std::unique_ptr<archive::Session> session = m_context.api->open(archive::Access::Write);
+        const std::string root = session->davidRoot();
+        session->close();
         const categories::CategoryCatalogue catalogue =
             categories::readCategoryCatalogue(categories::catalogueFilePath(root));
         return {catalogue.names.begin(), catalogue.names.begin() + catalogue.count};
@@ -232,13 +219,13 @@ void MainWindow::openArchiveChooser() {
             m_controls->archiveBox->setText(QString::fromStdString(windowrules::archiveBoxText(*root, toStd(folder))));
             return true;
         },
-        AddressBookDialog::Server{[this](const std::string& url) {
-                                      carddav::CardDavClient client(searchSettings(m_context.environment));
-                                      return client.discover(url);
-                                  },
-                                  [this](const core::Error& error) { reportError(error); },
-                                  [this] { return m_controls->archiveBox->text(); },
-                                  [this](const QString& url) { m_controls->archiveBox->setText(url); }},
+        AddressBookDialog::Server{
+            [this](std::string_view typed) { return m_context.api != nullptr && m_context.api->browses(typed); },
+            [this](const std::string& typed) {
+                return m_context.api ? m_context.api->browse(typed) : std::vector<archive::Place>{};
+            },
+            [this](const core::Error& error) { reportError(error); }, [this] { return m_controls->archiveBox->text(); },
+            [this](const QString& url) { m_controls->archiveBox->setText(url); }},
         this);
     chooser->show();
 }
@@ -248,8 +235,8 @@ void MainWindow::openSystemInfo() {
         return;
     }
     auto* dialog = new SystemInfoDialog(
-        *m_context.api, toStd(m_controls->archiveBox->text()), m_context.environment,
-        [this](const core::Error& error) { reportError(error); }, this);
+        *m_context.api, toStd(m_controls->archiveBox->text()), [this](const core::Error& error) { reportError(error); },
+        this);
     dialog->show();
 }
 
@@ -273,7 +260,8 @@ QString aboutTitle(const std::string& language) {
 }
 
 void MainWindow::showAbout() {
-    const QString text = QStringLiteral("Korvex 1.07\n\n") + uiText(core::TextKey::AboutText, language()) +
+    const QString text = QStringLiteral("Korvex ") + fromUtf8(core::kVersion) + QStringLiteral("\n\n") +
+                         uiText(core::TextKey::AboutText, language()) +
                          QStringLiteral("\n\nMIT License\nCopyright (c) 2026 the Korvex authors");
     m_dialogs.show(this, {QMessageBox::Information, aboutTitle(language()), text, {}});
 }

@@ -1,14 +1,14 @@
 // The main window's transfer run, BatchMode with the window, and ending during a run.
 #include "ui/MainWindow.h"
 
-#include "batch/RunReport.h"
 #include "core/Definition.h"
 #include "core/DefinitionFile.h"
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
 #include "core/Texts.h"
 #include "linking/LinkEntry.h"
-#include "transfer/DryRunServer.h"
+#include "runs/DefinitionRun.h"
+#include "runs/RunReport.h"
 #include "transfer/TransferRun.h"
 #include "ui/Captions.h"
 #include "ui/RunProgress.h"
@@ -22,8 +22,6 @@
 #include <QListWidget>
 #include <QProgressBar>
 
-#include <cstring>
-
 namespace korvex::ui {
 
 void MainWindow::runTransfer() {
@@ -34,10 +32,10 @@ void MainWindow::testRun() {
     startRun(true);
 }
 
-batch::RunReport MainWindow::reportFor(const core::Definition& definition, bool dryRun) const {
-    batch::RunReport report;
+runs::RunReport MainWindow::reportFor(const core::Definition& definition, bool dryRun) const {
+    runs::RunReport report;
     report.definitionPath = m_definitionPath;
-    batch::describeDefinition(report, definition);
+    runs::describeDefinition(report, definition, *m_context.api);
     report.dryRun = dryRun;
     report.details = true;
     report.started = std::chrono::system_clock::now();
@@ -49,19 +47,13 @@ void MainWindow::startRun(bool dryRun) {
     if (m_state.running() || m_context.api == nullptr) {
         return;
     }
-    transfer::TransferRequest request;
-    request.definition = definitionFromWindow();
-    request.datenbank = m_catalogue.datenbank;
-    request.language = language();
-    request.definitionFilePath = m_definitionPath;
-    request.batchMode = m_batchMode && !dryRun;
-    request.allowMassDelete = m_batchMode && m_batch.allowMassDelete;
-    request.dryRun = dryRun;
-
-    batch::RunReport report = reportFor(request.definition, dryRun);
-    transfer::PredictedChanges predicted;
-    const std::unique_ptr<david::DavidApi> nothingWritten =
-        dryRun ? transfer::writingNothing(*m_context.api, &predicted) : nullptr;
+    runs::RunOptions options = m_batch;
+    options.definitionPath = m_definitionPath;
+    options.language = language();
+    options.dryRun = dryRun;
+    options.details = true; // the window shows every record; a BatchMode report keeps them as asked
+    options.allowMassDelete = m_batchMode && m_batch.allowMassDelete;
+    options.stopSignal = m_context.stopSignal;
 
     WindowControls& c = *m_controls;
     RunProgress progress(
@@ -71,15 +63,7 @@ void MainWindow::startRun(bool dryRun) {
                 m_dialogs.show(this, {QMessageBox::Information, windowTitle(), message, {}});
             }
         },
-        [this] {
-            if (const int signal = m_context.stopSignal ? m_context.stopSignal() : 0;
-                signal != 0 && !m_cancelRequested) {
-                m_cancelRequested = true;
-                m_closeAfterRun = true;
-                m_exitStatus = 128 + signal;
-            }
-            return m_cancelRequested;
-        },
+        [this] { return m_cancelRequested; },
         [this, dryRun](std::int64_t removals, std::int64_t ownItems) {
             using MassRemoval = transfer::TransferObserver::MassRemoval;
             // Asked only of a user at the window; an unattended run has its command line's word. A test
@@ -99,37 +83,36 @@ void MainWindow::startRun(bool dryRun) {
                        ? MassRemoval::Allow
                        : MassRemoval::Skip;
         });
-    batch::ReportingObserver reporting(progress, report, dryRun ? &predicted : nullptr);
     m_cancelRequested = false;
     setRunning(true);
-    std::optional<std::int64_t> transferred;
-    try {
-        transfer::TransferRun run;
-        transferred =
-            run.run(m_connection, nothingWritten ? *nothingWritten : *m_context.api, request, reporting).transferred;
-    } catch (const core::Error& error) {
+    runs::RunOutcome outcome = runs::runDefinition(
+        *m_context.api, m_connection, options,
+        [this, dryRun](source::Connection&, runs::RunReport& report) {
+            transfer::TransferRequest request;
+            request.definition = definitionFromWindow();
+            request.datenbank = m_catalogue.datenbank;
+            request.batchMode = m_batchMode && !dryRun;
+            runs::describeDefinition(report, request.definition, *m_context.api);
+            return request;
+        },
+        progress);
+    if (outcome.stopSignal != 0) {
+        // The window closes once the run has committed what it saved.
+        m_cancelRequested = true;
+        m_closeAfterRun = true;
+        m_exitStatus = outcome.exitStatus;
+    } else if (outcome.failure && !(outcome.cancelled && outcome.failure->number() == core::errors::Interrupted)) {
         // A cancel the user asked for needs no error box: the window is closing.
-        if (m_cancelRequested && error.number() == core::errors::Interrupted) {
-            batch::recordStop(report, m_exitStatus > 128 ? "SIG" + std::string(sigabbrev_np(m_exitStatus - 128))
-                                                         : std::string("cancel"));
-        } else {
-            batch::recordFailure(report, error, language());
-            reportError(error);
-        }
-    } catch (const std::exception& failure) {
-        const core::Error error(core::errors::InternalError, failure.what());
-        batch::recordFailure(report, error, language());
-        reportError(error);
+        reportError(*outcome.failure);
     }
-    report.ended = std::chrono::system_clock::now();
-    const bool completed = transferred.has_value();
+    const bool completed = outcome.transferred.has_value();
     if (completed) {
-        progress.ended();
+        progress.clear();
     }
     if (m_batchMode && !dryRun) {
-        finishBatchRun(report, transferred);
+        finishBatchRun(outcome.report, outcome.transferred);
     }
-    m_lastReport = std::make_unique<batch::RunReport>(std::move(report));
+    m_lastReport = std::make_unique<runs::RunReport>(std::move(outcome.report));
     m_menu->mnubericht->setEnabled(true);
     setRunning(false);
     if (completed && dryRun) {
@@ -147,7 +130,7 @@ void MainWindow::showLastReport() {
     }
 }
 
-void MainWindow::runBatch(const WindowBatch& batch) {
+void MainWindow::runBatch(const runs::RunOptions& batch) {
     m_batchMode = true;
     m_batch = batch;
     m_lastError.reset();
@@ -159,10 +142,10 @@ void MainWindow::runBatch(const WindowBatch& batch) {
         return;
     }
     // The run never started; its report says why, as it does without the window.
-    batch::RunReport report = reportFor(definitionFromWindow(), false);
+    runs::RunReport report = reportFor(definitionFromWindow(), false);
     report.started = started;
     if (m_lastError) {
-        batch::recordFailure(report, *m_lastError, language());
+        runs::recordFailure(report, *m_lastError, language());
     }
     report.ended = std::chrono::system_clock::now();
     finishBatchRun(std::move(report), std::nullopt);
@@ -196,7 +179,7 @@ bool MainWindow::prepareBatch() {
 
 // The end of a BatchMode run: the report and the end message as the command line asked, and the
 // window closes after a complete run.
-void MainWindow::finishBatchRun(batch::RunReport report, std::optional<std::int64_t> transferred) {
+void MainWindow::finishBatchRun(runs::RunReport report, std::optional<std::int64_t> transferred) {
     if (transferred) {
         m_exitStatus = 0;
         m_closeAfterRun = true;
@@ -213,7 +196,7 @@ void MainWindow::finishBatchRun(batch::RunReport report, std::optional<std::int6
         report.records.clear();
     }
     try {
-        batch::writeReport(m_batch.reportPath, report);
+        runs::writeReport(m_batch.reportPath, report);
     } catch (const core::Error& error) {
         reportError(error);
         m_exitStatus = m_exitStatus == 0 ? 1 : m_exitStatus;

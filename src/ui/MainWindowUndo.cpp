@@ -1,11 +1,11 @@
 // "Letzten Lauf rückgängig machen": what the undo would do is asked first, then done.
 #include "ui/MainWindow.h"
 
-#include "batch/UndoRun.h"
+#include "archive/Server.h"
 #include "core/DefinitionFile.h"
 #include "core/Error.h"
 #include "core/Texts.h"
-#include "david/DavidServer.h"
+#include "runs/Undo.h"
 #include "ui/BusyCursor.h"
 #include "ui/Captions.h"
 
@@ -33,7 +33,7 @@ void MainWindow::refreshUndo() {
     }
     try {
         m_canUndo =
-            batch::hasRunToUndo(*m_context.api, definitionFromWindow().archive, core::journalName(m_definitionPath));
+            runs::hasRunToUndo(*m_context.api, definitionFromWindow().archive, core::journalName(m_definitionPath));
     } catch (const core::Error&) {
         // An archive that cannot be read offers nothing to undo; a run or an undo into it says why.
         m_canUndo = false;
@@ -47,10 +47,10 @@ void MainWindow::undoLastRun() {
     const core::Definition definition = definitionFromWindow();
     const std::string journalName = core::journalName(m_definitionPath);
     try {
-        david::UndoOutcome predicted;
+        archive::UndoOutcome predicted;
         {
             const BusyCursor busy;
-            predicted = batch::undoLastRun(*m_context.api, definition.archive, journalName, true, {});
+            predicted = runs::undoLastRun(*m_context.api, definition.archive, journalName, true, {});
         }
         const QString question =
             QString::fromStdString(core::formatText(core::text(core::TextKey::UndoQuestion, language()),
@@ -60,11 +60,11 @@ void MainWindow::undoLastRun() {
                            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
             return;
         }
-        david::UndoOutcome done;
+        archive::UndoOutcome done;
         {
             const BusyCursor busy;
             // Another run into the archive is waited for, as a run would.
-            done = batch::undoLastRun(*m_context.api, definition.archive, journalName, false, [] { return true; });
+            done = runs::undoLastRun(*m_context.api, definition.archive, journalName, false, [] { return true; });
         }
         std::string names;
         for (const std::string& name : done.leftAlone) {

@@ -107,7 +107,7 @@ void RunProgress::processEvents() {
     m_sinceUpdate.restart();
 }
 
-void RunProgress::ended() {
+void RunProgress::clear() {
     update();
     m_widgets.progress->setValue(0);
     m_widgets.count->clear();

@@ -44,7 +44,7 @@ public:
     bool yield() override;
 
     // The run has ended, however: the count is emptied and the bar set back.
-    void ended();
+    void clear();
 
 private:
     void update();

@@ -57,7 +57,7 @@ QString valueText(const std::string& field, const std::string& value, const std:
 
 class RecordLinesModel : public QAbstractTableModel {
 public:
-    RecordLinesModel(std::vector<batch::RecordLine> lines, std::string language, std::vector<std::string> categoryNames,
+    RecordLinesModel(std::vector<runs::RecordLine> lines, std::string language, std::vector<std::string> categoryNames,
                      QObject* parent)
         : QAbstractTableModel(parent), m_lines(std::move(lines)), m_language(std::move(language)),
           m_categoryNames(std::move(categoryNames)) {}
@@ -71,7 +71,7 @@ public:
         if (!index.isValid() || role != Qt::DisplayRole) {
             return {};
         }
-        const batch::RecordLine& line = m_lines[static_cast<std::size_t>(index.row())];
+        const runs::RecordLine& line = m_lines[static_cast<std::size_t>(index.row())];
         switch (index.column()) {
         case 0:
             return action(line.action);
@@ -102,7 +102,7 @@ private:
         return uiText(TextKey::ReportDelete, m_language);
     }
 
-    QString changes(const batch::RecordLine& line) const {
+    QString changes(const runs::RecordLine& line) const {
         QStringList parts;
         for (const transfer::FieldChange& change : line.changes) {
             parts.append(QStringLiteral("%1: \"%2\" → \"%3\"")
@@ -113,18 +113,18 @@ private:
         return parts.join(QStringLiteral("; "));
     }
 
-    std::vector<batch::RecordLine> m_lines;
+    std::vector<runs::RecordLine> m_lines;
     std::string m_language;
     std::vector<std::string> m_categoryNames;
 };
 
-QString endText(const batch::RunReport& report, std::string_view language) {
+QString endText(const runs::RunReport& report, std::string_view language) {
     switch (report.end) {
-    case batch::RunReport::End::Complete:
+    case runs::RunReport::End::Complete:
         return {};
-    case batch::RunReport::End::Stopped:
+    case runs::RunReport::End::Stopped:
         return QLatin1Char(' ') + uiText(TextKey::ReportCancelled, language);
-    case batch::RunReport::End::Failed:
+    case runs::RunReport::End::Failed:
         return QLatin1Char(' ') + uiText(TextKey::ReportFailed, language).arg(fromUtf8(report.errorText));
     }
     return {};
@@ -132,7 +132,7 @@ QString endText(const batch::RunReport& report, std::string_view language) {
 
 } // namespace
 
-QString RunReportDialog::summary(const batch::RunReport& report, std::string_view language) {
+QString RunReportDialog::summary(const runs::RunReport& report, std::string_view language) {
     // A test run's verbs agree with their count in German ("würde", "würden").
     const auto done = [&report, language](std::int64_t count, TextKey participle) {
         const QString text = uiText(participle, language);
@@ -169,7 +169,7 @@ QString RunReportDialog::summary(const batch::RunReport& report, std::string_vie
     return counts + deleted + QLatin1Char('.') + nothing + endText(report, language) + warnings;
 }
 
-RunReportDialog::RunReportDialog(batch::RunReport report, const std::string& language,
+RunReportDialog::RunReportDialog(runs::RunReport report, const std::string& language,
                                  std::vector<std::string> categoryNames, QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("RunReportDialog"));

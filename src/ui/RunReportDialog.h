@@ -1,6 +1,6 @@
 #pragma once
 
-#include "batch/RunReport.h"
+#include "runs/RunReport.h"
 
 #include <QDialog>
 
@@ -16,11 +16,11 @@ class RunReportDialog : public QDialog {
 
 public:
     // `categoryNames`: the catalogue's names by category bit, for naming a change of categories.
-    RunReportDialog(batch::RunReport report, const std::string& language, std::vector<std::string> categoryNames,
+    RunReportDialog(runs::RunReport report, const std::string& language, std::vector<std::string> categoryNames,
                     QWidget* parent);
 
     // "3 created, 2 updated, ..." in the language; public for tests.
-    static QString summary(const batch::RunReport& report, std::string_view language);
+    static QString summary(const runs::RunReport& report, std::string_view language);
 };
 
 } // namespace korvex::ui

@@ -1,10 +1,8 @@
 #include "ui/SystemInfoDialog.h"
 
-#include "carddav/CardDavClient.h"
-#include "carddav/Url.h"
-
+#include "archive/Server.h"
 #include "core/Error.h"
-#include "david/DavidServer.h"
+#include "core/Version.h"
 #include "ui/Captions.h"
 
 #include <QGridLayout>
@@ -36,8 +34,7 @@ void showWhole(QLineEdit* box, const QString& text) {
 
 } // namespace
 
-SystemInfoDialog::SystemInfoDialog(david::DavidApi& api, const std::string& archive,
-                                   const core::EnvironmentLookup& environment, const ReportError& report,
+SystemInfoDialog::SystemInfoDialog(archive::Server& api, const std::string& archive, const ReportError& report,
                                    QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("SystemInfoDialog"));
@@ -45,7 +42,7 @@ SystemInfoDialog::SystemInfoDialog(david::DavidApi& api, const std::string& arch
     setAttribute(Qt::WA_DeleteOnClose);
 
     QLineEdit* version = readOnlyBox("Text1", this);
-    version->setText(QStringLiteral("1.07"));
+    version->setText(fromUtf8(core::kVersion));
     QLineEdit* description = readOnlyBox("Text2", this);
     QLineEdit* user = readOnlyBox("Text3", this);
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
@@ -60,22 +57,18 @@ SystemInfoDialog::SystemInfoDialog(david::DavidApi& api, const std::string& arch
     layout->addWidget(new QLabel(QStringLiteral("David User:"), this), 2, 0);
     layout->addWidget(user, 2, 1);
     layout->addWidget(ok, 4, 1, Qt::AlignRight);
-    QLineEdit* server = nullptr;
-    if (carddav::isCollectionUrl(archive)) {
-        server = readOnlyBox("Text4", this);
-        layout->addWidget(new QLabel(QStringLiteral("CardDAV:"), this), 3, 0);
-        layout->addWidget(server, 3, 1);
-    }
 
     try {
-        const std::unique_ptr<david::ArchiveSession> session = david::logon(api);
-        showWhole(description, fromUtf8(api.Description()));
-        showWhole(user, fromUtf8(session->User()));
-        session->Logoff();
-        if (server != nullptr) {
-            carddav::CardDavClient client(carddav::ConnectionSettings::fromEnvironment(environment));
-            const std::string said = client.serverDescription(archive);
-            showWhole(server, fromUtf8(said.empty() ? archive : said + " (" + archive + ")"));
+        const std::unique_ptr<archive::Session> session = api.open(archive::Access::Write);
+        showWhole(description, fromUtf8(api.description()));
+        showWhole(user, fromUtf8(session->user()));
+        session->close();
+        // An archive on a server: what that server says of itself.
+        if (const auto said = api.describeArchive(archive)) {
+            QLineEdit* server = readOnlyBox("Text4", this);
+            layout->addWidget(new QLabel(fromUtf8(said->kind + ":"), this), 3, 0);
+            layout->addWidget(server, 3, 1);
+            showWhole(server, fromUtf8(said->text));
         }
     } catch (const core::Error& error) {
         report(error);

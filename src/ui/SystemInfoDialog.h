@@ -11,8 +11,8 @@ namespace korvex::core {
 class Error;
 }
 
-namespace korvex::david {
-class DavidApi;
+namespace korvex::archive {
+class Server;
 }
 
 namespace korvex::ui {
@@ -26,9 +26,8 @@ class SystemInfoDialog : public QDialog {
 public:
     using ReportError = std::function<void(const core::Error&)>;
 
-    // `archive` is the destination archive; `environment` where the CardDAV settings are looked up.
-    SystemInfoDialog(david::DavidApi& api, const std::string& archive, const core::EnvironmentLookup& environment,
-                     const ReportError& report, QWidget* parent);
+    // `archive` is the destination archive; its server, when it is on one, is asked what it is.
+    SystemInfoDialog(archive::Server& api, const std::string& archive, const ReportError& report, QWidget* parent);
 };
 
 } // namespace korvex::ui

@@ -1,4 +1,6 @@
 #include "ui/TableScanProgress.h"
+#include "core/Version.h"
+#include "ui/Captions.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -9,7 +11,7 @@ namespace korvex::ui {
 TableScanProgress::TableScanProgress(QWidget* parent)
     : QWidget(parent, Qt::Tool), m_table(new QLabel(this)), m_count(new QLabel(QStringLiteral("0"), this)) {
     setObjectName(QStringLiteral("TableScanProgress"));
-    setWindowTitle(QStringLiteral("Korvex 1.07"));
+    setWindowTitle(QStringLiteral("Korvex ") + fromUtf8(core::kVersion));
     m_table->setObjectName(QStringLiteral("tableName"));
     m_count->setObjectName(QStringLiteral("tableCount"));
     m_table->setMinimumWidth(220);

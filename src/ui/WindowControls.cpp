@@ -1,5 +1,7 @@
 #include "ui/WindowControls.h"
 
+#include "core/Version.h"
+#include "ui/Captions.h"
 #include "ui/Layout.h"
 #include "ui/PictureBox.h"
 
@@ -94,7 +96,8 @@ QWidget* makeProgressBar(QWidget* parent) {
 }
 
 QWidget* makeControl(const Placement& placement, QWidget* parent) {
-    const QString text = QString::fromUtf8(placement.text.data(), static_cast<qsizetype>(placement.text.size()));
+    QString text = QString::fromUtf8(placement.text.data(), static_cast<qsizetype>(placement.text.size()));
+    text.replace(QStringLiteral("{version}"), fromUtf8(core::kVersion));
     switch (placement.kind) {
     case ControlKind::Label:
         return new QLabel(text, parent);

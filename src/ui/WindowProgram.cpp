@@ -52,7 +52,7 @@ void prepareApplicationStyle() {
         QIcon::fromTheme(QStringLiteral("korvex"), QIcon(QStringLiteral(":/icons/korvex.png"))));
 }
 
-int runWindow(int argc, char** argv, WindowContext context, const WindowBatch& batch) {
+int runWindow(int argc, char** argv, WindowContext context, const runs::RunOptions& batch) {
     QApplication application(argc, argv);
     prepareApplicationStyle();
     const std::function<int()> stopSignal = context.stopSignal;

@@ -19,6 +19,6 @@ void prepareApplicationStyle();
 
 // Opens the main window and runs until it is closed; the exit status. With a definition file in
 // `batch` the window runs it as BatchMode with the display switch does.
-int runWindow(int argc, char** argv, WindowContext context, const WindowBatch& batch = {});
+int runWindow(int argc, char** argv, WindowContext context, const runs::RunOptions& batch = {});
 
 } // namespace korvex::ui

@@ -1,6 +1,5 @@
 #include "windowrules/AddressBookChoice.h"
 
-#include "carddav/Url.h"
 #include "core/AsciiCase.h"
 #include "core/Error.h"
 
@@ -39,34 +38,25 @@ bool sameCollection(std::string_view a, std::string_view b) {
 
 } // namespace
 
-std::string serverAddress(std::string_view typed) {
-    const std::string_view address = trimmed(typed);
-    std::string url =
-        address.find("://") == std::string_view::npos ? "https://" + std::string(address) : std::string(address);
-    // Throws with the address (without its credentials) in the detail.
-    carddav::parseUrl(url);
-    return url;
-}
-
-std::string startAddress(std::string_view archiveBox) {
+std::string startAddress(std::string_view archiveBox, const std::function<bool(std::string_view)>& browses) {
     const std::string_view address = trimmed(archiveBox);
-    const std::string scheme = lowered(address.substr(0, address.find("://")));
-    if (address.find("://") == std::string_view::npos || (scheme != "http" && scheme != "https")) {
+    if (address.find("://") == std::string_view::npos || !browses(address)) {
         return {};
     }
     return std::string(address);
 }
 
-std::vector<AddressBookRow> addressBookRows(const std::vector<carddav::AddressBook>& books) {
-    std::vector<carddav::AddressBook> ordered = books;
-    std::stable_sort(ordered.begin(), ordered.end(), [](const carddav::AddressBook& a, const carddav::AddressBook& b) {
-        return std::tuple(lowered(trimmed(a.displayName)), a.url) < std::tuple(lowered(trimmed(b.displayName)), b.url);
+std::vector<AddressBookRow> addressBookRows(const std::vector<archive::Place>& books) {
+    std::vector<archive::Place> ordered = books;
+    std::stable_sort(ordered.begin(), ordered.end(), [](const archive::Place& a, const archive::Place& b) {
+        return std::tuple(lowered(trimmed(a.displayName)), a.address) <
+               std::tuple(lowered(trimmed(b.displayName)), b.address);
     });
     std::vector<AddressBookRow> rows;
     rows.reserve(ordered.size());
-    for (const carddav::AddressBook& book : ordered) {
+    for (const archive::Place& book : ordered) {
         const std::string_view name = trimmed(book.displayName);
-        rows.push_back({name.empty() ? book.url : std::string(name) + " (" + book.url + ")", book.url});
+        rows.push_back({name.empty() ? book.address : std::string(name) + " (" + book.address + ")", book.address});
     }
     return rows;
 }

@@ -38,7 +38,7 @@ protected:
     }
 
     int runFile(const std::string& path, const std::string& language = "DEUTSCH", bool verbose = false) {
-        batch::BatchOptions options;
+        runs::RunOptions options;
         options.definitionPath = path;
         options.language = language;
         options.verbose = verbose;
@@ -286,7 +286,7 @@ TEST_F(BatchRunTest, AStopBeforeAChangeChangesNothingAndTheMessageNamesDeletions
 TEST_F(BatchRunTest, TheProgressLineIsTakenAwayBeforeTheEndMessage) {
     const auto path = m_archive.root() / "kunden.def";
     core::saveDefinitionFile(path, m_definition);
-    batch::BatchOptions options;
+    runs::RunOptions options;
     options.definitionPath = path.string();
     options.verbose = true;
     std::ostringstream terminal; // standard output and error on one terminal

@@ -93,13 +93,13 @@ std::map<std::string, std::string> filesUnder(const std::filesystem::path& root)
 void saveAndGetKilled(ArchiveFixture& archive, const std::vector<std::string>& names) {
     const pid_t pid = ::fork();
     if (pid == 0) {
-        auto session = archive.api().logonLocal();
-        auto target = session->GetArchive(ArchiveFixture::kArchive);
-        const auto items = target->AllItems();
+        auto session = archive.api().openLocal();
+        auto target = session->openArchive(ArchiveFixture::kArchive);
+        const auto items = target->allItems();
         for (const auto& name : names) {
-            auto item = items->NewItem(david::ItemKind::Address);
-            item->SetDisplayName(name);
-            item->Save();
+            auto item = items->newItem(archive::ItemKind::Address);
+            item->setDisplayName(name);
+            item->save();
         }
         target.reset(); // commits the group
         ::_exit(0);     // never logs off
@@ -117,13 +117,13 @@ public:
             return;
         }
         m_written = true;
-        auto session = m_archive.api().logonLocal();
-        const auto items = session->GetArchive(ArchiveFixture::kArchive)->AllItems();
-        items->item(0)->Delete();
-        auto item = items->NewItem(david::ItemKind::Address);
-        item->SetDisplayName("Zeta");
-        item->Save();
-        session->Logoff();
+        auto session = m_archive.api().openLocal();
+        const auto items = session->openArchive(ArchiveFixture::kArchive)->allItems();
+        items->item(0)->remove();
+        auto item = items->newItem(archive::ItemKind::Address);
+        item->setDisplayName("Zeta");
+        item->save();
+        session->close();
     }
     bool written() const { return m_written; }
 
@@ -173,7 +173,7 @@ protected:
             transfer::TransferObserver* observer = nullptr) {
         const auto path = m_archive.root() / "kunden.def";
         core::saveDefinitionFile(path, m_definition);
-        batch::BatchOptions options;
+        runs::RunOptions options;
         options.definitionPath = path.string();
         options.dryRun = dryRun;
         options.details = true;

@@ -62,10 +62,10 @@ TEST(ProgramOptionsRemoval, AllowMassDeleteIsOffUnlessGiven) {
     const auto exists = [](const std::string& path) { return path == "kunden.def"; };
     const std::vector<const char*> plain = {"kunden.def"};
     const std::vector<const char*> allowed = {"--allow-mass-delete", "kunden.def"};
-    EXPECT_FALSE(parseProgramOptions(plain, exists).allowMassDelete);
+    EXPECT_FALSE(parseProgramOptions(plain, exists).run.allowMassDelete);
     const auto options = parseProgramOptions(allowed, exists);
     EXPECT_EQ(options.action, Action::Run);
-    EXPECT_TRUE(options.allowMassDelete);
+    EXPECT_TRUE(options.run.allowMassDelete);
 }
 
 TEST(ProgramOptionsPassword, NamesAFileOrAVariableNeverThePassword) {
@@ -98,8 +98,8 @@ TEST(ProgramOptionsPassword, NamesAFileOrAVariableNeverThePassword) {
         if (c.usageError.empty()) {
             EXPECT_EQ(options.action, Action::Run) << options.usageError;
             EXPECT_EQ(options.startup.path, "kunden.def");
-            EXPECT_EQ(options.password.file, c.file);
-            EXPECT_EQ(options.password.environmentName, c.variable);
+            EXPECT_EQ(options.run.password.file, c.file);
+            EXPECT_EQ(options.run.password.environmentName, c.variable);
         } else {
             EXPECT_EQ(options.action, Action::UsageError);
             EXPECT_NE(options.usageError.find(c.usageError), std::string::npos) << options.usageError;

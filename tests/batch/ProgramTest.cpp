@@ -3,8 +3,8 @@
 
 #include "core/TempFolder.h"
 
+#include "archive/Server.h"
 #include "core/DefinitionFile.h"
-#include "david/DavidServer.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -166,8 +166,8 @@ TEST_F(ProgramTest, StopSignalsEndTheRunWithTheirStatusAndSayHowFarItGot) {
     for (const Case& c : {Case{SIGINT, 130, "SIGINT"}, Case{SIGTERM, 143, "SIGTERM"}, Case{SIGHUP, 129, "SIGHUP"}}) {
         SCOPED_TRACE(c.name);
         // Another run holds the archive, so the program waits where a stop is certain to find it.
-        auto session = david::logon(m_archive.api());
-        const auto lease = session->GetArchive(ArchiveFixture::kArchive)->LockForRun([] { return true; });
+        auto session = m_archive.api().open(archive::Access::Write);
+        const auto lease = session->openArchive(ArchiveFixture::kArchive)->lockForRun([] { return true; });
         // Said on standard error, verbose or not, so that a scheduler's log shows why the run took long.
         Program program({m_path});
         ASSERT_TRUE(program.waitForErrors("waiting for another transfer into " + m_definition.archive));
@@ -175,7 +175,7 @@ TEST_F(ProgramTest, StopSignalsEndTheRunWithTheirStatusAndSayHowFarItGot) {
         EXPECT_EQ(program.wait(), c.status) << program.errors();
         EXPECT_NE(program.errors().find(std::string("stopped by ") + c.name + "; 0 records"), std::string::npos)
             << program.errors();
-        session->Logoff();
+        session->close();
     }
     EXPECT_TRUE(m_archive.items().empty());
 }

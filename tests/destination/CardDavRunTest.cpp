@@ -1,19 +1,19 @@
 // Definitions run into real CardDAV servers, the result read back with vobject, not with our parser.
 #include "TransferFixture.h"
-#include "carddav/DavServers.h"
+#include "backends/carddav/http/DavServers.h"
 
+#include "backends/carddav/AddressMapping.h"
+#include "backends/carddav/DavCollection.h"
+#include "backends/carddav/http/CardDavClient.h"
+#include "backends/carddav/http/ConnectionPool.h"
+#include "backends/carddav/http/DavRequest.h"
+#include "backends/carddav/http/Url.h"
 #include "batch/BatchRun.h"
-#include "carddav/CardDavClient.h"
-#include "carddav/ConnectionPool.h"
-#include "carddav/DavRequest.h"
-#include "carddav/Url.h"
 #include "core/DefinitionFile.h"
 #include "core/Environment.h"
-#include "davbackend/DavCollection.h"
-#include "destination/DavidApiFactory.h"
+#include "destination/Destination.h"
 #include "source/Connection.h"
 #include "transfer/TransferObserver.h"
-#include "vcard/AddressMapping.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -82,12 +82,12 @@ protected:
         m_definition.transferMode = mode;
         const std::string path = (m_archive.root() / "dav.def").string();
         core::saveDefinitionFile(path, m_definition);
-        batch::BatchOptions options;
+        runs::RunOptions options;
         options.language = "ENGLISH"; // the details as the tests read them
         options.definitionPath = path;
         options.dryRun = dryRun;
         options.reportPath = reportPath;
-        localstore::StoreOptions store;
+        destination::DestinationOptions store;
         store.root = m_archive.root();
         store.environment = [this](const char* name) -> std::optional<std::string> {
             if (std::string_view(name) == "NETRC") {
@@ -101,7 +101,7 @@ protected:
             }
             return core::processEnvironment(name);
         };
-        const auto api = destination::createDavidApi(store);
+        const auto api = destination::createServer(store);
         transfer::TransferObserver quiet;
         m_out.str({});
         m_err.str({});
@@ -224,9 +224,9 @@ TEST_P(CardDavRunTest, ModeOneReplacesEveryCardOfTheAddressBook) {
 // Another client changes a card between this run's reading and its writing: the write is refused
 // (If-Match), the card read again, and the run's owned properties merged into the other client's version.
 TEST_P(CardDavRunTest, AConflictingEditIsMergedNotOverwritten) {
-    davbackend::DavCollection collection(*m_client, m_book, {}, true);
+    carddav::DavCollection collection(*m_client, m_book, {}, true);
     collection.load();
-    vcard::AddressCard address;
+    carddav::AddressCard address;
     address.displayName = "Dora Dietz";
     address.field(core::AddressProperty::City) = "Trier";
     const auto index = collection.create(address);
@@ -244,9 +244,9 @@ TEST_P(CardDavRunTest, AConflictingEditIsMergedNotOverwritten) {
 
 // Emptying the book finds a card another client deleted meanwhile: gone is what the run wanted, not a failure.
 TEST_P(CardDavRunTest, ACardDeletedElsewhereMeanwhileCountsAsDeleted) {
-    davbackend::DavCollection collection(*m_client, m_book, {}, true);
+    carddav::DavCollection collection(*m_client, m_book, {}, true);
     collection.load();
-    vcard::AddressCard address;
+    carddav::AddressCard address;
     address.displayName = "Emil Ernst";
     const auto index = collection.create(address);
     collection.commit();
@@ -344,9 +344,9 @@ TEST_P(CardDavRunTest, AClientThatDroppedTheMarkersGetsNoSecondCopyAndSeesThePre
     }
     // Meanwhile the source changes a number: the journal knows the one Korvex wrote before.
     source::Connection connection;
-    connection.Connect("DavKunden", "", "");
+    connection.connect("DavKunden", "", "");
     connection.executeDirect("update adr set TEL = '+49 731 99' where NAME = 'Bernd Berg'");
-    connection.Disconnect();
+    connection.disconnect();
 
     ASSERT_EQ(run(core::TransferMode::UpdateClear), 0) << m_err.str();
     const auto read = cards();

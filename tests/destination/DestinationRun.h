@@ -2,17 +2,18 @@
 
 // Runs of a definition into the local store or into Radicale, read back through the David interface,
 // so that one test checks both destinations alike.
+#include "MemoryBackend.h"
 #include "TransferFixture.h"
-#include "carddav/DavServers.h"
+#include "backends/carddav/http/DavServers.h"
 
+#include "backends/carddav/http/CardDavClient.h"
+#include "backends/carddav/http/Url.h"
 #include "batch/BatchRun.h"
 #include "batch/UndoRun.h"
-#include "carddav/CardDavClient.h"
-#include "carddav/Url.h"
 #include "core/DefinitionFile.h"
 #include "core/Environment.h"
 #include "core/ValueText.h"
-#include "destination/DavidApiFactory.h"
+#include "destination/Destination.h"
 #include "source/Connection.h"
 #include "transfer/TransferObserver.h"
 
@@ -30,7 +31,8 @@ using davtest::DavServer;
 
 struct Destination {
     const char* name;
-    const char* urlVariable; // none: the local store
+    const char* urlVariable; // none: the local store, or the test's own backend
+    bool inMemory = false;   // the backend that exists only in the tests
 };
 
 inline void PrintTo(const Destination& destination, std::ostream* out) {
@@ -59,6 +61,9 @@ protected:
                                             "/korvex/" + DavServer::freshName("keyed") + "/");
             client.makeAddressBook(m_archive, "Keyed");
         }
+        if (GetParam().inMemory) {
+            m_archive = "memory://keyed";
+        }
         std::vector<std::string> source = {"create table kunden (NR text, NAME text, ORT text)",
                                            "create table lieferanten (ID text, NAME text)",
                                            "insert into lieferanten values ('L1', 'Lieferant Eins')"};
@@ -76,8 +81,8 @@ protected:
         m_definition.removeMissing = true;
     }
 
-    std::unique_ptr<david::DavidApi> api() {
-        localstore::StoreOptions store;
+    std::unique_ptr<archive::Server> api() {
+        destination::DestinationOptions store;
         store.root = m_root.root();
         store.environment = [this](const char* name) -> std::optional<std::string> {
             if (std::string_view(name) == "NETRC") {
@@ -88,14 +93,18 @@ protected:
             }
             return core::processEnvironment(name);
         };
-        return destination::createDavidApi(store);
+        destination::Backends backends = destination::builtInBackends(store);
+        if (GetParam().inMemory) {
+            backends.push_back(m_memory);
+        }
+        return destination::createServer(std::move(backends));
     }
 
     int run(const core::Definition& definition, bool dryRun = false, bool allowMassDelete = false,
             transfer::TransferObserver* observer = nullptr) {
         const std::string path = (m_root.root() / "keyed.def").string();
         core::saveDefinitionFile(path, definition);
-        batch::BatchOptions options;
+        runs::RunOptions options;
         options.language = "ENGLISH"; // the details as the tests read them
         options.definitionPath = path;
         options.dryRun = dryRun;
@@ -118,49 +127,49 @@ protected:
     // Every item: display name -> city.
     std::map<std::string, std::string> contents() {
         const auto destinationApi = api();
-        auto session = david::logon(*destinationApi);
-        auto items = session->GetArchive(m_archive)->AllItems();
+        auto session = destinationApi->open(archive::Access::Write);
+        auto items = session->openArchive(m_archive)->allItems();
         std::map<std::string, std::string> byName;
-        for (std::int64_t i = 0; i < items->Count(); ++i) {
+        for (std::int64_t i = 0; i < items->count(); ++i) {
             auto item = items->item(i);
-            byName[item->DisplayName()] = core::toText(item->Property(core::AddressProperty::City));
+            byName[item->displayName()] = core::toText(item->property(core::AddressProperty::City));
         }
-        session->Logoff();
+        session->close();
         return byName;
     }
 
     std::int64_t itemCount() {
         const auto destinationApi = api();
-        auto session = david::logon(*destinationApi);
-        const std::int64_t count = session->GetArchive(m_archive)->AllItems()->Count();
-        session->Logoff();
+        auto session = destinationApi->open(archive::Access::Write);
+        const std::int64_t count = session->openArchive(m_archive)->allItems()->count();
+        session->close();
         return count;
     }
 
     // Every item with everything it holds, one line each, sorted: equal before and after an undo.
     std::vector<std::string> snapshot() {
         const auto destinationApi = api();
-        auto session = david::logon(*destinationApi);
-        auto items = session->GetArchive(m_archive)->AllItems();
+        auto session = destinationApi->open(archive::Access::Write);
+        auto items = session->openArchive(m_archive)->allItems();
         std::vector<std::string> lines;
-        for (std::int64_t i = 0; i < items->Count(); ++i) {
+        for (std::int64_t i = 0; i < items->count(); ++i) {
             auto item = items->item(i);
-            std::string line = item->DisplayName();
+            std::string line = item->displayName();
             for (std::size_t p = 0; p < core::kAddressPropertyCount; ++p) {
-                line += '|' + core::toText(item->Property(static_cast<core::AddressProperty>(p)));
+                line += '|' + core::toText(item->property(static_cast<core::AddressProperty>(p)));
             }
-            line += '|' + std::to_string(item->PreferredType().value_or(-1)) + '|' +
-                    std::to_string(item->Category().value_or(-1)) + '|' + item->PlainText() + '|' + item->RecordKey();
+            line += '|' + std::to_string(item->preferredType().value_or(-1)) + '|' +
+                    std::to_string(item->category().value_or(-1)) + '|' + item->plainText() + '|' + item->recordKey();
             lines.push_back(std::move(line));
         }
-        session->Logoff();
+        session->close();
         std::sort(lines.begin(), lines.end());
         return lines;
     }
 
     int undo(bool dryRun = false) {
         const std::string path = (m_root.root() / "keyed.def").string();
-        batch::BatchOptions options;
+        runs::RunOptions options;
         options.language = "ENGLISH"; // the details as the tests read them
         options.definitionPath = path;
         options.dryRun = dryRun;
@@ -173,37 +182,38 @@ protected:
     // Another program's change of an item's city.
     void editByHand(const std::string& displayName, const std::string& city) {
         const auto destinationApi = api();
-        auto session = david::logon(*destinationApi);
-        auto items = session->GetArchive(m_archive)->AllItems();
-        for (std::int64_t i = 0; i < items->Count(); ++i) {
+        auto session = destinationApi->open(archive::Access::Write);
+        auto items = session->openArchive(m_archive)->allItems();
+        for (std::int64_t i = 0; i < items->count(); ++i) {
             auto item = items->item(i);
-            if (item->DisplayName() == displayName) {
-                item->SetProperty(core::AddressProperty::City, core::Value(city));
-                item->Save();
+            if (item->displayName() == displayName) {
+                item->setProperty(core::AddressProperty::City, core::Value(city));
+                item->save();
             }
         }
-        session->Logoff();
+        session->close();
     }
 
     // An item as a person or another program makes it; with a record key, as a keyed run wrote it.
     void addByHand(const std::string& displayName, const std::string& recordKey = {}) {
         const auto destinationApi = api();
-        auto session = david::logon(*destinationApi);
-        auto item = session->GetArchive(m_archive)->AllItems()->NewItem(david::ItemKind::Address);
-        item->SetDisplayName(displayName);
+        auto session = destinationApi->open(archive::Access::Write);
+        auto item = session->openArchive(m_archive)->allItems()->newItem(archive::ItemKind::Address);
+        item->setDisplayName(displayName);
         if (!recordKey.empty()) {
-            item->SetRecordKey(recordKey);
+            item->setRecordKey(recordKey);
         }
-        item->Save();
-        session->Logoff();
+        item->save();
+        session->close();
     }
 
     void sql(const std::string& statement) {
         source::Connection connection;
-        connection.Connect("Keyed", "", "");
+        connection.connect("Keyed", "", "");
         connection.executeDirect(statement);
     }
 
+    std::shared_ptr<MemoryBackend> m_memory = std::make_shared<MemoryBackend>();
     transfer::testing::ArchiveFixture m_root;
     std::string m_archive = transfer::testing::ArchiveFixture::kArchive;
     odbctest::OdbcSandbox m_odbc;

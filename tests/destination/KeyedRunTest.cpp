@@ -210,7 +210,8 @@ TEST_P(KeyedRunTest, ANumberKeyWrittenUnderOneLocaleIsFoundUnderAnother) {
 
 INSTANTIATE_TEST_SUITE_P(Destinations, KeyedRunTest,
                          ::testing::Values(Destination{"LocalStore", nullptr},
-                                           Destination{"Radicale", "KORVEX_RADICALE_URL"}),
+                                           Destination{"Radicale", "KORVEX_RADICALE_URL"},
+                                           Destination{"Memory", nullptr, true}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 } // namespace

@@ -106,7 +106,8 @@ TEST_P(UndoRunTest, AJournalOfOneRunStillUndoesThatRun) {
 
 INSTANTIATE_TEST_SUITE_P(Destinations, UndoRunTest,
                          ::testing::Values(Destination{"LocalStore", nullptr},
-                                           Destination{"Radicale", "KORVEX_RADICALE_URL"}),
+                                           Destination{"Radicale", "KORVEX_RADICALE_URL"},
+                                           Destination{"Memory", nullptr, true}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 // A run killed in the middle: the local archive holds each change with its journal entry or neither;

@@ -15,7 +15,7 @@ namespace {
 
 std::int32_t listError(Connection& connection, const std::string& table) {
     try {
-        ListColumns(connection, TableCatalogue{}, table);
+        listColumns(connection, TableCatalogue{}, table);
     } catch (const core::Error& error) {
         return error.number();
     }
@@ -23,9 +23,9 @@ std::int32_t listError(Connection& connection, const std::string& table) {
 }
 
 void expectColumnsOfEachSource(Connection& connection) {
-    EXPECT_EQ(ListColumns(connection, TableCatalogue{}, "adressen"),
+    EXPECT_EQ(listColumns(connection, TableCatalogue{}, "adressen"),
               (std::vector<std::string>{"Kunden_Nr", "Straße", "Ort_Größe"}));
-    EXPECT_TRUE(ListColumns(connection, TableCatalogue{}, "").empty()); // nothing selected
+    EXPECT_TRUE(listColumns(connection, TableCatalogue{}, "").empty()); // nothing selected
     EXPECT_EQ(listError(connection, "fehlt"), core::errors::UnknownTable);
     // A name is only ever a name: the source looks for a table called so.
     EXPECT_EQ(listError(connection, "adressen where"), core::errors::UnknownTable);
@@ -38,7 +38,7 @@ TEST(ColumnCatalogue, Sqlite) {
     sandbox.addSqliteSource("Kunden", {"create table adressen(Kunden_Nr integer, \"Straße\" text, \"Ort_Größe\" text)",
                                        "insert into adressen values (1, 'Hauptstraße 1', 'Köln')"});
     Connection connection;
-    connection.Connect("Kunden", "", "");
+    connection.connect("Kunden", "", "");
     expectColumnsOfEachSource(connection);
 }
 
@@ -55,7 +55,7 @@ TEST(ColumnCatalogue, Postgres) {
                 : std::vector<std::string>{},
             driver);
         Connection connection;
-        connection.Connect(dsn, sandbox.postgres().user, sandbox.postgres().password);
+        connection.connect(dsn, sandbox.postgres().user, sandbox.postgres().password);
         SCOPED_TRACE(dsn);
         expectColumnsOfEachSource(connection);
     }

@@ -20,7 +20,7 @@ namespace {
 std::int32_t connectError(Connection& connection, const std::string& dsn, const std::string& user,
                           const std::string& password) {
     try {
-        connection.Connect(dsn, user, password);
+        connection.connect(dsn, user, password);
     } catch (const core::Error& error) {
         EXPECT_FALSE(error.detail().empty());
         return error.number();
@@ -35,7 +35,7 @@ TEST(Connection, SqliteOpensIdentifiesAndCloses) {
     sandbox.addSqliteSource("Kunden", {"create table t(a)"});
     Connection connection;
     EXPECT_FALSE(connection.isOpen());
-    connection.Connect("Kunden", "", "");
+    connection.connect("Kunden", "", "");
     EXPECT_TRUE(connection.isOpen());
     EXPECT_EQ(connection.dsn(), "Kunden");
     EXPECT_EQ(connection.dbmsName(), "SQLite");
@@ -44,7 +44,7 @@ TEST(Connection, SqliteOpensIdentifiesAndCloses) {
 
     Connection moved = std::move(connection);
     EXPECT_TRUE(moved.isOpen());
-    moved.Disconnect();
+    moved.disconnect();
     EXPECT_FALSE(moved.isOpen());
     EXPECT_THROW(moved.execute("select 1"), core::Error);
 }
@@ -81,7 +81,7 @@ TEST(Connection, ValuesNeverAddConnectionAttributes) {
         SCOPED_TRACE(c.dsn + "|" + c.user);
         Connection connection;
         try {
-            connection.Connect(c.dsn, c.user, c.password);
+            connection.connect(c.dsn, c.user, c.password);
             EXPECT_EQ(c.number, 0) << "connected";
             EXPECT_EQ(connection.execute("select count(*) from t").rowCount(), 1) << "the sandbox's own database";
         } catch (const core::Error& error) {
@@ -147,13 +147,13 @@ TEST(Connection, PostgresLostConnectionIsRecognised) {
     const auto& pg = sandbox.postgres();
     sandbox.addPostgresSource("PG Lost", {});
     Connection victim;
-    victim.Connect("PG Lost", pg.user, pg.password);
+    victim.connect("PG Lost", pg.user, pg.password);
     RecordSet backend = victim.execute("select pg_backend_pid()");
     ASSERT_TRUE(backend.next());
     const std::string pid = core::toText(backend.value(0));
 
     Connection other;
-    other.Connect("PG Lost", pg.user, pg.password);
+    other.connect("PG Lost", pg.user, pg.password);
     other.executeDirect("select pg_terminate_backend(" + pid + ", 5000)");
 
     try {

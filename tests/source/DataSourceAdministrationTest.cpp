@@ -66,7 +66,7 @@ TEST(DataSourceAdministration, AnAddedSourceIsListedAndConnects) {
     EXPECT_TRUE(listed("Neu"));
     EXPECT_EQ(readDataSource("Neu", SourceScope::User), added);
     Connection connection;
-    connection.Connect("Neu", "", "");
+    connection.connect("Neu", "", "");
     connection.executeDirect("create table ADRESSEN(FIRMA text)");
     EXPECT_EQ(connection.dbmsName(), "SQLite");
     EXPECT_TRUE(fs::exists(sandbox.folder() / "neu.db"));

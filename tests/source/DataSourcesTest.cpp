@@ -11,7 +11,7 @@ using namespace korvex::source;
 
 TEST(DataSources, NoneConfigured) {
     odbctest::OdbcSandbox sandbox;
-    EXPECT_TRUE(ListDataSources().empty());
+    EXPECT_TRUE(listDataSources().empty());
 }
 
 TEST(DataSources, UserSourcesFirstAndLongNamesDoNotStopTheList) {
@@ -22,12 +22,12 @@ TEST(DataSources, UserSourcesFirstAndLongNamesDoNotStopTheList) {
     sandbox.addUserSource("Lieferanten", {{"Driver", "SQLite3"}, {"Database", "/nonexistent/f.db"}});
     sandbox.addSystemSource("Zentrale", {{"Driver", "SQLite3"}, {"Database", "/nonexistent/z.db"}});
 
-    EXPECT_EQ(ListDataSources(), (std::vector<std::string>{"Vertrieb", longName, "Lieferanten", "Zentrale"}));
+    EXPECT_EQ(listDataSources(), (std::vector<std::string>{"Vertrieb", longName, "Lieferanten", "Zentrale"}));
 
     // The driver manager takes no such name: connecting says so instead of listing it cut.
     Connection connection;
     try {
-        connection.Connect(longName, "", "");
+        connection.connect(longName, "", "");
         FAIL() << "connected to a name the driver manager cannot take";
     } catch (const core::Error& error) {
         EXPECT_EQ(error.number(), core::errors::DataSourceNotFound) << error.detail();

@@ -59,7 +59,7 @@ protected:
         m_german.emplace(kGermanLocale, std::initializer_list<int>{LC_NUMERIC});
         if (GetParam().driver == Driver::Sqlite) {
             m_sandbox.addSqliteSource(GetParam().name, setupStatements(Driver::Sqlite), GetParam().attributes);
-            m_connection.Connect(GetParam().name, "", "");
+            m_connection.connect(GetParam().name, "", "");
             return;
         }
         m_sandbox.addPostgresSource("PostgresSetup", setupStatements(GetParam().driver));
@@ -67,7 +67,7 @@ protected:
                                     GetParam().driver == Driver::PostgresAnsi ? odbctest::PostgresDriver::Ansi
                                                                               : odbctest::PostgresDriver::Unicode,
                                     GetParam().attributes);
-        m_connection.Connect(GetParam().name, m_sandbox.postgres().user, m_sandbox.postgres().password);
+        m_connection.connect(GetParam().name, m_sandbox.postgres().user, m_sandbox.postgres().password);
     }
 
     static Texts texts(const std::vector<std::vector<core::Value>>& rows) {

@@ -64,7 +64,7 @@ OdbcSandbox::~OdbcSandbox() {
     if (!m_schema.empty()) {
         try {
             source::Connection admin;
-            admin.Connect("korvex-sandbox-admin", m_postgres->user, m_postgres->password);
+            admin.connect("korvex-sandbox-admin", m_postgres->user, m_postgres->password);
             admin.executeDirect("drop schema " + m_schema + " cascade");
         } catch (const std::exception&) {
             // A cluster that is gone takes its schemas with it.
@@ -134,7 +134,7 @@ void OdbcSandbox::addSqliteSource(const std::string& name, const std::vector<std
     }
     addUserSource(name, all);
     source::Connection connection;
-    connection.Connect(name, "", "");
+    connection.connect(name, "", "");
     for (const std::string& statement : statements) {
         connection.executeDirect(statement);
     }
@@ -152,7 +152,7 @@ std::string OdbcSandbox::ensureSchema() {
     // Named after the process, so that the sources' settings stay the same from sandbox to sandbox.
     const std::string schema = "sandbox_" + std::to_string(getpid());
     source::Connection admin;
-    admin.Connect("korvex-sandbox-admin", server.user, server.password);
+    admin.connect("korvex-sandbox-admin", server.user, server.password);
     admin.executeDirect("drop schema if exists " + schema + " cascade");
     admin.executeDirect("create schema " + schema);
     if (!server.noRightsUser.empty()) {
@@ -183,7 +183,7 @@ void OdbcSandbox::addPostgresSource(const std::string& name, const std::vector<s
         return;
     }
     source::Connection connection;
-    connection.Connect(name, server.user, server.password);
+    connection.connect(name, server.user, server.password);
     for (const std::string& statement : statements) {
         connection.executeDirect(statement);
     }

@@ -66,14 +66,14 @@ protected:
                                               "insert into t with recursive g(n) as (select 1 union all select n + 1 "
                                               "from g where n < " +
                                                   std::to_string(kRows) + ") select n, 'Name ' || n from g"});
-            m_connection.Connect(dsn(), "", "");
+            m_connection.connect(dsn(), "", "");
             return;
         }
         KORVEX_REQUIRE_POSTGRES();
         m_sandbox.addPostgresSource(dsn(), {"create table t as select g as nr, 'Name ' || g as name from "
                                             "generate_series(1, " +
                                             std::to_string(kRows) + ") g"});
-        m_connection.Connect(dsn(), m_sandbox.postgres().user, m_sandbox.postgres().password);
+        m_connection.connect(dsn(), m_sandbox.postgres().user, m_sandbox.postgres().password);
     }
 
     static std::string dsn() { return std::string("Lesen ") + GetParam().name; }
@@ -146,7 +146,7 @@ TEST(RecordSetSwapRow, HandsTheCurrentRowOverAndTakesTheGivenValues) {
     odbctest::OdbcSandbox sandbox;
     sandbox.addSqliteSource("Tausch", {"create table t(nr integer, name text)", "insert into t values (1, 'Meier')"});
     Connection connection;
-    connection.Connect("Tausch", "", "");
+    connection.connect("Tausch", "", "");
     RecordSet records = connection.execute("select nr, name from t");
     std::vector<Value> row = {Value("alt"), Value("älter")};
     EXPECT_EQ(errorNumberOf([&] { records.swapRow(row); }), core::errors::NoCurrentRecord);

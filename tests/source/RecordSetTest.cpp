@@ -81,7 +81,7 @@ protected:
         const Driver driver = GetParam().driver;
         if (driver == Driver::Sqlite) {
             m_sandbox.addSqliteSource(GetParam().name, setupStatements(driver));
-            m_connection.Connect(GetParam().name, "", "");
+            m_connection.connect(GetParam().name, "", "");
             useTextType();
             return;
         }
@@ -91,7 +91,7 @@ protected:
         m_sandbox.addPostgresSource(GetParam().name, {},
                                     driver == Driver::PostgresAnsi ? odbctest::PostgresDriver::Ansi
                                                                    : odbctest::PostgresDriver::Unicode);
-        m_connection.Connect(GetParam().name, m_sandbox.postgres().user, m_sandbox.postgres().password);
+        m_connection.connect(GetParam().name, m_sandbox.postgres().user, m_sandbox.postgres().password);
         useTextType();
     }
 
@@ -228,7 +228,7 @@ TEST(RecordSetPostgres, PermissionDenied) {
     odbctest::OdbcSandbox sandbox;
     sandbox.addPostgresSource("PG", {"create table geheim(id integer)"});
     Connection connection;
-    connection.Connect("PG", sandbox.postgres().noRightsUser, sandbox.postgres().noRightsPassword);
+    connection.connect("PG", sandbox.postgres().noRightsUser, sandbox.postgres().noRightsPassword);
     try {
         connection.execute("select * from geheim");
         FAIL() << "read a table without the right to";
@@ -243,8 +243,8 @@ TEST(RecordSetPostgres, MillionRowsListedAtOnceAndReadWithFlatMemory) {
     sandbox.addPostgresSource("PG", {"create table gross as select g as id, 'Name ' || g as name, 'Köln' as ort "
                                      "from generate_series(1, 1000000) g"});
     Connection connection;
-    connection.Connect("PG", sandbox.postgres().user, sandbox.postgres().password);
-    EXPECT_EQ(ListColumns(connection, TableCatalogue{}, "gross"), (std::vector<std::string>{"id", "name", "ort"}));
+    connection.connect("PG", sandbox.postgres().user, sandbox.postgres().password);
+    EXPECT_EQ(listColumns(connection, TableCatalogue{}, "gross"), (std::vector<std::string>{"id", "name", "ort"}));
 
     const std::size_t before = liveHeapBytes();
     std::size_t peak = before;

@@ -33,9 +33,9 @@ TEST(TableCatalogue, SqliteListsTablesAndViewsWithProgress) {
     sandbox.addSqliteSource("Kunden", {"create table Adressen(id integer)", "create table \"Straße Köln\"(id integer)",
                                        "create view Aktive as select * from Adressen"});
     Connection connection;
-    connection.Connect("Kunden", "", "");
+    connection.connect("Kunden", "", "");
     Progress progress;
-    const TableCatalogue catalogue = ListTables(connection, progress.callback());
+    const TableCatalogue catalogue = listTables(connection, progress.callback());
 
     std::vector<std::string> listed = catalogue.listed;
     std::sort(listed.begin(), listed.end());
@@ -58,9 +58,9 @@ TEST(TableCatalogue, PostgresListsTablesAndViews) {
     sandbox.addPostgresSource(
         "PG", {"create table \"Adressen Köln\"(id integer)", "create view aktive as select * from \"Adressen Köln\""});
     Connection connection;
-    connection.Connect("PG", sandbox.postgres().user, sandbox.postgres().password);
+    connection.connect("PG", sandbox.postgres().user, sandbox.postgres().password);
     Progress progress;
-    const TableCatalogue catalogue = ListTables(connection, progress.callback());
+    const TableCatalogue catalogue = listTables(connection, progress.callback());
     // Other schemas of the test database (other tests running beside this one) are listed too.
     const auto has = [&](const std::string& name, const std::string& type) {
         return std::find(catalogue.rows.begin(), catalogue.rows.end(), std::pair(name, type)) != catalogue.rows.end();
@@ -88,19 +88,19 @@ TEST(TableCatalogue, DedazudReadsItsOwnCatalogue) {
     };
     sandbox.addSqliteSource("DEDAZUD", setup);
     Connection connection;
-    connection.Connect("DEDAZUD", "dba", "ignored");
+    connection.connect("DEDAZUD", "dba", "ignored");
     Progress progress;
-    const TableCatalogue catalogue = ListTables(connection, progress.callback());
+    const TableCatalogue catalogue = listTables(connection, progress.callback());
 
     EXPECT_EQ(catalogue.listed, (std::vector<std::string>{"FK_Lieferant", "FK_Kunde", "FK_Kunde"}));
     EXPECT_EQ(catalogue.count, 1 + 1500 + 3); // every row the query read, listed or not
     EXPECT_EQ(progress.counts, (std::vector<std::int64_t>{1, 1502, 1504}));
     EXPECT_EQ(findTableId(catalogue, "FK_Kunde"), "2002");
 
-    EXPECT_EQ(ListColumns(connection, catalogue, "FK_Kunde"), (std::vector<std::string>{"Kunden_Nr", "Straße", "Ort"}));
-    EXPECT_EQ(ListColumns(connection, catalogue, "FK_Lieferant"), (std::vector<std::string>{"Lieferant_Nr"}));
+    EXPECT_EQ(listColumns(connection, catalogue, "FK_Kunde"), (std::vector<std::string>{"Kunden_Nr", "Straße", "Ort"}));
+    EXPECT_EQ(listColumns(connection, catalogue, "FK_Lieferant"), (std::vector<std::string>{"Lieferant_Nr"}));
     try {
-        ListColumns(connection, catalogue, "T100"); // in the data source, but not a listed table
+        listColumns(connection, catalogue, "T100"); // in the data source, but not a listed table
         FAIL() << "listed the columns of a table without an id";
     } catch (const core::Error& error) {
         EXPECT_EQ(error.number(), core::errors::UnknownTable);

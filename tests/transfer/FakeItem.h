@@ -1,6 +1,6 @@
 #pragma once
 
-#include "david/DavidServer.h"
+#include "archive/Server.h"
 #include "transfer/Row.h"
 
 #include "core/Error.h"
@@ -12,30 +12,30 @@
 namespace korvex::transfer::testing {
 
 // An item that only remembers what was written to it.
-class FakeItem : public david::Item {
+class FakeItem : public archive::Item {
 public:
-    david::ItemKind Kind() const override { return david::ItemKind::Address; }
-    std::string Subject() const override { return m_subject; }
-    void SetSubject(std::string subject) override { m_subject = std::move(subject); }
-    std::string DisplayName() const override { return m_displayName; }
-    void SetDisplayName(std::string name) override { m_displayName = std::move(name); }
-    core::Value Property(core::AddressProperty property) const override {
+    archive::ItemKind kind() const override { return archive::ItemKind::Address; }
+    std::string subject() const override { return m_subject; }
+    void setSubject(std::string subject) override { m_subject = std::move(subject); }
+    std::string displayName() const override { return m_displayName; }
+    void setDisplayName(std::string name) override { m_displayName = std::move(name); }
+    core::Value property(core::AddressProperty property) const override {
         const auto it = properties.find(property);
         return it == properties.end() ? core::Value() : it->second;
     }
-    void SetProperty(core::AddressProperty property, core::Value value) override {
+    void setProperty(core::AddressProperty property, core::Value value) override {
         properties[property] = std::move(value);
     }
-    std::optional<std::int16_t> PreferredType() const override { return m_preferred; }
-    void SetPreferredType(std::int16_t code) override { m_preferred = code; }
-    std::optional<std::int32_t> Category() const override { return m_category; }
-    void SetCategory(std::int32_t mask) override { m_category = mask; }
-    std::string PlainText() const override { return {}; }
-    void SetPlainText(std::string) override {}
-    std::string RecordKey() const override { return m_recordKey; }
-    void SetRecordKey(std::string key) override { m_recordKey = std::move(key); }
-    void Save() override {}
-    void Delete() override {}
+    std::optional<std::int16_t> preferredType() const override { return m_preferred; }
+    void setPreferredType(std::int16_t code) override { m_preferred = code; }
+    std::optional<std::int32_t> category() const override { return m_category; }
+    void setCategory(std::int32_t mask) override { m_category = mask; }
+    std::string plainText() const override { return {}; }
+    void setPlainText(std::string) override {}
+    std::string recordKey() const override { return m_recordKey; }
+    void setRecordKey(std::string key) override { m_recordKey = std::move(key); }
+    void save() override {}
+    void remove() override {}
 
     std::map<core::AddressProperty, core::Value> properties;
 

@@ -156,7 +156,7 @@ TEST_P(DisplayNameTest, ComposesTheDisplayName) {
     const korvex::testing::LocaleGuard locale(c.locale, {LC_NUMERIC, LC_TIME});
     const FakeRow row = sampleRow();
     const ItemComposer composer(buildFieldLinks({c.entry}), row.resolver(), TransferMode::UpdateKeep);
-    EXPECT_EQ(composer.ComposeDisplayName(row), c.expected);
+    EXPECT_EQ(composer.composeDisplayName(row), c.expected);
     EXPECT_EQ(composer.hasDisplayName(row), !c.expected.empty());
 }
 

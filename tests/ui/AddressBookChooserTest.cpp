@@ -3,13 +3,13 @@
 #include "OdbcFixture.h"
 #include "WindowDriver.h"
 
-#include "carddav/CardDavClient.h"
-#include "carddav/Url.h"
+#include "backends/carddav/http/CardDavClient.h"
+#include "backends/carddav/http/Url.h"
 #include "core/ErrorNumbers.h"
 #include "core/ReportError.h"
 #include "core/TempFolder.h"
 #include "core/Texts.h"
-#include "destination/DavidApiFactory.h"
+#include "destination/Destination.h"
 #include "transfer/e2e/TransferFixture.h"
 #include "ui/AddressBookDialog.h"
 #include "ui/ArchiveChooser.h"
@@ -90,12 +90,15 @@ private slots:
     void aRunFromTheWindowWritesTheAddressBook();
 
 private:
+    // Every destination under the test's David root, as the program builds them.
+    korvex::archive::Server& server(const korvex::core::EnvironmentLookup& environment);
     // The connected window's archive chooser, and from it the search dialog; null when one did not open.
     AddressBookDialog* openSearch(const char* language, korvex::core::EnvironmentLookup environment);
     QLineEdit* archiveBox() const { return child<QLineEdit>(*m_window, "Text5"); }
 
     std::unique_ptr<korvex::odbctest::OdbcSandbox> m_sandbox;
     std::unique_ptr<korvex::transfer::testing::ArchiveFixture> m_archive;
+    std::unique_ptr<korvex::archive::Server> m_server; // every destination, under the archive's root
     std::unique_ptr<korvex::testing::TempFolder> m_folder;
     std::unique_ptr<MainWindow> m_window;
 };
@@ -121,13 +124,22 @@ void AddressBookChooserTest::cleanup() {
         QCOMPARE(m_window->dialogs().unanswered(), 0);
     }
     m_window.reset();
+    m_server.reset();
     m_archive.reset();
     m_folder.reset();
 }
 
+korvex::archive::Server& AddressBookChooserTest::server(const korvex::core::EnvironmentLookup& environment) {
+    korvex::destination::DestinationOptions options;
+    options.root = m_archive->root();
+    options.environment = environment;
+    m_server = korvex::destination::createServer(options);
+    return *m_server;
+}
+
 AddressBookDialog* AddressBookChooserTest::openSearch(const char* language,
                                                       korvex::core::EnvironmentLookup environment) {
-    m_window = openTestWindow(language, m_archive->api(), m_folder->path(), std::move(environment));
+    m_window = openTestWindow(language, server(environment), m_folder->path(), environment);
     connectTo(*m_window, QStringLiteral("Kunden"));
     archiveBox()->setText(QStringLiteral("ARCHIVE/USER/a"));
     QTest::mouseClick(child<QPushButton>(*m_window, "Command10"), Qt::LeftButton);
@@ -289,7 +301,8 @@ void AddressBookChooserTest::systemInformationNamesTheCardDavServer() {
         QSKIP("no CardDAV test servers: eval \"$(scripts/dav-servers start DIR)\" first");
     }
     const std::string book = makeAddressBook(variable("KORVEX_RADICALE_URL"), "/korvex/", "Info");
-    m_window = openTestWindow("DEUTSCH", m_archive->api(), m_folder->path(), environmentOf(davUserEnvironment()));
+    const auto environment = environmentOf(davUserEnvironment());
+    m_window = openTestWindow("DEUTSCH", server(environment), m_folder->path(), environment);
     archiveBox()->setText(QString::fromStdString(book));
     m_window->findChild<QAction*>(QStringLiteral("mnusysteminfo"))->trigger();
     auto* info = m_window->findChild<QDialog*>(QStringLiteral("SystemInfoDialog"));
@@ -322,10 +335,10 @@ void AddressBookChooserTest::aRunFromTheWindowWritesTheAddressBook() {
         QSKIP("no CardDAV test servers: eval \"$(scripts/dav-servers start DIR)\" first");
     }
     const std::string book = makeAddressBook(variable(qPrintable(urlVariable)), parentPath.toStdString(), "Lauf");
-    korvex::localstore::StoreOptions options;
+    korvex::destination::DestinationOptions options;
     options.root = m_archive->root();
     options.environment = environmentOf(davUserEnvironment());
-    const auto api = korvex::destination::createDavidApi(options);
+    const auto api = korvex::destination::createServer(options);
     m_window = openTestWindow("DEUTSCH", *api, m_folder->path(), options.environment);
     connectTo(*m_window, QStringLiteral("Personen"));
     auto* list1 = child<QListWidget>(*m_window, "List1");

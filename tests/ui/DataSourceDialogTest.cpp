@@ -251,7 +251,7 @@ void DataSourceDialogTest::anAddedSourceIsListedAndConnects() {
              (SourceDefinition{
                  "DialogNeu", "SQLite3", {{"Database", database.toStdString()}, {"StepAPI", "1"}, {"Timeout", "5"}}}));
     korvex::source::Connection connection;
-    connection.Connect("DialogNeu", "", "");
+    connection.connect("DialogNeu", "", "");
     connection.executeDirect("create table ADRESSEN(FIRMA text)");
     QVERIFY(fs::exists(m_sandbox->folder() / "dialog-neu.db"));
 }

@@ -1,8 +1,8 @@
 // Renders the main window in its chief states into PNG files for review (not compared by any test).
 #include "OdbcFixture.h"
 
-#include "carddav/CardDavClient.h"
-#include "carddav/Url.h"
+#include "backends/carddav/http/CardDavClient.h"
+#include "backends/carddav/http/Url.h"
 #include "categories/CategoryCatalogue.h"
 #include "core/ReportError.h"
 #include "transfer/e2e/TransferFixture.h"

@@ -4,11 +4,11 @@
 #include "OdbcFixture.h"
 #include "WindowDriver.h"
 
+#include "backends/local/LocalServer.h"
 #include "categories/CategoryCatalogue.h"
 #include "core/ProgramSettings.h"
 #include "core/TempFolder.h"
 #include "core/Texts.h"
-#include "localstore/LocalDavidApi.h"
 #include "transfer/e2e/TransferFixture.h"
 #include "ui/ArchiveChooser.h"
 #include "ui/Dialogs.h"
@@ -99,7 +99,7 @@ private slots:
     void noTextOfTheOtherLanguageRemains();
 
 private:
-    MainWindow& openWindow(const char* language, korvex::david::DavidApi* api = nullptr);
+    MainWindow& openWindow(const char* language, korvex::archive::Server* api = nullptr);
     void connectAndChoose(const QString& table);
     void chooseLanguage(const QString& language);
     fs::path catalogue() const { return m_archive->root() / "CODE" / "DAVID.CAT"; }
@@ -142,7 +142,7 @@ void WindowDialogsTest::cleanup() {
     m_folder.reset();
 }
 
-MainWindow& WindowDialogsTest::openWindow(const char* language, korvex::david::DavidApi* api) {
+MainWindow& WindowDialogsTest::openWindow(const char* language, korvex::archive::Server* api) {
     m_window.reset();
     m_window = openTestWindow(language, api != nullptr ? *api : m_archive->api(), m_folder->path());
     return *m_window;
@@ -441,7 +441,7 @@ void WindowDialogsTest::categoryRulesDialogStaysClosedWhenTheCatalogueCannotBeRe
     fs::create_directories(catalogue()); // a folder where the file belongs
     korvex::localstore::StoreOptions options;
     options.root = m_folder->path() / "no-such-root";
-    korvex::localstore::LocalDavidApi unreachable(options);
+    korvex::localstore::LocalServer unreachable(options);
     const fs::path file = m_folder->path() / "regel.def";
     {
         std::ofstream out(file, std::ios::binary);
@@ -509,7 +509,7 @@ void WindowDialogsTest::systemInformationShowsTheServerOrItsError() {
     QVERIFY(!info->isModal());
     QCOMPARE(info->windowTitle(), QStringLiteral("Systeminformation"));
     QCOMPARE(info->findChild<QLineEdit*>("Text1")->text(), QStringLiteral("1.07"));
-    QCOMPARE(info->findChild<QLineEdit*>("Text2")->text(), QString::fromStdString(m_archive->api().Description()));
+    QCOMPARE(info->findChild<QLineEdit*>("Text2")->text(), QString::fromStdString(m_archive->api().description()));
     QVERIFY(!info->findChild<QLineEdit*>("Text3")->text().isEmpty());
     QTest::mouseClick(info->findChild<QPushButton*>("Command1"), Qt::LeftButton);
     QTRY_VERIFY(!dialog("SystemInfoDialog"));
@@ -517,7 +517,7 @@ void WindowDialogsTest::systemInformationShowsTheServerOrItsError() {
     // A server that cannot be reached: the error, then the dialog with the version alone.
     korvex::localstore::StoreOptions options;
     options.root = m_folder->path() / "no-such-root";
-    korvex::localstore::LocalDavidApi unreachable(options);
+    korvex::localstore::LocalServer unreachable(options);
     MainWindow& other = openWindow("DEUTSCH", &unreachable);
     other.dialogs().setNextAnswer(QMessageBox::Ok);
     other.findChild<QAction*>("mnusysteminfo")->trigger();

@@ -84,7 +84,7 @@ inline void connectTo(MainWindow& window, const QString& dataSource) {
 // A main window on the archive store `api`, its settings file in `settingsFolder`, shown; its dialogs
 // answer only what a test prepared. `environment` is what the window reads of the environment.
 inline std::unique_ptr<MainWindow>
-openTestWindow(const char* language, korvex::david::DavidApi& api, const std::filesystem::path& settingsFolder,
+openTestWindow(const char* language, korvex::archive::Server& api, const std::filesystem::path& settingsFolder,
                korvex::core::EnvironmentLookup environment = korvex::core::processEnvironment) {
     korvex::ui::WindowContext context{language, &api, korvex::core::Settings(settingsFolder), {}};
     context.environment = std::move(environment);

@@ -3,10 +3,10 @@
 #include "OdbcFixture.h"
 #include "WindowDriver.h"
 
-#include "batch/RunReport.h"
+#include "archive/Server.h"
 #include "core/ProgramSettings.h"
 #include "core/TempFolder.h"
-#include "david/DavidServer.h"
+#include "runs/RunReport.h"
 #include "source/Connection.h"
 #include "transfer/e2e/TransferFixture.h"
 #include "ui/MainWindow.h"
@@ -46,6 +46,17 @@ namespace fs = std::filesystem;
 #include <sys/stat.h>
 
 namespace {
+
+// A definition file run as BatchMode with the window, with what the command line asks of the run.
+korvex::runs::RunOptions batchRun(std::string file, std::string report = {}, bool details = false,
+                                  bool verbose = false) {
+    korvex::runs::RunOptions options;
+    options.definitionPath = std::move(file);
+    options.reportPath = std::move(report);
+    options.details = details;
+    options.verbose = verbose;
+    return options;
+}
 
 constexpr int kManyRecords = 20000;
 
@@ -774,7 +785,7 @@ void WindowFlowsTest::undoingTheLastRunAsksWithItsPredictionThenPutsTheArchiveBa
 void WindowFlowsTest::aRemovalBeyondTheLimitIsAskedForAtTheWindow() {
     const auto sql = [](const std::string& statement) {
         korvex::source::Connection other;
-        other.Connect("Kunden", "", "");
+        other.connect("Kunden", "", "");
         other.executeDirect(statement);
     };
     sql("create table NUMMERN (NR text, NAME text)");
@@ -894,7 +905,7 @@ void WindowFlowsTest::reportSummaryCountsInSingularAndPlural() {
     QFETCH(bool, english);
     QFETCH(int, count);
     QFETCH(QString, summary);
-    korvex::batch::RunReport report;
+    korvex::runs::RunReport report;
     report.dryRun = true;
     report.sourceRecords = report.created = report.updated = report.skippedWithoutDisplayName = report.deleted = count;
     report.unchanged = count - 1;
@@ -908,9 +919,9 @@ void WindowFlowsTest::aRunWaitsForAnotherRunIntoItsArchiveAndSaysSo() {
     MainWindow& window = openWindow("DEUTSCH");
     prepareLinkedDefinition();
     // Another run holds the archive; it ends once the window has said that it waits.
-    auto session = korvex::david::logon(m_archive->api());
-    auto archive = session->GetArchive(korvex::transfer::testing::ArchiveFixture::kArchive);
-    auto lease = archive->LockForRun([] { return true; });
+    auto session = m_archive->api().open(korvex::archive::Access::Write);
+    auto archive = session->openArchive(korvex::transfer::testing::ArchiveFixture::kArchive);
+    auto lease = archive->lockForRun([] { return true; });
     QString said;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, &window, [&] {
@@ -927,14 +938,14 @@ void WindowFlowsTest::aRunWaitsForAnotherRunIntoItsArchiveAndSaysSo() {
     QVERIFY2(said.contains(QString::fromLatin1(korvex::transfer::testing::ArchiveFixture::kArchive)), qPrintable(said));
     QVERIFY(!lease);
     QCOMPARE(m_archive->items().size(), std::size_t{3});
-    session->Logoff();
+    session->close();
 }
 
 void WindowFlowsTest::batchModeWithTheWindowRunsAndCloses() {
     const fs::path file = definitionFile("batch.def");
     writeDefinition(file, "adressen", korvex::transfer::testing::ArchiveFixture::kArchive);
     MainWindow& window = openWindow("DEUTSCH");
-    window.runBatch({file.string()});
+    window.runBatch(batchRun(file.string()));
     QVERIFY(!window.isVisible());
     QCOMPARE(window.exitStatus(), 0);
     QVERIFY2(window.dialogs().messages().empty(), "no message box announces the end");
@@ -949,7 +960,7 @@ void WindowFlowsTest::batchModeErrorLeavesTheWindowOpenAndFailsTheExit() {
     writeDefinition(file, "ADRESSEN", "ARCHIVE/USER/nowhere");
     MainWindow& window = openWindow("DEUTSCH");
     window.dialogs().setNextAnswer(QMessageBox::Ok);
-    window.runBatch({file.string()});
+    window.runBatch(batchRun(file.string()));
     QVERIFY(window.isVisible());
     QCOMPARE(window.dialogs().messages().size(), std::size_t{1});
     QCOMPARE(window.dialogs().messages().front().icon, QMessageBox::Critical);
@@ -994,7 +1005,7 @@ void WindowFlowsTest::batchModeWritesTheReportAndTheEndMessageAsAsked() {
     if (state == QStringLiteral("failed")) {
         window.dialogs().setNextAnswer(QMessageBox::Ok);
     }
-    window.runBatch({file.string(), report.string(), details, true});
+    window.runBatch(batchRun(file.string(), report.string(), details, true));
 
     const QString written = QString::fromStdString(readAll(report));
     QVERIFY2(written.contains(QStringLiteral("\"state\": \"%1\"").arg(state)), qPrintable(written));
@@ -1014,7 +1025,7 @@ void WindowFlowsTest::batchModeStopsAtAColumnListError() {
     writeDefinition(file, "KAPUTT", korvex::transfer::testing::ArchiveFixture::kArchive);
     MainWindow& window = openWindow("DEUTSCH");
     window.dialogs().setNextAnswer(QMessageBox::Ok);
-    window.runBatch({file.string()});
+    window.runBatch(batchRun(file.string()));
     QVERIFY(window.isVisible());
     QCOMPARE(window.dialogs().messages().size(), std::size_t{1});
     QCOMPARE(window.dialogs().messages().front().icon, QMessageBox::Critical);
@@ -1046,7 +1057,7 @@ void WindowFlowsTest::batchModeShowsTheReadersWarningsWithoutWaiting() {
     const fs::path file = definitionFile("warnung.def");
     writeDefinition(file, "ADRESSEN", korvex::transfer::testing::ArchiveFixture::kArchive, "2 ");
     MainWindow& window = openWindow(language.toLatin1().constData());
-    window.runBatch({file.string()});
+    window.runBatch(batchRun(file.string()));
     QCOMPARE(window.exitStatus(), 0);
     QVERIFY(!window.isVisible());
     QCOMPARE(m_archive->items().size(), std::size_t{3});
@@ -1067,7 +1078,7 @@ void WindowFlowsTest::aTableDroppedAfterConnectingIsReportedAtTheFirstChoice() {
     QVERIFY(row >= 0);
     {
         korvex::source::Connection other;
-        other.Connect("Kunden", "", "");
+        other.connect("Kunden", "", "");
         other.executeDirect("drop table WEG");
     }
 

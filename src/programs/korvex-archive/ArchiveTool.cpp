@@ -1,13 +1,14 @@
 #include "programs/korvex-archive/ArchiveTool.h"
 
+#include "backends/local/ArchiveDatabase.h"
+#include "backends/local/ArchiveFile.h"
+#include "backends/local/ArchivePath.h"
+#include "backends/local/DavidRoot.h"
+#include "backends/local/LocalServer.h"
+#include "backends/local/StoreError.h"
 #include "categories/CategoryCatalogue.h"
 #include "core/Error.h"
-#include "localstore/ArchiveDatabase.h"
-#include "localstore/ArchiveFile.h"
-#include "localstore/ArchivePath.h"
-#include "localstore/DavidRoot.h"
-#include "localstore/LocalDavidApi.h"
-#include "localstore/StoreError.h"
+#include "core/Version.h"
 #include "programs/korvex-archive/ItemJson.h"
 
 #include <algorithm>
@@ -24,8 +25,6 @@ namespace korvex::localstore {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::string_view kVersion = "korvex-archive 1.07\n";
 
 constexpr std::string_view kUsage = R"(Usage: korvex-archive COMMAND [ARGUMENTS]
        korvex-archive --version
@@ -64,20 +63,20 @@ struct Command {
     std::function<void(const std::vector<std::string>& operands, Context& context)> run;
 };
 
-std::unique_ptr<LocalArchiveSession> logonLocal(const Context& context) {
-    return LocalDavidApi(context.options).logonLocal();
+std::unique_ptr<LocalArchiveSession> openLocal(const Context& context) {
+    return LocalServer(context.options).openLocal();
 }
 
 // A logon makes the default root when it is missing; a command that only looks must not, and an empty
 // answer from a root that is not there would read as "no archives".
-std::unique_ptr<LocalArchiveSession> logonToLook(const Context& context) {
+std::unique_ptr<LocalArchiveSession> openToLook(const Context& context) {
     const DavidRootLocation location = locateDavidRoot(context.options);
     std::error_code error;
     if (!fs::is_directory(location.path, error)) {
         throw storeError("the David root " + location.path.string() + " (" + location.origin +
                          ") does not exist; create it with: korvex-archive init " + location.path.string());
     }
-    return logonLocal(context);
+    return openLocal(context);
 }
 
 // The name on one line: control characters as in a JSON string (\t, \n, \r, else \uNNNN), and the
@@ -120,7 +119,7 @@ void init(const std::vector<std::string>& operands, Context& context) {
 }
 
 void create(const std::vector<std::string>& operands, Context& context) {
-    auto session = logonLocal(context);
+    auto session = openLocal(context);
     const fs::path folder = archiveFolderToCreate(session->root(), operands[0]);
     if (fs::exists(fs::symlink_status(folder / kArchiveFileName))) {
         throw storeError("the archive " + folder.string() + " already exists");
@@ -133,14 +132,14 @@ void create(const std::vector<std::string>& operands, Context& context) {
     if (!createArchiveFile(folder / kArchiveFileName)) {
         throw storeError("the archive " + folder.string() + " already exists");
     }
-    session->Logoff();
+    session->close();
     context.out << folder.string() << '\n';
 }
 
 void archives(const std::vector<std::string>&, Context& context) {
-    auto session = logonToLook(context);
+    auto session = openToLook(context);
     const fs::path root = session->root();
-    session->Logoff();
+    session->close();
     std::vector<std::string> found;
     std::error_code error;
     for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
@@ -170,15 +169,15 @@ void dump(const std::vector<std::string>& operands, Context& context) {
     };
     std::vector<std::int64_t> ids;
     {
-        auto session = logonToLook(context);
+        auto session = openToLook(context);
         const auto snapshot = open(*session)->snapshot();
         ids.assign(snapshot.ids->begin(), snapshot.ids->begin() + static_cast<std::ptrdiff_t>(snapshot.count));
-        session->Logoff();
+        session->close();
     }
     for (std::size_t start = 0; start < ids.size(); start += kDumpBatch) {
         std::string batch;
         {
-            auto session = logonToLook(context);
+            auto session = openToLook(context);
             const auto database = open(*session);
             for (std::size_t i = start; i < std::min(ids.size(), start + kDumpBatch); ++i) {
                 // An item deleted since the list was read is left out.
@@ -187,7 +186,7 @@ void dump(const std::vector<std::string>& operands, Context& context) {
                     batch += '\n';
                 }
             }
-            session->Logoff();
+            session->close();
         }
         context.out << batch << std::flush;
     }
@@ -229,9 +228,9 @@ categories::CategoryNames namesFromFile(const std::string& path) {
 
 void categories(const std::vector<std::string>& operands, Context& context) {
     // As every use of the catalogue does: log on for the root, log off, then read or write the file.
-    auto session = logonToLook(context);
-    const std::string root = session->DavidRoot();
-    session->Logoff();
+    auto session = openToLook(context);
+    const std::string root = session->davidRoot();
+    session->close();
     const auto file = categories::catalogueFilePath(root);
     if (operands.empty()) {
         const auto catalogue = categories::readCategoryCatalogue(file);
@@ -316,7 +315,7 @@ int runArchiveTool(const std::vector<std::string>& args, std::ostream& out, std:
         return 0;
     }
     if ((args[0] == "--version" || args[0] == "-V") && args.size() == 1) {
-        out << kVersion;
+        out << "korvex-archive " << core::kVersion << '\n';
         return 0;
     }
     const auto& table = commands();

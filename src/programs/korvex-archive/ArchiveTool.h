@@ -1,6 +1,6 @@
 #pragma once
 
-#include "localstore/StoreOptions.h"
+#include "backends/local/StoreOptions.h"
 
 #include <iosfwd>
 #include <string>

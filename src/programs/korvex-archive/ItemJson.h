@@ -1,6 +1,6 @@
 #pragma once
 
-#include "localstore/ItemRecord.h"
+#include "backends/local/ItemRecord.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,5 @@
 #include "batch/BatchRun.h"
 #include "batch/ProgramOptions.h"
-#include "batch/ReportPath.h"
 #include "batch/TerminalProgress.h"
 #include "batch/UndoRun.h"
 #include "core/CommandLine.h"
@@ -8,7 +7,9 @@
 #include "core/ProgramSettings.h"
 #include "core/ReadFile.h"
 #include "core/ReportError.h"
-#include "destination/DavidApiFactory.h"
+#include "core/Version.h"
+#include "destination/Destination.h"
+#include "runs/ReportPath.h"
 #include "source/SqliteMemoryStatistics.h"
 #include "ui/WindowProgram.h"
 
@@ -110,8 +111,8 @@ int run(int argc, char** argv);
 
 // The window, interactive or running a definition file as BatchMode with the display switch. Qt gets
 // the program name only: the command line is Korvex's own.
-int runWindow(char** argv, const korvex::ui::WindowBatch& batch) {
-    const auto api = korvex::destination::createDavidApi();
+int runWindow(char** argv, const korvex::runs::RunOptions& batch) {
+    const auto api = korvex::destination::createServer();
     korvex::ui::WindowContext context{programLanguage(), api.get(),
                                       korvex::core::Settings::forProgram(korvex::core::runningProgramFolder()),
                                       [] { return static_cast<int>(stopRequested); }};
@@ -150,7 +151,7 @@ int run(int argc, char** argv) {
         std::cout << kUsage;
         return 0;
     case korvex::batch::ProgramOptions::Action::Version:
-        std::cout << "Korvex 1.07\n";
+        std::cout << "Korvex " << korvex::core::kVersion << '\n';
         return 0;
     case korvex::batch::ProgramOptions::Action::Window:
         // Qt aborts without a display; say why in one line instead.
@@ -163,55 +164,41 @@ int run(int argc, char** argv) {
         break;
     }
     const auto& startup = flags.startup;
-    if (!flags.report.empty()) {
+    if (!flags.run.reportPath.empty()) {
         const auto target =
-            korvex::batch::checkReportPath(flags.report, startup.path, korvex::destination::davidRootFolder());
+            korvex::runs::checkReportPath(flags.run.reportPath, startup.path, korvex::destination::davidRootFolder());
         if (!target.problem.empty()) {
             std::cerr << "korvex: " << target.problem << '\n';
             return 2;
         }
     }
 
+    korvex::runs::RunOptions options = flags.run;
+    options.definitionPath = startup.path;
+    options.language = programLanguage();
+    options.stopSignal = [] { return static_cast<int>(stopRequested); };
+    const auto server = korvex::destination::createServer();
     if (flags.undo) {
-        korvex::batch::BatchOptions options;
-        options.definitionPath = startup.path;
-        options.language = programLanguage();
-        options.dryRun = flags.dryRun;
-        options.stopSignal = [] { return static_cast<int>(stopRequested); };
-        const auto api = korvex::destination::createDavidApi();
-        return korvex::batch::runUndo(options, *api, std::cout, std::cerr);
+        return korvex::batch::runUndo(options, *server, std::cout, std::cerr);
     }
 
-    if (startup.display && !flags.dryRun) {
+    if (startup.display && !options.dryRun) {
         // A scheduled command carried over from a desktop must not fail for want of a screen.
         if (korvex::ui::missingDisplay(korvex::core::processEnvironment)) {
             std::cerr << "korvex: no display server answers (DISPLAY, WAYLAND_DISPLAY); running without the window\n";
         } else {
             // The window honours the run's options as the run without it does.
-            return runWindow(argv, {startup.path, flags.report, flags.details, flags.verbose, flags.password,
-                                    flags.allowMassDelete});
+            return runWindow(argv, options);
         }
     }
 
-    korvex::batch::BatchOptions options;
-    options.definitionPath = startup.path;
-    options.language = programLanguage();
-    options.verbose = flags.verbose;
-    options.dryRun = flags.dryRun;
-    options.details = flags.details;
-    options.allowMassDelete = flags.allowMassDelete;
-    options.allDetails = flags.allDetails;
-    options.reportPath = flags.report;
-    options.password = flags.password;
-    options.stopSignal = [] { return static_cast<int>(stopRequested); };
-    const auto api = korvex::destination::createDavidApi();
     // Cron mail stays empty: the line is drawn only on a terminal.
-    if ((flags.progress || flags.verbose) && ::isatty(STDERR_FILENO) == 1) {
+    if ((flags.progress || options.verbose) && ::isatty(STDERR_FILENO) == 1) {
         korvex::batch::TerminalProgress progress(std::cerr);
-        return korvex::batch::runBatch(options, *api, progress, std::cout, std::cerr);
+        return korvex::batch::runBatch(options, *server, progress, std::cout, std::cerr);
     }
     korvex::transfer::TransferObserver quiet;
-    return korvex::batch::runBatch(options, *api, quiet, std::cout, std::cerr);
+    return korvex::batch::runBatch(options, *server, quiet, std::cout, std::cerr);
 }
 
 } // namespace

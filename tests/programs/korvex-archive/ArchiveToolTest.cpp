@@ -1,7 +1,7 @@
-#include "localstore/StoreTestRoot.h"
+#include "backends/local/StoreTestRoot.h"
 
-#include "localstore/ArchiveFile.h"
-#include "localstore/SqliteConnection.h"
+#include "backends/local/ArchiveFile.h"
+#include "backends/local/SqliteConnection.h"
 #include "programs/korvex-archive/ArchiveTool.h"
 
 #include <gtest/gtest.h>
@@ -115,11 +115,11 @@ TEST_F(ArchiveToolTest, TheTicIsListedAsTheRunLog) {
     m_root.makeArchive("ARCHIVE/TIC");
     m_root.makeArchive("ARCHIVE/a");
     {
-        auto session = m_root.logon();
-        auto log = session->GetSpecialArchive(david::kTicArchive)->AllItems()->NewItem(david::ItemKind::Log);
-        log->SetSubject("Protokoll Korvex");
-        log->Save();
-        session->Logoff();
+        auto session = m_root.open();
+        auto log = session->logArchive()->allItems()->newItem(archive::ItemKind::Log);
+        log->setSubject("Protokoll Korvex");
+        log->save();
+        session->close();
     }
     const ToolResult listed = run({"archives"});
     EXPECT_EQ(listed.status, 0) << listed.err;
@@ -163,29 +163,29 @@ TEST_F(ArchiveToolTest, LookingAtARootThatDoesNotExistIsAnErrorAndCreatesNothing
 TEST_F(ArchiveToolTest, DumpPrintsOneJsonObjectPerItemInIndexOrder) {
     m_root.makeArchive("ARCHIVE/a");
     {
-        auto session = m_root.logon();
-        const auto items = session->GetArchive("ARCHIVE/a")->AllItems();
-        auto item = items->NewItem(david::ItemKind::Address);
-        item->SetDisplayName("Meier \"GmbH\"");
-        item->SetProperty(AddressProperty::LastName, "Meier");
-        item->SetProperty(AddressProperty::Title, core::Timestamp{{2001, 2, 3}, 4, 5, 6, 500000000});
-        item->SetProperty(AddressProperty::Birthday, core::Date{1970, 5, 17});
-        item->SetProperty(AddressProperty::Street, "a\x01\xff");
-        item->SetProperty(AddressProperty::ZipCode, std::int64_t{12345});
-        item->SetProperty(AddressProperty::City, "");
-        item->SetProperty(AddressProperty::Country, 2.5);
-        item->SetProperty(AddressProperty::State, core::Decimal{"-1234.50"});
-        item->SetProperty(AddressProperty::Notes, "a\r\nb");
-        item->SetPreferredType(2);
-        item->SetCategory(-1);
-        item->Save();
-        items->NewItem(david::ItemKind::Address)->Save();
+        auto session = m_root.open();
+        const auto items = session->openArchive("ARCHIVE/a")->allItems();
+        auto item = items->newItem(archive::ItemKind::Address);
+        item->setDisplayName("Meier \"GmbH\"");
+        item->setProperty(AddressProperty::LastName, "Meier");
+        item->setProperty(AddressProperty::Title, core::Timestamp{{2001, 2, 3}, 4, 5, 6, 500000000});
+        item->setProperty(AddressProperty::Birthday, core::Date{1970, 5, 17});
+        item->setProperty(AddressProperty::Street, "a\x01\xff");
+        item->setProperty(AddressProperty::ZipCode, std::int64_t{12345});
+        item->setProperty(AddressProperty::City, "");
+        item->setProperty(AddressProperty::Country, 2.5);
+        item->setProperty(AddressProperty::State, core::Decimal{"-1234.50"});
+        item->setProperty(AddressProperty::Notes, "a\r\nb");
+        item->setPreferredType(2);
+        item->setCategory(-1);
+        item->save();
+        items->newItem(archive::ItemKind::Address)->save();
 
-        auto log = session->GetSpecialArchive(david::kTicArchive)->AllItems()->NewItem(david::ItemKind::Log);
-        log->SetSubject("Protokoll Korvex");
-        log->SetPlainText("x\r\ny");
-        log->Save();
-        session->Logoff();
+        auto log = session->logArchive()->allItems()->newItem(archive::ItemKind::Log);
+        log->setSubject("Protokoll Korvex");
+        log->setPlainText("x\r\ny");
+        log->save();
+        session->close();
     }
     const ToolResult dumped = run({"dump", "ARCHIVE/a"});
     EXPECT_EQ(dumped.status, 0) << dumped.err;
@@ -257,14 +257,14 @@ TEST_F(ArchiveToolTest, DumpWritesEachValueAsJson) {
     };
     m_root.makeArchive("ARCHIVE/a");
     {
-        auto session = m_root.logon();
-        const auto items = session->GetArchive("ARCHIVE/a")->AllItems();
+        auto session = m_root.open();
+        const auto items = session->openArchive("ARCHIVE/a")->allItems();
         for (const auto& c : cases) {
-            auto item = items->NewItem(david::ItemKind::Address);
-            item->SetProperty(AddressProperty::Street, c.value);
-            item->Save();
+            auto item = items->newItem(archive::ItemKind::Address);
+            item->setProperty(AddressProperty::Street, c.value);
+            item->save();
         }
-        session->Logoff();
+        session->close();
     }
     const ToolResult dumped = run({"dump", "ARCHIVE/a"});
     EXPECT_EQ(dumped.status, 0) << dumped.err;
@@ -393,14 +393,14 @@ private:
 TEST_F(ArchiveToolTest, ADumpWhoseOutputWaitsHoldsNoViewOfTheArchive) {
     const fs::path folder = m_root.makeArchive("ARCHIVE/a");
     const auto save = [this](int count) {
-        auto session = m_root.logon();
-        const auto items = session->GetArchive("ARCHIVE/a")->AllItems();
+        auto session = m_root.open();
+        const auto items = session->openArchive("ARCHIVE/a")->allItems();
         for (int i = 0; i < count; ++i) {
-            auto item = items->NewItem(david::ItemKind::Address);
-            item->SetDisplayName("Name " + std::to_string(i));
-            item->Save();
+            auto item = items->newItem(archive::ItemKind::Address);
+            item->setDisplayName("Name " + std::to_string(i));
+            item->save();
         }
-        session->Logoff();
+        session->close();
     };
     save(3);
     int logged = -1;

@@ -49,12 +49,12 @@ protected:
         odbctest::useUtf8Locale();
         if (c.source == Source::Sqlite) {
             m_odbc.addSqliteSource(c.name, setupStatements(c), c.attributes);
-            m_connection.Connect(c.name, "", "");
+            m_connection.connect(c.name, "", "");
             return;
         }
         KORVEX_REQUIRE_POSTGRES();
         m_odbc.addPostgresSource(c.name, setupStatements(c), odbctest::PostgresDriver::Unicode, c.attributes);
-        m_connection.Connect(c.name, m_odbc.postgres().user, m_odbc.postgres().password);
+        m_connection.connect(c.name, m_odbc.postgres().user, m_odbc.postgres().password);
     }
 
     odbctest::OdbcSandbox m_odbc;

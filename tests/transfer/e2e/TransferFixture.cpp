@@ -1,7 +1,7 @@
 #include "TransferFixture.h"
 
-#include "localstore/ArchiveFile.h"
-#include "localstore/DavidRoot.h"
+#include "backends/local/ArchiveFile.h"
+#include "backends/local/DavidRoot.h"
 
 namespace korvex::transfer::testing {
 
@@ -26,41 +26,41 @@ localstore::StoreOptions optionsFor(const std::filesystem::path& root) {
 ArchiveFixture::ArchiveFixture() : m_root(makeRoot(m_folder.path())), m_api(optionsFor(m_root)) {}
 
 void ArchiveFixture::addItems(const std::vector<std::string>& displayNames) {
-    auto session = david::logon(m_api);
-    auto items = session->GetArchive(kArchive)->AllItems();
+    auto session = m_api.open(archive::Access::Write);
+    auto items = session->openArchive(kArchive)->allItems();
     for (const auto& name : displayNames) {
-        auto item = items->NewItem(david::ItemKind::Address);
-        item->SetDisplayName(name);
-        item->SetProperty(core::AddressProperty::City, core::Value("Alt"));
-        item->SetProperty(core::AddressProperty::Title, core::Value("Dr."));
-        item->Save();
+        auto item = items->newItem(archive::ItemKind::Address);
+        item->setDisplayName(name);
+        item->setProperty(core::AddressProperty::City, core::Value("Alt"));
+        item->setProperty(core::AddressProperty::Title, core::Value("Dr."));
+        item->save();
     }
-    session->Logoff();
+    session->close();
 }
 
 std::vector<ItemView> ArchiveFixture::items(const std::string& archive) {
-    auto session = david::logon(m_api);
-    auto items = session->GetArchive(archive)->AllItems();
+    auto session = m_api.open(archive::Access::Write);
+    auto items = session->openArchive(archive)->allItems();
     std::vector<ItemView> views;
-    for (std::int64_t i = 0; i < items->Count(); ++i) {
+    for (std::int64_t i = 0; i < items->count(); ++i) {
         auto item = items->item(i);
-        views.push_back({item->Subject(), item->DisplayName(), item->Property(core::AddressProperty::City),
-                         item->Property(core::AddressProperty::Title), item->Property(core::AddressProperty::Birthday),
-                         item->Category(), item->PreferredType()});
+        views.push_back({item->subject(), item->displayName(), item->property(core::AddressProperty::City),
+                         item->property(core::AddressProperty::Title), item->property(core::AddressProperty::Birthday),
+                         item->category(), item->preferredType()});
     }
-    session->Logoff();
+    session->close();
     return views;
 }
 
 std::vector<std::string> ArchiveFixture::ticTexts() {
-    auto session = david::logon(m_api);
-    auto items = session->GetSpecialArchive(david::kTicArchive)->AllItems();
+    auto session = m_api.open(archive::Access::Write);
+    auto items = session->logArchive()->allItems();
     std::vector<std::string> texts;
-    for (std::int64_t i = 0; i < items->Count(); ++i) {
+    for (std::int64_t i = 0; i < items->count(); ++i) {
         auto item = items->item(i);
-        texts.push_back(item->Subject() + "|" + item->PlainText());
+        texts.push_back(item->subject() + "|" + item->plainText());
     }
-    session->Logoff();
+    session->close();
     return texts;
 }
 

@@ -4,8 +4,8 @@
 
 #include "core/TempFolder.h"
 
+#include "backends/local/LocalServer.h"
 #include "core/Definition.h"
-#include "localstore/LocalDavidApi.h"
 #include "source/Connection.h"
 
 #include <filesystem>
@@ -35,7 +35,7 @@ public:
 
     static constexpr const char* kArchive = "ARCHIVE/USER/a";
 
-    localstore::LocalDavidApi& api() { return m_api; }
+    localstore::LocalServer& api() { return m_api; }
     const std::filesystem::path& root() const { return m_root; }
 
     // Saves address items with these display names (and the city "Alt", the title "Dr.").
@@ -46,7 +46,7 @@ public:
 private:
     korvex::testing::TempFolder m_folder;
     std::filesystem::path m_root;
-    localstore::LocalDavidApi m_api;
+    localstore::LocalServer m_api;
 };
 
 } // namespace korvex::transfer::testing

@@ -36,7 +36,7 @@ protected:
 
     void connect(source::Connection& connection) {
         const auto& pg = m_odbc.postgres();
-        connection.Connect("PG Adressen", pg.user, pg.password);
+        connection.connect("PG Adressen", pg.user, pg.password);
     }
 
     TransferResult run(TransferObserver& observer) {

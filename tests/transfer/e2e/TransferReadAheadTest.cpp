@@ -66,14 +66,14 @@ protected:
                                            "insert into adr with recursive g(n) as (select 1 union all select n + 1 "
                                            "from g where n < " +
                                                rows + ") select 'Name ' || n, 'Ort ' || n, n from g"});
-            m_connection.Connect(dsn(), "", "");
+            m_connection.connect(dsn(), "", "");
             return;
         }
         KORVEX_REQUIRE_POSTGRES();
         m_odbc.addPostgresSource(dsn(), {"create table adr as select 'Name ' || g as name, 'Ort ' || g as ort, g as nr "
                                          "from generate_series(1, " +
                                          rows + ") g"});
-        m_connection.Connect(dsn(), m_odbc.postgres().user, m_odbc.postgres().password);
+        m_connection.connect(dsn(), m_odbc.postgres().user, m_odbc.postgres().password);
     }
 
     static std::string dsn() { return std::string("Voraus ") + GetParam().name; }

@@ -51,7 +51,7 @@ protected:
 
     void SetUp() override {
         m_odbc.addSqliteSource("Adressen", kAddresses);
-        m_connection.Connect("Adressen", "", "");
+        m_connection.connect("Adressen", "", "");
     }
 
     TransferResult run(const core::Definition& d, TransferObserver& observer) {
@@ -277,8 +277,8 @@ TEST_F(TransferRunTest, OverlappingRunsIntoOneArchiveWaitAndWriteEveryItemOnce) 
             observers.push_back(std::make_unique<WaitingObserver>());
             others.emplace_back([&, i] {
                 source::Connection connection;
-                connection.Connect("Adressen", "", "");
-                localstore::LocalDavidApi api(m_archive.api());
+                connection.connect("Adressen", "", "");
+                localstore::LocalServer api(m_archive.api());
                 core::Definition d = definition(TransferMode::UpdateKeep);
                 d.archive = spellings[i];
                 TransferRequest request;
@@ -335,10 +335,10 @@ TEST_F(TransferRunTest, SourceErrorsComeFirstAndLeaveTheArchiveFree) {
     bad.sql = "select * from nirgendwo";
     core::Definition missing = definition(TransferMode::UpdateKeep);
     missing.archive = "ARCHIVE/DOES/NOT/EXIST";
-    auto session = david::logon(m_archive.api());
-    const auto archive = session->GetArchive(ArchiveFixture::kArchive);
+    auto session = m_archive.api().open(archive::Access::Write);
+    const auto archive = session->openArchive(ArchiveFixture::kArchive);
     {
-        const auto held = archive->LockForRun([] { return true; });
+        const auto held = archive->lockForRun([] { return true; });
         WaitingObserver observer;
         EXPECT_THROW(run(bad, observer), core::Error);
         EXPECT_FALSE(observer.waiting) << "waited for the archive before reporting the statement";
@@ -357,13 +357,13 @@ TEST_F(TransferRunTest, SourceErrorsComeFirstAndLeaveTheArchiveFree) {
         EXPECT_NE(error.detail().find("ARCHIVE/DOES/NOT/EXIST"), std::string::npos) << error.detail();
     }
     // Nothing of the failed runs holds the archive.
-    EXPECT_NO_THROW(archive->LockForRun([] { return false; }));
-    session->Logoff();
+    EXPECT_NO_THROW(archive->lockForRun([] { return false; }));
+    session->close();
 }
 
 TEST_F(TransferRunTest, ARunWaitingForTheArchiveCanBeCancelled) {
-    auto session = david::logon(m_archive.api());
-    const auto lease = session->GetArchive(ArchiveFixture::kArchive)->LockForRun([] { return true; });
+    auto session = m_archive.api().open(archive::Access::Write);
+    const auto lease = session->openArchive(ArchiveFixture::kArchive)->lockForRun([] { return true; });
     WaitingObserver observer;
     observer.giveUp = true;
     try {
@@ -373,7 +373,7 @@ TEST_F(TransferRunTest, ARunWaitingForTheArchiveCanBeCancelled) {
         EXPECT_EQ(error.number(), core::errors::Interrupted) << error.detail();
     }
     EXPECT_TRUE(observer.waiting);
-    session->Logoff();
+    session->close();
 }
 
 TEST_F(TransferRunTest, MatchesBeyondSixteenBitIndexes) {
