@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
-struct sqlite3;
+namespace korvex::sqlite {
+class Connection;
+class Statement;
+} // namespace korvex::sqlite
 
 namespace korvex::carddav {
 
@@ -65,19 +68,14 @@ public:
     void followRestoredCard(const std::string& url, const std::string& oldEtag, const std::string& newEtag);
 
 private:
-    class Statement;
-
-    sqlite3* db();
-    Statement prepare(const std::string& sql);
-    void exec(const char* sql);
-    [[noreturn]] void fail(const std::string& action);
+    sqlite::Connection& db();
+    // Runs `work` on the journal; a SQLite failure becomes the error that names the file.
+    template <typename Work>
+    auto journal(const char* action, Work&& work);
 
     std::filesystem::path m_file;
-    struct Closer {
-        void operator()(sqlite3* db) const noexcept;
-    };
-    std::unique_ptr<sqlite3, Closer> m_db;
-    std::unique_ptr<Statement> m_intend; // declared after m_db, so finalized before it closes
+    std::unique_ptr<sqlite::Connection> m_db;
+    std::unique_ptr<sqlite::Statement> m_intend; // declared after m_db, so finalized before it closes
 };
 
 } // namespace korvex::carddav

@@ -3,11 +3,11 @@
 #include "backends/local/LogCopier.h"
 #include "backends/local/ReadOnlyArchiveFile.h"
 #include "backends/local/RunJournal.h"
-#include "backends/local/SqliteConnection.h"
-#include "backends/local/SqliteFailure.h"
-#include "backends/local/SqliteStatement.h"
 #include "backends/local/StoreError.h"
 #include "backends/local/WriterTurn.h"
+#include "sqlite/Connection.h"
+#include "sqlite/Failure.h"
+#include "sqlite/Statement.h"
 
 #include <sqlite3.h>
 
@@ -55,14 +55,14 @@ struct ArchiveDatabase::Statements {
     // `hasRecordKeys`: false for an archive of the first format, which is only ever read.
     Statements(sqlite3* db, bool hasRecordKeys)
         : begin(db, "BEGIN IMMEDIATE"), beginReading(db, "BEGIN"), commit(db, "COMMIT"),
-          insert(hasRecordKeys ? std::make_unique<SqliteStatement>(db, insertSql()) : nullptr),
+          insert(hasRecordKeys ? std::make_unique<sqlite::Statement>(db, insertSql()) : nullptr),
           remove(db, "DELETE FROM items WHERE id = ?"),
           fetch(db, "SELECT id, " + (hasRecordKeys ? recordColumnList() : recordColumnListWithoutKey()) +
                         " FROM items WHERE id = ?"),
           fetchHeading(db, "SELECT kind, Subject FROM items WHERE id = ?"), ids(db, "SELECT id FROM items ORDER BY id"),
           subjects(db, "SELECT id, Subject FROM items WHERE id BETWEEN ? AND ? ORDER BY id"),
           subjectsAndKeys(hasRecordKeys
-                              ? std::make_unique<SqliteStatement>(
+                              ? std::make_unique<sqlite::Statement>(
                                     db, "SELECT id, Subject, CASE kind WHEN " + addressKind() +
                                             " THEN RecordKey END FROM items WHERE id BETWEEN ? AND ? ORDER BY id")
                               : nullptr),
@@ -71,25 +71,25 @@ struct ArchiveDatabase::Statements {
                      " coalesce((SELECT max(id) FROM items), 0) + 1)"),
           storeNextId(db, "UPDATE archive_state SET value = ? WHERE name = 'next_id'") {}
 
-    SqliteStatement begin;
-    SqliteStatement beginReading;
-    SqliteStatement commit;
-    std::unique_ptr<SqliteStatement> insert; // none on an archive of the first format, only ever read
-    SqliteStatement remove;
-    SqliteStatement fetch;
-    SqliteStatement fetchHeading;
-    SqliteStatement ids;
-    SqliteStatement subjects;
-    std::unique_ptr<SqliteStatement> subjectsAndKeys; // none: an archive of the first format, without keys
-    SqliteStatement dataVersion;
-    SqliteStatement nextId;
-    SqliteStatement storeNextId;
-    std::unordered_map<FieldMask, std::unique_ptr<SqliteStatement>> updates;
-    std::unique_ptr<SqliteStatement> anyFieldsUpdate;
+    sqlite::Statement begin;
+    sqlite::Statement beginReading;
+    sqlite::Statement commit;
+    std::unique_ptr<sqlite::Statement> insert; // none on an archive of the first format, only ever read
+    sqlite::Statement remove;
+    sqlite::Statement fetch;
+    sqlite::Statement fetchHeading;
+    sqlite::Statement ids;
+    sqlite::Statement subjects;
+    std::unique_ptr<sqlite::Statement> subjectsAndKeys; // none: an archive of the first format, without keys
+    sqlite::Statement dataVersion;
+    sqlite::Statement nextId;
+    sqlite::Statement storeNextId;
+    std::unordered_map<FieldMask, std::unique_ptr<sqlite::Statement>> updates;
+    std::unique_ptr<sqlite::Statement> anyFieldsUpdate;
     // The same, handing each prior row to the run's journal, and so the deletion.
-    std::unordered_map<FieldMask, std::unique_ptr<SqliteStatement>> journaledUpdates;
-    std::unique_ptr<SqliteStatement> journaledAnyFieldsUpdate;
-    std::unique_ptr<SqliteStatement> journaledRemove;
+    std::unordered_map<FieldMask, std::unique_ptr<sqlite::Statement>> journaledUpdates;
+    std::unique_ptr<sqlite::Statement> journaledAnyFieldsUpdate;
+    std::unique_ptr<sqlite::Statement> journaledRemove;
     BindScratch scratch;
 };
 
@@ -97,7 +97,7 @@ ArchiveDatabase::ArchiveDatabase(fs::path folder, OpenMode mode, StoreOptions op
     : m_folder(std::move(folder)), m_name(m_folder.string()), m_mode(mode), m_options(std::move(options)) {
     try {
         open();
-    } catch (const SqliteFailure& failure) {
+    } catch (const sqlite::Failure& failure) {
         release();
         throw translate(failure, "open the archive");
     } catch (...) {
@@ -142,7 +142,7 @@ void ArchiveDatabase::open() {
         }
         m_turn = std::make_unique<WriterTurn>(file.string() + "-wait", database);
     }
-    m_db = std::make_unique<SqliteConnection>(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+    m_db = std::make_unique<sqlite::Connection>(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
     sqlite3_busy_handler(m_db->handle(), &ArchiveDatabase::onBusy, this);
     {
         // Both are settings of the connection; WAL is also kept in the file, which is made with it.
@@ -157,7 +157,7 @@ void ArchiveDatabase::open() {
                                                   SQLITE_UTF8 | SQLITE_DIRECTONLY, this, &ArchiveDatabase::onPriorRow,
                                                   nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) {
-            throw SqliteFailure(rc, sqlite3_errmsg(m_db->handle()));
+            throw sqlite::Failure(rc, sqlite3_errmsg(m_db->handle()));
         }
     }
     if (version == kFirstArchiveFormatVersion) {
@@ -200,7 +200,7 @@ auto ArchiveDatabase::guarded(const char* action, Function&& function) -> declty
     } stopWaiting{m_turn.get()};
     try {
         return function();
-    } catch (const SqliteFailure& failure) {
+    } catch (const sqlite::Failure& failure) {
         throw settle(translate(failure, action));
     } catch (const core::Error& error) {
         throw settle(error);
@@ -228,7 +228,7 @@ void ArchiveDatabase::checkUsable() {
     }
 }
 
-core::Error ArchiveDatabase::translate(const SqliteFailure& failure, const char* action) const {
+core::Error ArchiveDatabase::translate(const sqlite::Failure& failure, const char* action) const {
     const std::string prefix = "archive " + m_name;
     const std::string cause = std::string(" (") + action + ": " + failure.what() + ")";
     switch (failure.primaryCode()) {
@@ -308,7 +308,7 @@ void ArchiveDatabase::beginGroup() {
     }
     endReading(); // a read transaction would see an older archive than the write lock does
     {
-        const StatementReset reset(m_statements->begin);
+        const sqlite::StatementReset reset(m_statements->begin);
         m_statements->begin.step();
     }
     m_state = State::Writing;
@@ -318,7 +318,7 @@ void ArchiveDatabase::beginGroup() {
         m_ids.reset();
     }
     {
-        const StatementReset reset(m_statements->nextId);
+        const sqlite::StatementReset reset(m_statements->nextId);
         m_statements->nextId.step();
         m_nextId = m_statements->nextId.columnInt64(0);
         m_storedNextId = m_nextId;
@@ -342,7 +342,7 @@ void ArchiveDatabase::read() {
         endReading();
     }
     {
-        const StatementReset reset(m_statements->beginReading);
+        const sqlite::StatementReset reset(m_statements->beginReading);
         m_statements->beginReading.step();
     }
     try {
@@ -366,7 +366,7 @@ void ArchiveDatabase::holdView() {
         }
         return;
     }
-    const StatementReset reset(m_statements->beginReading);
+    const sqlite::StatementReset reset(m_statements->beginReading);
     m_statements->beginReading.step();
     m_state = State::Reading;
 }
@@ -389,7 +389,7 @@ void ArchiveDatabase::endReading() {
         return;
     }
     try {
-        const StatementReset reset(m_statements->commit);
+        const sqlite::StatementReset reset(m_statements->commit);
         m_statements->commit.step();
     } catch (...) {
         rollbackQuietly();
@@ -413,13 +413,13 @@ void ArchiveDatabase::commitGroup() {
         m_journal->flush();
     }
     if (m_nextId != m_storedNextId) {
-        const StatementReset reset(m_statements->storeNextId);
+        const sqlite::StatementReset reset(m_statements->storeNextId);
         m_statements->storeNextId.bind(1, m_nextId);
         m_statements->storeNextId.step();
         m_storedNextId = m_nextId;
     }
     {
-        const StatementReset reset(m_statements->commit);
+        const sqlite::StatementReset reset(m_statements->commit);
         m_statements->commit.step();
     }
     m_state = State::Idle;
@@ -433,7 +433,7 @@ void ArchiveDatabase::commitGroup() {
 }
 
 std::int64_t ArchiveDatabase::dataVersion() {
-    const StatementReset reset(m_statements->dataVersion);
+    const sqlite::StatementReset reset(m_statements->dataVersion);
     return m_statements->dataVersion.step() ? m_statements->dataVersion.columnInt64(0) : 0;
 }
 
@@ -455,7 +455,7 @@ ArchiveDatabase::Snapshot ArchiveDatabase::snapshot() {
         const std::int64_t version = dataVersion();
         if (!m_ids || version != m_idsVersion) {
             auto ids = std::make_shared<std::vector<std::int64_t>>();
-            const StatementReset reset(m_statements->ids);
+            const sqlite::StatementReset reset(m_statements->ids);
             while (m_statements->ids.step()) {
                 ids->push_back(m_statements->ids.columnInt64(0));
             }
@@ -473,8 +473,8 @@ std::optional<ItemRecord> ArchiveDatabase::fetch(std::int64_t id) {
             return std::nullopt;
         }
         read();
-        SqliteStatement& statement = m_statements->fetch;
-        const StatementReset reset(statement);
+        sqlite::Statement& statement = m_statements->fetch;
+        const sqlite::StatementReset reset(statement);
         statement.bind(1, id);
         std::optional<ItemRecord> record;
         if (statement.step()) {
@@ -491,8 +491,8 @@ std::optional<ItemHeading> ArchiveDatabase::fetchHeading(std::int64_t id) {
             return std::nullopt;
         }
         read();
-        SqliteStatement& statement = m_statements->fetchHeading;
-        const StatementReset reset(statement);
+        sqlite::Statement& statement = m_statements->fetchHeading;
+        const sqlite::StatementReset reset(statement);
         statement.bind(1, id);
         std::optional<ItemHeading> heading;
         if (statement.step()) {
@@ -522,7 +522,7 @@ archive::ItemCollection::SubjectsAndKeys ArchiveDatabase::subjectsAndRecordKeys(
     });
 }
 
-std::vector<std::vector<std::string>> ArchiveDatabase::columnTexts(const Snapshot& snapshot, SqliteStatement* select,
+std::vector<std::vector<std::string>> ArchiveDatabase::columnTexts(const Snapshot& snapshot, sqlite::Statement* select,
                                                                    int columns) {
     std::vector<std::vector<std::string>> texts(static_cast<std::size_t>(columns),
                                                 std::vector<std::string>(snapshot.count));
@@ -531,8 +531,8 @@ std::vector<std::vector<std::string>> ArchiveDatabase::columnTexts(const Snapsho
     }
     read();
     const auto& ids = *snapshot.ids;
-    SqliteStatement& statement = *select;
-    const StatementReset reset(statement);
+    sqlite::Statement& statement = *select;
+    const sqlite::StatementReset reset(statement);
     statement.bind(1, ids.front());
     statement.bind(2, ids[snapshot.count - 1]);
     // Both lists are ordered by id: one merge pass.
@@ -559,9 +559,9 @@ std::int64_t ArchiveDatabase::insert(const ItemRecord& record) {
         if (m_journal) {
             m_journal->beforeChange();
         }
-        SqliteStatement& statement = *m_statements->insert;
+        sqlite::Statement& statement = *m_statements->insert;
         {
-            const StatementReset reset(statement);
+            const sqlite::StatementReset reset(statement);
             bindRecord(statement, 1, record, m_statements->scratch);
             statement.bind(kRecordColumns + 1, m_nextId);
             statement.step();
@@ -587,29 +587,29 @@ ArchiveDatabase::UpdateStatement ArchiveDatabase::updateStatement(FieldMask fiel
     if (updates.size() >= kUpdateStatementsKept) {
         auto& any = m_journal ? m_statements->journaledAnyFieldsUpdate : m_statements->anyFieldsUpdate;
         if (!any) {
-            any = std::make_unique<SqliteStatement>(m_db->handle(),
-                                                    m_journal ? anyFieldsUpdateSql(capture) : anyFieldsUpdateSql());
+            any = std::make_unique<sqlite::Statement>(m_db->handle(),
+                                                      m_journal ? anyFieldsUpdateSql(capture) : anyFieldsUpdateSql());
         }
         return {*any, true};
     }
     auto statement =
-        std::make_unique<SqliteStatement>(m_db->handle(), m_journal ? updateSql(fields, capture) : updateSql(fields));
+        std::make_unique<sqlite::Statement>(m_db->handle(), m_journal ? updateSql(fields, capture) : updateSql(fields));
     return {*updates.emplace(fields, std::move(statement)).first->second, false};
 }
 
-SqliteStatement& ArchiveDatabase::removeStatement() {
+sqlite::Statement& ArchiveDatabase::removeStatement() {
     if (!m_journal) {
         return m_statements->remove;
     }
     if (!m_statements->journaledRemove) {
-        m_statements->journaledRemove = std::make_unique<SqliteStatement>(
+        m_statements->journaledRemove = std::make_unique<sqlite::Statement>(
             m_db->handle(),
             "DELETE FROM items WHERE id = ? AND " + RunJournal::captureCondition(RunJournal::Capture::Deleted));
     }
     return *m_statements->journaledRemove;
 }
 
-bool ArchiveDatabase::stepChange(SqliteStatement& statement) {
+bool ArchiveDatabase::stepChange(sqlite::Statement& statement) {
     try {
         statement.step();
     } catch (...) {
@@ -646,7 +646,7 @@ bool ArchiveDatabase::update(std::int64_t id, const ItemRecord& record, FieldMas
         const auto [statement, anyFields] = updateStatement(fields);
         bool written = false;
         {
-            const StatementReset reset(statement);
+            const sqlite::StatementReset reset(statement);
             BindScratch& scratch = m_statements->scratch;
             statement.bind(anyFields ? bindAnyChanges(statement, fields, record, scratch)
                                      : bindChanges(statement, fields, record, scratch),
@@ -661,8 +661,8 @@ bool ArchiveDatabase::update(std::int64_t id, const ItemRecord& record, FieldMas
 }
 
 bool ArchiveDatabase::exists(std::int64_t id) {
-    SqliteStatement& statement = m_statements->fetchHeading;
-    const StatementReset reset(statement);
+    sqlite::Statement& statement = m_statements->fetchHeading;
+    const sqlite::StatementReset reset(statement);
     statement.bind(1, id);
     return statement.step();
 }
@@ -673,10 +673,10 @@ bool ArchiveDatabase::remove(std::int64_t id) {
         if (m_journal) {
             m_journal->beforeChange();
         }
-        SqliteStatement& statement = removeStatement();
+        sqlite::Statement& statement = removeStatement();
         bool found = false;
         {
-            const StatementReset reset(statement);
+            const sqlite::StatementReset reset(statement);
             statement.bind(1, id);
             found = stepChange(statement);
         }
@@ -802,7 +802,7 @@ void ArchiveDatabase::stopCopying(std::optional<core::Error>& failure) noexcept 
         return;
     }
     m_logCopier->stop();
-    std::optional<SqliteFailure> copying = m_logCopier->takeFailure();
+    std::optional<sqlite::Failure> copying = m_logCopier->takeFailure();
     m_logCopier.reset();
     if (!failure && copying) {
         failure = translate(*copying, "copy committed changes into the archive file");

@@ -19,13 +19,16 @@ struct sqlite3;
 struct sqlite3_context;
 struct sqlite3_value;
 
+namespace korvex::sqlite {
+class Connection;
+class Failure;
+} // namespace korvex::sqlite
+
 namespace korvex::localstore {
 
 class LogCopier;
 class ReadOnlyArchiveFile;
 class RunJournal;
-class SqliteConnection;
-class SqliteFailure;
 class WriterTurn;
 
 // One archive's database as a session uses it: the open connection, its prepared statements, the
@@ -108,7 +111,7 @@ private:
     auto guarded(const char* action, Function&& function) -> decltype(function());
     void open();
     void checkUsable();
-    core::Error translate(const SqliteFailure& failure, const char* action) const;
+    core::Error translate(const sqlite::Failure& failure, const char* action) const;
     core::Error settle(const core::Error& error) noexcept;
     void rollbackQuietly() noexcept;
     void release() noexcept;
@@ -125,14 +128,14 @@ private:
     std::int64_t dataVersion();
     // The UPDATE for `fields`: its own, or the one for any fields (bound by bindAnyChanges).
     struct UpdateStatement {
-        SqliteStatement& statement;
+        sqlite::Statement& statement;
         bool anyFields;
     };
     UpdateStatement updateStatement(FieldMask fields);
     bool exists(std::int64_t id);
     // Columns 1 .. `columns` of `select` (id first, between its two parameters) for every item of the
     // snapshot, one list per column; empty texts where there is none.
-    std::vector<std::vector<std::string>> columnTexts(const Snapshot& snapshot, SqliteStatement* select,
+    std::vector<std::vector<std::string>> columnTexts(const Snapshot& snapshot, sqlite::Statement* select,
                                                       int columns = 1);
 
     void stopCopying(std::optional<core::Error>& failure) noexcept;
@@ -140,10 +143,10 @@ private:
     static int onBusy(void* self, int attempt) noexcept;
     static int onLogCommit(void* self, sqlite3* db, const char* name, int logPages) noexcept;
     static void onPriorRow(sqlite3_context* context, int count, sqlite3_value** values) noexcept;
-    SqliteStatement& removeStatement();
+    sqlite::Statement& removeStatement();
     // Steps a change of one item; true when it was written. One that fails or writes nothing leaves
     // nothing in the journal, whatever order SQLite evaluated its conditions in.
-    bool stepChange(SqliteStatement& statement);
+    bool stepChange(sqlite::Statement& statement);
 
     std::filesystem::path m_folder;
     std::string m_name;
@@ -152,7 +155,7 @@ private:
 
     std::unique_ptr<ReadOnlyArchiveFile> m_readOnlyFile; // read-only only
     std::unique_ptr<WriterTurn> m_turn;
-    std::unique_ptr<SqliteConnection> m_db;
+    std::unique_ptr<sqlite::Connection> m_db;
     std::unique_ptr<LogCopier> m_logCopier; // read-write only
     std::unique_ptr<Statements> m_statements;
     std::unique_ptr<RunJournal> m_journal;

@@ -2,12 +2,13 @@
 
 #include "backends/local/ReadOnlyArchiveFile.h"
 #include "backends/local/SideFile.h"
-#include "backends/local/SqliteConnection.h"
-#include "backends/local/SqliteFailure.h"
-#include "backends/local/SqliteStatement.h"
 #include "backends/local/StoreError.h"
 #include "core/AddressField.h"
 #include "core/FileDescriptor.h"
+#include "sqlite/Connection.h"
+#include "sqlite/Failure.h"
+#include "sqlite/Statement.h"
+#include "sqlite/Transaction.h"
 
 #include <sqlite3.h>
 
@@ -188,12 +189,12 @@ void checkWritable(const fs::path& file, const std::string& archiveName) {
     }
 }
 
-std::int64_t pragmaNumber(SqliteConnection& db, const char* sql) {
-    SqliteStatement statement(db.handle(), sql);
+std::int64_t pragmaNumber(sqlite::Connection& db, const char* sql) {
+    sqlite::Statement statement(db.handle(), sql);
     return statement.step() ? statement.columnInt64(0) : 0;
 }
 
-std::string failureText(const SqliteFailure& failure) {
+std::string failureText(const sqlite::Failure& failure) {
     switch (failure.primaryCode()) {
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
@@ -220,8 +221,8 @@ int checkSchema(const fs::path& file, const std::string& archiveName, std::chron
     try {
         const auto connection =
             reading ? reading->open()
-                    : std::make_unique<SqliteConnection>(file, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
-        SqliteConnection& db = *connection;
+                    : std::make_unique<sqlite::Connection>(file, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+        sqlite::Connection& db = *connection;
         // Opening a WAL database briefly needs its index, which a writer may hold: wait like every writer.
         sqlite3_busy_timeout(db.handle(), static_cast<int>(busyTimeout.count()));
         const std::int64_t applicationId = pragmaNumber(db, "PRAGMA application_id");
@@ -234,7 +235,7 @@ int checkSchema(const fs::path& file, const std::string& archiveName, std::chron
                              std::to_string(kArchiveFormatVersion));
         }
         std::vector<std::string> columns;
-        SqliteStatement tableInfo(db.handle(), "PRAGMA table_info(items)");
+        sqlite::Statement tableInfo(db.handle(), "PRAGMA table_info(items)");
         while (tableInfo.step()) {
             columns.emplace_back(tableInfo.columnText(1));
         }
@@ -244,7 +245,7 @@ int checkSchema(const fs::path& file, const std::string& archiveName, std::chron
             throw storeError(prefix + " does not hold the item table of an archive");
         }
         return static_cast<int>(version);
-    } catch (const SqliteFailure& failure) {
+    } catch (const sqlite::Failure& failure) {
         throw storeError(prefix + failureText(failure));
     }
 }
@@ -270,7 +271,7 @@ void takeFolderOwner(const fs::path& file) {
 bool createNewArchiveFile(const fs::path& file) {
     const TemporaryArchive temporary(temporaryName(file));
     {
-        SqliteConnection db(temporary.path(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
+        sqlite::Connection db(temporary.path(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
         // Items of some 500 bytes fill 16 KiB pages with fewer splits: new items are saved about 15%
         // faster than with the default 4 KiB, and reading and updating items cost the same.
         db.exec(("PRAGMA page_size = " + std::to_string(kArchivePageSize)).c_str());
@@ -302,7 +303,7 @@ bool createArchiveFile(const fs::path& file) {
     }
     try {
         return createNewArchiveFile(file);
-    } catch (const SqliteFailure& failure) {
+    } catch (const sqlite::Failure& failure) {
         throw storeError("cannot create the archive database " + file.string() + ": " + failure.what());
     } catch (const std::system_error& failure) {
         throw storeError("cannot create the archive database " + file.string() + ": " + failure.code().message());
@@ -318,20 +319,15 @@ int validateArchiveFile(const fs::path& file, const std::string& archiveName, st
     return checkSchema(file, archiveName, busyTimeout, reading);
 }
 
-void upgradeArchiveFile(SqliteConnection& db) {
-    db.exec("BEGIN IMMEDIATE");
-    try {
-        // Another program may have upgraded it since it was validated.
-        if (pragmaNumber(db, "PRAGMA user_version") == kFirstArchiveFormatVersion) {
-            db.exec("ALTER TABLE items ADD COLUMN RecordKey TEXT");
-            db.exec("ALTER TABLE items ADD COLUMN Revision INTEGER NOT NULL DEFAULT 0");
-            db.exec(("PRAGMA user_version = " + std::to_string(kArchiveFormatVersion)).c_str());
-        }
-        db.exec("COMMIT");
-    } catch (...) {
-        sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
+void upgradeArchiveFile(sqlite::Connection& db) {
+    sqlite::Transaction upgrade(db);
+    // Another program may have upgraded it since it was validated.
+    if (pragmaNumber(db, "PRAGMA user_version") == kFirstArchiveFormatVersion) {
+        db.exec("ALTER TABLE items ADD COLUMN RecordKey TEXT");
+        db.exec("ALTER TABLE items ADD COLUMN Revision INTEGER NOT NULL DEFAULT 0");
+        db.exec(("PRAGMA user_version = " + std::to_string(kArchiveFormatVersion)).c_str());
     }
+    upgrade.commit();
 }
 
 } // namespace korvex::localstore

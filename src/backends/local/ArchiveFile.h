@@ -6,6 +6,10 @@
 #include <string>
 #include <string_view>
 
+namespace korvex::sqlite {
+class Connection;
+} // namespace korvex::sqlite
+
 namespace korvex::localstore {
 
 // The database file that holds an archive's items, inside the archive's folder.
@@ -39,10 +43,8 @@ class ReadOnlyArchiveFile;
 int validateArchiveFile(const std::filesystem::path& file, const std::string& archiveName,
                         std::chrono::milliseconds busyTimeout, const ReadOnlyArchiveFile* reading = nullptr);
 
-class SqliteConnection;
-
 // Brings a validated archive of the first format to the current one, in one transaction; an
-// archive another program upgraded meanwhile is left as it is. Throws SqliteFailure.
-void upgradeArchiveFile(SqliteConnection& db);
+// archive another program upgraded meanwhile is left as it is. Throws sqlite::Failure.
+void upgradeArchiveFile(sqlite::Connection& db);
 
 } // namespace korvex::localstore

@@ -2,8 +2,8 @@
 
 #include "core/IsoDate.h"
 
-#include "backends/local/SqliteFailure.h"
-#include "backends/local/SqliteStatement.h"
+#include "sqlite/Failure.h"
+#include "sqlite/Statement.h"
 
 #include <sqlite3.h>
 
@@ -35,7 +35,7 @@ constexpr int kRecordKeyColumn = kPlainTextColumn + 1;
 static_assert(kRecordKeyColumn + 1 == kRecordColumns);
 
 [[noreturn]] void damaged(const std::string& what) {
-    throw SqliteFailure(SQLITE_CORRUPT, "an item holds " + what + " that this program never writes");
+    throw sqlite::Failure(SQLITE_CORRUPT, "an item holds " + what + " that this program never writes");
 }
 
 core::Date parseDate(std::string_view text) {
@@ -53,9 +53,9 @@ core::Timestamp parseTimestamp(std::string_view text) {
 }
 
 // Binds one property value; returns how it was stored. Date and time text is written into `buffer`.
-StoredAs bindValue(SqliteStatement& statement, int index, const core::Value& value, std::array<char, 32>& buffer) {
+StoredAs bindValue(sqlite::Statement& statement, int index, const core::Value& value, std::array<char, 32>& buffer) {
     struct Binder {
-        SqliteStatement& statement;
+        sqlite::Statement& statement;
         int index;
         std::array<char, 32>& buffer;
         StoredAs operator()(std::monostate) const {
@@ -104,7 +104,7 @@ StoredAs bindValue(SqliteStatement& statement, int index, const core::Value& val
     return std::visit(Binder{statement, index, buffer}, value.variant());
 }
 
-core::Value readValue(const SqliteStatement& statement, int column, StoredAs storedAs) {
+core::Value readValue(const sqlite::Statement& statement, int column, StoredAs storedAs) {
     const int type = statement.columnType(column);
     if (storedAs != StoredAs::Native && type != SQLITE_TEXT) {
         damaged("a typed value without its text");
@@ -137,7 +137,7 @@ core::Value readValue(const SqliteStatement& statement, int column, StoredAs sto
     return core::Value(std::string(text));
 }
 
-void bindOptionalText(SqliteStatement& statement, int index, const std::optional<std::string>& text) {
+void bindOptionalText(sqlite::Statement& statement, int index, const std::optional<std::string>& text) {
     if (text) {
         statement.bind(index, std::string_view(*text));
     } else {
@@ -145,7 +145,7 @@ void bindOptionalText(SqliteStatement& statement, int index, const std::optional
     }
 }
 
-std::optional<std::string> readOptionalText(const SqliteStatement& statement, int column) {
+std::optional<std::string> readOptionalText(const sqlite::Statement& statement, int column) {
     switch (statement.columnType(column)) {
     case SQLITE_NULL:
         return std::nullopt;
@@ -156,7 +156,7 @@ std::optional<std::string> readOptionalText(const SqliteStatement& statement, in
     }
 }
 
-void bindOptionalInt(SqliteStatement& statement, int index, std::optional<std::int64_t> number) {
+void bindOptionalInt(sqlite::Statement& statement, int index, std::optional<std::int64_t> number) {
     if (number) {
         statement.bind(index, *number);
     } else {
@@ -165,7 +165,8 @@ void bindOptionalInt(SqliteStatement& statement, int index, std::optional<std::i
 }
 
 template <typename Int>
-std::optional<Int> readOptionalInt(const SqliteStatement& statement, int column, std::int64_t low, std::int64_t high) {
+std::optional<Int> readOptionalInt(const sqlite::Statement& statement, int column, std::int64_t low,
+                                   std::int64_t high) {
     switch (statement.columnType(column)) {
     case SQLITE_NULL:
         return std::nullopt;
@@ -181,7 +182,7 @@ std::optional<Int> readOptionalInt(const SqliteStatement& statement, int column,
     }
 }
 
-archive::ItemKind readKind(const SqliteStatement& statement, int column) {
+archive::ItemKind readKind(const sqlite::Statement& statement, int column) {
     const std::int64_t kind = statement.columnInt64(column);
     if (kind != static_cast<std::int64_t>(archive::ItemKind::Address) &&
         kind != static_cast<std::int64_t>(archive::ItemKind::Log)) {
@@ -229,7 +230,7 @@ std::optional<std::int64_t> widened(std::optional<Int> number) {
 }
 
 // Binds one field other than a property.
-void bindField(SqliteStatement& statement, int index, int field, const ItemRecord& record) {
+void bindField(sqlite::Statement& statement, int index, int field, const ItemRecord& record) {
     switch (field) {
     case kSubjectField:
         bindOptionalText(statement, index, record.subject);
@@ -279,7 +280,7 @@ const std::string& recordColumnListWithoutKey() {
     return list;
 }
 
-void bindRecord(SqliteStatement& statement, int first, const ItemRecord& record, BindScratch& scratch) {
+void bindRecord(sqlite::Statement& statement, int first, const ItemRecord& record, BindScratch& scratch) {
     statement.bind(first + kKindColumn, static_cast<std::int64_t>(record.kind));
     std::uint64_t kinds = 0;
     for (std::size_t i = 0; i < core::kAddressPropertyCount; ++i) {
@@ -349,7 +350,7 @@ std::string updateSql(FieldMask fields, std::string_view condition) {
 namespace {
 
 // Binds one member of the record; the type code of a property goes into `kinds`.
-void bindMember(SqliteStatement& statement, int index, int field, const ItemRecord& record, BindScratch& scratch,
+void bindMember(sqlite::Statement& statement, int index, int field, const ItemRecord& record, BindScratch& scratch,
                 std::uint64_t& kinds) {
     if (field >= kFirstPropertyField && field < kPreferredTypeField) {
         const auto i = static_cast<std::size_t>(field - kFirstPropertyField);
@@ -387,7 +388,7 @@ std::string anyFieldsUpdateSql(std::string_view condition) {
     return anyFieldsUpdateSql() + " AND " + std::string(condition);
 }
 
-int bindAnyChanges(SqliteStatement& statement, FieldMask fields, const ItemRecord& record, BindScratch& scratch) {
+int bindAnyChanges(sqlite::Statement& statement, FieldMask fields, const ItemRecord& record, BindScratch& scratch) {
     std::uint64_t kinds = 0;
     for (int field = 0; field < kFieldCount; ++field) {
         const int set = 3 + 2 * field;
@@ -404,7 +405,7 @@ int bindAnyChanges(SqliteStatement& statement, FieldMask fields, const ItemRecor
     return 3 + 2 * kFieldCount;
 }
 
-int bindChanges(SqliteStatement& statement, FieldMask fields, const ItemRecord& record, BindScratch& scratch) {
+int bindChanges(sqlite::Statement& statement, FieldMask fields, const ItemRecord& record, BindScratch& scratch) {
     int index = 1;
     const bool properties = (fields & kPropertyFields) != 0;
     if (properties) {
@@ -425,7 +426,7 @@ int bindChanges(SqliteStatement& statement, FieldMask fields, const ItemRecord& 
     return index;
 }
 
-ItemRecord readRecord(const SqliteStatement& statement, int first) {
+ItemRecord readRecord(const sqlite::Statement& statement, int first) {
     ItemRecord record;
     record.kind = readKind(statement, first + kKindColumn);
     const auto kinds = static_cast<std::uint64_t>(statement.columnInt64(first + kKindsColumn));
@@ -444,7 +445,7 @@ ItemRecord readRecord(const SqliteStatement& statement, int first) {
     return record;
 }
 
-ItemHeading readHeading(const SqliteStatement& statement, int first) {
+ItemHeading readHeading(const sqlite::Statement& statement, int first) {
     return ItemHeading{readKind(statement, first), readOptionalText(statement, first + 1)};
 }
 

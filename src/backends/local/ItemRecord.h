@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
-namespace korvex::localstore {
+namespace korvex::sqlite {
+class Statement;
+} // namespace korvex::sqlite
 
-class SqliteStatement;
+namespace korvex::localstore {
 
 // Everything an item holds, as one row of an archive. Unset members are "not set", which is distinct
 // from empty text.
@@ -72,7 +74,7 @@ const std::string& recordColumnListWithoutKey();
 
 // Binds the record to parameters first .. first + kRecordColumns - 1. Text is bound without a copy:
 // the record and `scratch` must outlive the statement's step.
-void bindRecord(SqliteStatement& statement, int first, const ItemRecord& record, BindScratch& scratch);
+void bindRecord(sqlite::Statement& statement, int first, const ItemRecord& record, BindScratch& scratch);
 
 // An UPDATE of the columns of `fields` (and of the type codes of the properties among them) of the
 // item whose id is the last parameter, which writes only when one of them differs from what is
@@ -81,19 +83,19 @@ std::string updateSql(FieldMask fields);
 // The same with `condition` last in its WHERE, evaluated only for an item it changes.
 std::string updateSql(FieldMask fields, std::string_view condition);
 // Binds the members of `fields` for a statement of updateSql(fields); returns the id's parameter index.
-int bindChanges(SqliteStatement& statement, FieldMask fields, const ItemRecord& record, BindScratch& scratch);
+int bindChanges(sqlite::Statement& statement, FieldMask fields, const ItemRecord& record, BindScratch& scratch);
 
 // The same for any set of fields, which the parameters tell: one statement where a caller saves more
 // sets than it keeps statements for. Slower to run than updateSql's, much faster than preparing one.
 std::string anyFieldsUpdateSql();
 std::string anyFieldsUpdateSql(std::string_view condition);
-int bindAnyChanges(SqliteStatement& statement, FieldMask fields, const ItemRecord& record, BindScratch& scratch);
+int bindAnyChanges(sqlite::Statement& statement, FieldMask fields, const ItemRecord& record, BindScratch& scratch);
 
 // Reads a record from columns first .. first + kRecordColumns - 1 of the current row. Throws
 // core::Error when the row holds a value this store never writes (a damaged or foreign archive).
-ItemRecord readRecord(const SqliteStatement& statement, int first);
+ItemRecord readRecord(const sqlite::Statement& statement, int first);
 
 // The kind and Subject columns of a statement selecting "kind, Subject" from column `first`.
-ItemHeading readHeading(const SqliteStatement& statement, int first);
+ItemHeading readHeading(const sqlite::Statement& statement, int first);
 
 } // namespace korvex::localstore

@@ -1,6 +1,6 @@
 #include "backends/local/LogCopier.h"
 
-#include "backends/local/SqliteConnection.h"
+#include "sqlite/Connection.h"
 
 #include <sqlite3.h>
 
@@ -38,14 +38,14 @@ void LogCopier::committed(int logPages) noexcept {
     // A start that fails is reported and tried again at the next commit: nothing else copies the log.
     if (!m_thread.joinable()) {
         try {
-            m_db = std::make_unique<SqliteConnection>(m_file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+            m_db = std::make_unique<sqlite::Connection>(m_file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
             sqlite3_busy_timeout(m_db->handle(), static_cast<int>(m_busyTimeout.count()));
             // The syncs around a copy follow the connection that copies.
             m_db->exec("PRAGMA synchronous = NORMAL");
             // Reads the archive's header, and with it the page size the log is copied in.
             m_db->exec("SELECT count(*) FROM sqlite_master");
             m_thread = std::thread(&LogCopier::run, this);
-        } catch (const SqliteFailure& failure) {
+        } catch (const sqlite::Failure& failure) {
             m_db.reset();
             if (!m_failure) {
                 m_failure = failure;
@@ -54,7 +54,7 @@ void LogCopier::committed(int logPages) noexcept {
         } catch (const std::exception& error) {
             m_db.reset();
             if (!m_failure) {
-                m_failure = SqliteFailure(SQLITE_ERROR, error.what());
+                m_failure = sqlite::Failure(SQLITE_ERROR, error.what());
             }
             return;
         }
@@ -66,7 +66,7 @@ void LogCopier::committed(int logPages) noexcept {
     }
 }
 
-std::optional<SqliteFailure> LogCopier::takeFailure() {
+std::optional<sqlite::Failure> LogCopier::takeFailure() {
     const std::lock_guard lock(m_mutex);
     return std::exchange(m_failure, std::nullopt);
 }
@@ -98,11 +98,11 @@ void LogCopier::copy() noexcept {
         sqlite3_wal_checkpoint_v2(m_db->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &logPages, &copiedPages);
     // Busy: another connection is copying the same log, which serves as well.
     if (rc != SQLITE_OK && (rc & 0xFF) != SQLITE_BUSY) {
-        fail(sqliteFailure(m_db->handle(), rc));
+        fail(sqlite::failure(m_db->handle(), rc));
     }
 }
 
-void LogCopier::fail(SqliteFailure failure) noexcept {
+void LogCopier::fail(sqlite::Failure failure) noexcept {
     const std::lock_guard lock(m_mutex);
     if (!m_failure) {
         m_failure = std::move(failure);

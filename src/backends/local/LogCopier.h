@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backends/local/SqliteFailure.h"
+#include "sqlite/Failure.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -11,9 +11,11 @@
 #include <optional>
 #include <thread>
 
-namespace korvex::localstore {
+namespace korvex::sqlite {
+class Connection;
+} // namespace korvex::sqlite
 
-class SqliteConnection;
+namespace korvex::localstore {
 
 // Copies the committed pages of an archive's write-ahead log into the archive file on a thread of its
 // own (SQLite's checkpoint), so that a writer does not wait for the copying and for the two syncs
@@ -40,18 +42,18 @@ public:
 
     // The first failure of a copy or of starting one, once; empty while none happened. A copy that
     // finds another one (of another program) going is no failure.
-    std::optional<SqliteFailure> takeFailure();
+    std::optional<sqlite::Failure> takeFailure();
 
 private:
     void run() noexcept;
     void copy() noexcept;
-    void fail(SqliteFailure failure) noexcept;
+    void fail(sqlite::Failure failure) noexcept;
 
     const std::filesystem::path m_file;
     const int m_copyPages;
     const int m_waitPages;
     const std::chrono::milliseconds m_busyTimeout;
-    std::unique_ptr<SqliteConnection> m_db; // used by the thread alone while it runs
+    std::unique_ptr<sqlite::Connection> m_db; // used by the thread alone while it runs
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -59,7 +61,7 @@ private:
     std::uint64_t m_requested = 0; // copies asked for
     std::uint64_t m_done = 0;      // copies ended, in the order asked for
     bool m_stopping = false;
-    std::optional<SqliteFailure> m_failure;
+    std::optional<sqlite::Failure> m_failure;
     std::thread m_thread; // started by the first request
 };
 

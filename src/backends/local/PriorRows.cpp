@@ -1,7 +1,7 @@
 #include "backends/local/PriorRows.h"
 
 #include "backends/local/ItemRecord.h"
-#include "backends/local/SqliteFailure.h"
+#include "sqlite/Failure.h"
 
 #include <sqlite3.h>
 
@@ -69,7 +69,7 @@ public:
     std::int64_t signedInteger() { return static_cast<std::int64_t>(integer(8)); }
 
     // Binds the next value to parameter `index` of `statement`; texts and blobs point into the data.
-    void bindValue(SqliteStatement& statement, int index) {
+    void bindValue(sqlite::Statement& statement, int index) {
         need(1);
         const int type = static_cast<unsigned char>(m_data[m_at++]);
         switch (type) {
@@ -111,7 +111,7 @@ private:
         }
     }
     [[noreturn]] static void damaged() {
-        throw SqliteFailure(SQLITE_CORRUPT, "the journal holds prior items that this program never wrote");
+        throw sqlite::Failure(SQLITE_CORRUPT, "the journal holds prior items that this program never wrote");
     }
 
     std::string_view m_data;
@@ -122,7 +122,7 @@ private:
 
 void appendPriorRow(std::string& out, int count, sqlite3_value** values) {
     if (count != kLeadingValues + kRecordColumns) {
-        throw SqliteFailure(SQLITE_MISUSE, "the journal was handed " + std::to_string(count) + " values");
+        throw sqlite::Failure(SQLITE_MISUSE, "the journal was handed " + std::to_string(count) + " values");
     }
     out.push_back(static_cast<char>(sqlite3_value_int(values[0])));
     putInteger(out, static_cast<std::uint64_t>(sqlite3_value_int64(values[1])), 8);
@@ -132,10 +132,10 @@ void appendPriorRow(std::string& out, int count, sqlite3_value** values) {
     }
 }
 
-void insertPriorRows(std::string_view data, SqliteStatement& insert) {
+void insertPriorRows(std::string_view data, sqlite::Statement& insert) {
     Reader reader(data);
     while (!reader.atEnd()) {
-        const StatementReset reset(insert);
+        const sqlite::StatementReset reset(insert);
         const auto action = static_cast<std::int64_t>(reader.integer(1));
         insert.bind(2, reader.signedInteger());
         insert.bind(3, action);

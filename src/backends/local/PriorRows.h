@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backends/local/SqliteStatement.h"
+#include "sqlite/Statement.h"
 
 #include <string>
 #include <string_view>
@@ -19,8 +19,8 @@ void appendPriorRow(std::string& out, int count, sqlite3_value** values);
 
 // Inserts every row of `data`, in order, through `insert`, whose parameters from 2 on take the id,
 // the action, the revision the change gave the item (null for a deletion), the prior revision and
-// the record columns; the caller binds parameter 1 beforehand. Throws SqliteFailure when `data` is
+// the record columns; the caller binds parameter 1 beforehand. Throws sqlite::Failure when `data` is
 // not what appendPriorRow wrote.
-void insertPriorRows(std::string_view data, SqliteStatement& insert);
+void insertPriorRows(std::string_view data, sqlite::Statement& insert);
 
 } // namespace korvex::localstore

@@ -1,7 +1,7 @@
 #include "backends/local/ReadOnlyArchiveFile.h"
 
-#include "backends/local/SqliteConnection.h"
 #include "backends/local/StoreError.h"
+#include "sqlite/Connection.h"
 
 #include <sqlite3.h>
 
@@ -90,14 +90,14 @@ ReadOnlyArchiveFile::ReadOnlyArchiveFile(fs::path file, std::string archiveName)
 
 ReadOnlyArchiveFile::~ReadOnlyArchiveFile() = default;
 
-std::unique_ptr<SqliteConnection> ReadOnlyArchiveFile::open() const {
+std::unique_ptr<sqlite::Connection> ReadOnlyArchiveFile::open() const {
     // With the log, SQLite opens its index read-only where this account may not write it (and then
     // rebuilds it in memory when no writer keeps it). It is not opened read-only where the account may
     // write it: in one process every connection shares the index as the first opened it, and a writer
     // of this process could then not write.
     const std::string uri = "file:" + uriPath(m_file.string()) + (m_asItStands ? "?mode=ro&immutable=1" : "?mode=ro");
-    return std::make_unique<SqliteConnection>(fs::path(uri),
-                                              SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
+    return std::make_unique<sqlite::Connection>(fs::path(uri),
+                                                SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
 }
 
 void ReadOnlyArchiveFile::checkUnchanged() const {

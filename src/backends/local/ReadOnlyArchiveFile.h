@@ -8,9 +8,11 @@
 #include <memory>
 #include <string>
 
-namespace korvex::localstore {
+namespace korvex::sqlite {
+class Connection;
+} // namespace korvex::sqlite
 
-class SqliteConnection;
+namespace korvex::localstore {
 
 // An archive file opened by a program that only reads it: no file is created beside it and no byte of
 // it changes, and an account that may only read the archive can open it.
@@ -31,8 +33,8 @@ public:
     ReadOnlyArchiveFile& operator=(const ReadOnlyArchiveFile&) = delete;
     ~ReadOnlyArchiveFile();
 
-    // A new read-only connection (throws SqliteFailure).
-    std::unique_ptr<SqliteConnection> open() const;
+    // A new read-only connection (throws sqlite::Failure).
+    std::unique_ptr<sqlite::Connection> open() const;
     // After reading: throws core::Error when another program has written the file since it was opened
     // and so what was read may mix two states of the archive.
     void checkUnchanged() const;

@@ -2,11 +2,11 @@
 
 #include "backends/local/ItemRecord.h"
 #include "backends/local/PriorRows.h"
-#include "backends/local/SqliteFailure.h"
-#include "backends/local/SqliteStatement.h"
 #include "backends/local/StoreError.h"
 #include "core/ErrorNumbers.h"
 #include "core/IsoDate.h"
+#include "sqlite/Failure.h"
+#include "sqlite/Statement.h"
 
 #include <sqlite3.h>
 
@@ -33,7 +33,7 @@ void exec(sqlite3* db, const std::string& sql) {
     const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
     sqlite3_free(message);
     if (rc != SQLITE_OK) {
-        throw SqliteFailure(rc, sqlite3_errmsg(db));
+        throw sqlite::Failure(rc, sqlite3_errmsg(db));
     }
 }
 
@@ -61,7 +61,7 @@ void createTables(sqlite3* db) {
 // Unpacks the prior rows `run` kept, in the order it captured them, into a table of this connection
 // shaped as journal_items; false when the run kept none that way.
 bool unpackPriorRows(sqlite3* db, std::int64_t run) {
-    SqliteStatement blocks(db, "SELECT data FROM journal_blocks WHERE run = ? ORDER BY rowid");
+    sqlite::Statement blocks(db, "SELECT data FROM journal_blocks WHERE run = ? ORDER BY rowid");
     blocks.bind(1, run);
     if (!blocks.step()) {
         return false;
@@ -75,7 +75,7 @@ bool unpackPriorRows(sqlite3* db, std::int64_t run) {
     for (int parameter = 2; parameter <= 5 + kRecordColumns; ++parameter) {
         sql += ", ?" + std::to_string(parameter);
     }
-    SqliteStatement insert(db, sql + ")");
+    sqlite::Statement insert(db, sql + ")");
     insert.bind(1, run);
     do {
         const auto data = blocks.columnBlob(0);
@@ -85,7 +85,7 @@ bool unpackPriorRows(sqlite3* db, std::int64_t run) {
 }
 
 bool hasTable(sqlite3* db, std::string_view name) {
-    SqliteStatement statement(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
+    sqlite::Statement statement(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
     statement.bind(1, name);
     statement.step();
     return statement.columnInt64(0) == 1;
@@ -129,7 +129,7 @@ void RunJournal::created(std::int64_t id) {
 
 void RunJournal::flush() {
     if (m_created) {
-        SqliteStatement statement(m_db, "INSERT INTO journal_created (run, first_id, last_id) VALUES (?, ?, ?)");
+        sqlite::Statement statement(m_db, "INSERT INTO journal_created (run, first_id, last_id) VALUES (?, ?, ?)");
         statement.bind(1, *m_run);
         statement.bind(2, m_created->first);
         statement.bind(3, m_created->second);
@@ -137,7 +137,7 @@ void RunJournal::flush() {
         m_created.reset();
     }
     if (!m_prior.empty()) {
-        SqliteStatement statement(m_db, "INSERT INTO journal_blocks (run, data) VALUES (?, ?)");
+        sqlite::Statement statement(m_db, "INSERT INTO journal_blocks (run, data) VALUES (?, ?)");
         statement.bind(1, *m_run);
         statement.bindBlob(2, std::span(reinterpret_cast<const std::uint8_t*>(m_prior.data()), m_prior.size()));
         statement.step();
@@ -164,12 +164,12 @@ void RunJournal::start() {
     // The oldest runs beyond the kept number go, the new one counted, before the new one takes the row
     // numbers after the last row left: an emptied table numbers its rows from 1 again.
     const auto keepBefore = static_cast<std::int64_t>(m_keep - 1);
-    SqliteStatement prune(m_db, "DELETE FROM journal_items WHERE rowid < coalesce((SELECT min(first_row) FROM "
-                                "(SELECT first_row FROM journal_runs ORDER BY run DESC LIMIT ?)), "
-                                "9223372036854775807)");
+    sqlite::Statement prune(m_db, "DELETE FROM journal_items WHERE rowid < coalesce((SELECT min(first_row) FROM "
+                                  "(SELECT first_row FROM journal_runs ORDER BY run DESC LIMIT ?)), "
+                                  "9223372036854775807)");
     prune.bind(1, keepBefore);
     prune.step();
-    SqliteStatement pruneRuns(
+    sqlite::Statement pruneRuns(
         m_db,
         "DELETE FROM journal_runs WHERE run IN (SELECT run FROM journal_runs ORDER BY run DESC LIMIT -1 OFFSET ?)");
     pruneRuns.bind(1, keepBefore);
@@ -177,8 +177,8 @@ void RunJournal::start() {
     exec(m_db, "DELETE FROM journal_created WHERE run NOT IN (SELECT run FROM journal_runs)");
     exec(m_db, "DELETE FROM journal_blocks WHERE run NOT IN (SELECT run FROM journal_runs)");
     {
-        SqliteStatement begin(m_db, "INSERT INTO journal_runs (first_row, started, definition) VALUES "
-                                    "((SELECT coalesce(max(rowid), 0) + 1 FROM journal_items), ?, ?)");
+        sqlite::Statement begin(m_db, "INSERT INTO journal_runs (first_row, started, definition) VALUES "
+                                      "((SELECT coalesce(max(rowid), 0) + 1 FROM journal_items), ?, ?)");
         const std::string started = core::utcText(std::chrono::system_clock::now(), core::SecondFraction::None);
         begin.bind(1, std::string_view(started));
         begin.bind(2, std::string_view(m_definition));
@@ -196,7 +196,7 @@ bool RunJournal::hasRunToUndo(sqlite3* db, const std::string& definition) {
     if (!hasTable(db, "journal_runs")) {
         return false;
     }
-    SqliteStatement last(db, "SELECT 1 FROM journal_runs WHERE definition = ? AND undone = 0 LIMIT 1");
+    sqlite::Statement last(db, "SELECT 1 FROM journal_runs WHERE definition = ? AND undone = 0 LIMIT 1");
     last.bind(1, std::string_view(definition));
     return last.step();
 }
@@ -207,8 +207,8 @@ archive::UndoOutcome RunJournal::undo(sqlite3* db, const std::string& archiveNam
     if (!hasTable(db, "journal_runs")) {
         throw noRun();
     }
-    SqliteStatement last(db, "SELECT run, started, first_row FROM journal_runs WHERE definition = ? AND undone = 0 "
-                             "ORDER BY run DESC LIMIT 1");
+    sqlite::Statement last(db, "SELECT run, started, first_row FROM journal_runs WHERE definition = ? AND undone = 0 "
+                               "ORDER BY run DESC LIMIT 1");
     last.bind(1, std::string_view(definition));
     if (!last.step()) {
         throw noRun();
@@ -228,7 +228,7 @@ archive::UndoOutcome RunJournal::undo(sqlite3* db, const std::string& archiveNam
     std::vector<std::pair<std::int64_t, std::int64_t>> createdRanges;
     const bool hasRanges = hasTable(db, "journal_created");
     if (hasRanges) {
-        SqliteStatement ranges(db, "SELECT first_id, last_id FROM journal_created WHERE run = ? ORDER BY first_id");
+        sqlite::Statement ranges(db, "SELECT first_id, last_id FROM journal_created WHERE run = ? ORDER BY first_id");
         ranges.bind(1, run);
         while (ranges.step()) {
             createdRanges.emplace_back(ranges.columnInt64(0), ranges.columnInt64(1));
@@ -240,7 +240,7 @@ archive::UndoOutcome RunJournal::undo(sqlite3* db, const std::string& archiveNam
     };
     // A created item still there comes first, as the run left it (revision 0) unless a later row of the
     // run says otherwise.
-    SqliteStatement entries(
+    sqlite::Statement entries(
         db, "SELECT j.id, j.action, j.revision, j.rowid, i.id IS NOT NULL, i.Revision, "
             "coalesce(i.Subject, j.Subject, '') FROM " +
                 priorRows +
@@ -251,17 +251,17 @@ archive::UndoOutcome RunJournal::undo(sqlite3* db, const std::string& archiveNam
                                         "WHERE c.run = ?1"
                                       : "") +
                 " ORDER BY 1, 4");
-    SqliteStatement remove(db, "DELETE FROM items WHERE id = ?");
+    sqlite::Statement remove(db, "DELETE FROM items WHERE id = ?");
     // With its revision too: the item is as the run before left it, so that run can be undone next.
     const std::string columns = recordColumnList() + ", Revision";
     const std::string kept = recordColumnList() + ", prior_revision";
-    SqliteStatement restore(db, "UPDATE items SET (" + columns + ") = (SELECT " + kept + " FROM " + priorRows +
-                                    " WHERE rowid = ?1) WHERE id = ?2");
-    SqliteStatement recreate(db, "INSERT INTO items (id, " + columns + ") SELECT id, " + kept + " FROM " + priorRows +
-                                     " WHERE rowid = ?1");
+    sqlite::Statement restore(db, "UPDATE items SET (" + columns + ") = (SELECT " + kept + " FROM " + priorRows +
+                                      " WHERE rowid = ?1) WHERE id = ?2");
+    sqlite::Statement recreate(db, "INSERT INTO items (id, " + columns + ") SELECT id, " + kept + " FROM " + priorRows +
+                                       " WHERE rowid = ?1");
     // Decided first, changed after: the reading never sees its own changes.
     struct Step {
-        SqliteStatement* change;
+        sqlite::Statement* change;
         std::int64_t id;
         std::int64_t firstRow; // the item as it was before the run
     };
@@ -280,7 +280,7 @@ archive::UndoOutcome RunJournal::undo(sqlite3* db, const std::string& archiveNam
     const auto decide = [&](const ItemRows& item) {
         const bool deletedAtEnd = item.lastAction == Deleted;
         const bool asTheRunLeftIt = item.exists && item.lastRevision && item.revision == *item.lastRevision;
-        SqliteStatement* change = nullptr;
+        sqlite::Statement* change = nullptr;
         if (item.firstAction == Created || createdByRun(item.id)) {
             if (deletedAtEnd || !item.exists) {
                 return; // nothing left of it to take back
@@ -323,7 +323,7 @@ archive::UndoOutcome RunJournal::undo(sqlite3* db, const std::string& archiveNam
         if (dryRun) {
             break;
         }
-        const StatementReset reset(*step.change);
+        const sqlite::StatementReset reset(*step.change);
         if (step.change == &remove) {
             step.change->bind(1, step.id);
         } else {
@@ -335,7 +335,7 @@ archive::UndoOutcome RunJournal::undo(sqlite3* db, const std::string& archiveNam
         step.change->step();
     }
     if (!dryRun) {
-        SqliteStatement undone(db, "UPDATE journal_runs SET undone = 1 WHERE run = ?");
+        sqlite::Statement undone(db, "UPDATE journal_runs SET undone = 1 WHERE run = ?");
         undone.bind(1, run);
         undone.step();
     }

@@ -1,8 +1,8 @@
 #include "StoreTestRoot.h"
 
-#include "backends/local/SqliteConnection.h"
-#include "backends/local/SqliteStatement.h"
 #include "core/Error.h"
+#include "sqlite/Connection.h"
+#include "sqlite/Statement.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -24,15 +24,15 @@ using core::AddressProperty;
 
 // What another program sees: a connection of its own, opened read-only.
 std::int64_t countSeenByAnotherConnection(const fs::path& folder) {
-    SqliteConnection db(folder / kArchiveFileName, SQLITE_OPEN_READONLY);
-    SqliteStatement count(db.handle(), "SELECT count(*) FROM items");
+    sqlite::Connection db(folder / kArchiveFileName, SQLITE_OPEN_READONLY);
+    sqlite::Statement count(db.handle(), "SELECT count(*) FROM items");
     count.step();
     return count.columnInt64(0);
 }
 
 std::string integrityCheck(const fs::path& folder) {
-    SqliteConnection db(folder / kArchiveFileName, SQLITE_OPEN_READWRITE);
-    SqliteStatement check(db.handle(), "PRAGMA integrity_check");
+    sqlite::Connection db(folder / kArchiveFileName, SQLITE_OPEN_READWRITE);
+    sqlite::Statement check(db.handle(), "PRAGMA integrity_check");
     check.step();
     return std::string(check.columnText(0));
 }
@@ -277,7 +277,7 @@ TEST_F(StoreDurabilityTest, LettingGoOrFailingCommitsTheOpenGroup) {
 }
 
 TEST_F(StoreDurabilityTest, AnArchiveLockedTooLongIsReportedAsInUse) {
-    SqliteConnection other(m_folder / kArchiveFileName, SQLITE_OPEN_READWRITE);
+    sqlite::Connection other(m_folder / kArchiveFileName, SQLITE_OPEN_READWRITE);
     other.exec("BEGIN IMMEDIATE");
 
     StoreOptions options = m_root.options();

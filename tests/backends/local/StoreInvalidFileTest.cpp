@@ -1,8 +1,8 @@
 #include "StoreTestRoot.h"
 
-#include "backends/local/SqliteConnection.h"
-#include "backends/local/SqliteStatement.h"
 #include "core/Error.h"
+#include "sqlite/Connection.h"
+#include "sqlite/Statement.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -35,7 +35,7 @@ protected:
     }
 
     static void makeDatabase(const fs::path& file, const char* sql) {
-        SqliteConnection db(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        sqlite::Connection db(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         db.exec(sql);
     }
 
@@ -150,8 +150,8 @@ TEST_F(StoreInvalidFileTest, AnArchiveOfTheFirstFormatIsReadAsItIsAndUpgradedWhe
                         "PRAGMA application_id = 1263687256; PRAGMA user_version = 1; PRAGMA journal_mode = WAL;")
                            .c_str());
     const auto version = [&file] {
-        SqliteConnection db(file, SQLITE_OPEN_READONLY);
-        SqliteStatement statement(db.handle(), "PRAGMA user_version");
+        sqlite::Connection db(file, SQLITE_OPEN_READONLY);
+        sqlite::Statement statement(db.handle(), "PRAGMA user_version");
         statement.step();
         return statement.columnInt64(0);
     };
@@ -251,7 +251,7 @@ TEST_F(StoreInvalidFileTest, OpeningFailuresSayWhatTheSystemSaid) {
 
 TEST_F(StoreInvalidFileTest, OpeningWaitsForAWriterThatHoldsTheWholeFile) {
     const fs::path folder = m_root.makeArchive("ARCHIVE/busy");
-    auto holder = std::make_unique<SqliteConnection>(folder / kArchiveFileName, SQLITE_OPEN_READWRITE);
+    auto holder = std::make_unique<sqlite::Connection>(folder / kArchiveFileName, SQLITE_OPEN_READWRITE);
     holder->exec("PRAGMA locking_mode = EXCLUSIVE; BEGIN IMMEDIATE; UPDATE archive_state SET value = value; COMMIT");
     std::thread release([&holder] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -3,7 +3,7 @@
 #include "OneArchiveTest.h"
 
 #include "backends/local/ItemRecord.h"
-#include "backends/local/SqliteConnection.h"
+#include "sqlite/Connection.h"
 
 #include <gtest/gtest.h>
 
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(StatementKinds, StoreJournalValuesTest, ::testing::Bool
 TEST_F(StoreJournalTest, ARunKeptByThePreviousVersionIsStillUndone) {
     saveItems({"A", "C"});
     {
-        SqliteConnection db(m_folder / kArchiveFileName, SQLITE_OPEN_READWRITE);
+        sqlite::Connection db(m_folder / kArchiveFileName, SQLITE_OPEN_READWRITE);
         db.exec("CREATE TABLE journal_runs (run INTEGER PRIMARY KEY, first_row INTEGER NOT NULL, started TEXT NOT "
                 "NULL, definition TEXT NOT NULL, undone INTEGER NOT NULL DEFAULT 0)");
         const std::string columns = recordColumnList();
@@ -152,7 +152,7 @@ TEST_F(StoreJournalTest, ARunKeptByThePreviousVersionIsStillUndone) {
         session->close();
     }
     {
-        SqliteConnection db(m_folder / kArchiveFileName, SQLITE_OPEN_READWRITE);
+        sqlite::Connection db(m_folder / kArchiveFileName, SQLITE_OPEN_READWRITE);
         db.exec("INSERT INTO journal_items (run, id, action, revision) SELECT 1, id, 1, 0 FROM items WHERE Subject = "
                 "'B'");
     }

@@ -1,8 +1,8 @@
 #include "backends/local/StoreTestRoot.h"
 
 #include "backends/local/ArchiveFile.h"
-#include "backends/local/SqliteConnection.h"
 #include "programs/korvex-archive/ArchiveTool.h"
+#include "sqlite/Connection.h"
 
 #include <gtest/gtest.h>
 
@@ -407,7 +407,7 @@ TEST_F(ArchiveToolTest, ADumpWhoseOutputWaitsHoldsNoViewOfTheArchive) {
     int copied = -2;
     WaitingOutput waiting([&] {
         save(20);
-        SqliteConnection other(folder / kArchiveFileName, SQLITE_OPEN_READWRITE);
+        sqlite::Connection other(folder / kArchiveFileName, SQLITE_OPEN_READWRITE);
         other.exec("SELECT count(*) FROM items"); // opens the log
         ASSERT_EQ(sqlite3_wal_checkpoint_v2(other.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied),
                   SQLITE_OK);

@@ -7,16 +7,16 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-namespace korvex::localstore {
+namespace korvex::sqlite {
 
 // A prepared statement, finalized when it goes out of scope. Text and blobs are bound without a
 // copy: the caller keeps them alive until the statement has been stepped.
-class SqliteStatement {
+class Statement {
 public:
-    SqliteStatement(sqlite3* db, std::string_view sql);
-    SqliteStatement(const SqliteStatement&) = delete;
-    SqliteStatement& operator=(const SqliteStatement&) = delete;
-    ~SqliteStatement();
+    Statement(sqlite3* db, std::string_view sql);
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement();
 
     void bindNull(int index);
     void bind(int index, std::int64_t value);
@@ -26,7 +26,7 @@ public:
     void bindCopy(int index, std::string_view text);
     void bindBlob(int index, std::span<const std::uint8_t> bytes);
 
-    // True while a row is available; false when done. Throws SqliteFailure on error.
+    // True while a row is available; false when done. Throws Failure on error.
     bool step();
     // Releases the statement's read position and locks; never throws.
     void reset() noexcept;
@@ -47,13 +47,13 @@ private:
 // Resets a statement when the scope that used it ends, on success and on error alike.
 class StatementReset {
 public:
-    explicit StatementReset(SqliteStatement& statement) noexcept : m_statement(statement) {}
+    explicit StatementReset(Statement& statement) noexcept : m_statement(statement) {}
     StatementReset(const StatementReset&) = delete;
     StatementReset& operator=(const StatementReset&) = delete;
     ~StatementReset() { m_statement.reset(); }
 
 private:
-    SqliteStatement& m_statement;
+    Statement& m_statement;
 };
 
-} // namespace korvex::localstore
+} // namespace korvex::sqlite

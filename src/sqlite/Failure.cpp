@@ -1,12 +1,12 @@
-#include "backends/local/SqliteFailure.h"
+#include "sqlite/Failure.h"
 
 #include <sqlite3.h>
 
 #include <cstring>
 
-namespace korvex::localstore {
+namespace korvex::sqlite {
 
-SqliteFailure sqliteFailure(sqlite3* db, int code) {
+Failure failure(sqlite3* db, int code) {
     std::string message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code);
     const int systemError = db != nullptr ? sqlite3_system_errno(db) : 0;
     const int primary = code & 0xFF;
@@ -15,7 +15,7 @@ SqliteFailure sqliteFailure(sqlite3* db, int code) {
         message += ": ";
         message += std::strerror(systemError);
     }
-    return SqliteFailure(code, message);
+    return Failure(code, message);
 }
 
-} // namespace korvex::localstore
+} // namespace korvex::sqlite
