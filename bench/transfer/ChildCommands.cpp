@@ -73,7 +73,7 @@ std::int64_t readTable(const std::string& kind, const std::string& dsn, const st
     const Login login = loginFor(kind);
     source::Connection connection;
     connection.connect(dsn, login.user, login.password);
-    source::RecordSet records = connection.execute(source::effectiveStatement("", table, "", {}));
+    source::RecordSet records = connection.execute(source::effectiveStatement("", table, false, {}));
     std::int64_t read = 0;
     while (records.next()) {
         ++read;
@@ -137,10 +137,10 @@ int runChildCommand(const std::vector<std::string>& arguments) {
                               static_cast<core::TransferMode>(std::stoi(argument(5))), optional(6));
     } else if (command == "--floor") {
         count = floorCopy(connectionString(argument(1), argument(2)),
-                          source::effectiveStatement("", argument(4), "", {}), argument(3));
+                          source::effectiveStatement("", argument(4), false, {}), argument(3));
     } else if (command == "--floor-overlapped") {
         count = overlappedFloorCopy(connectionString(argument(1), argument(2)),
-                                    source::effectiveStatement("", argument(4), "", {}), argument(3));
+                                    source::effectiveStatement("", argument(4), false, {}), argument(3));
     } else if (command == "--read") {
         count = readTable(argument(1), argument(2), argument(3));
     } else if (command == "--prefill") {

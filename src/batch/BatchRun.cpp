@@ -134,7 +134,7 @@ transfer::TransferRequest prepare(const runs::RunOptions& options, const archive
 
     transfer::TransferRequest request;
     request.definition = std::move(definition);
-    request.datenbank = tables.datenbank;
+    request.quoteTableName = tables.quoteTableName;
     request.batchMode = true;
     return request;
 }

@@ -2,6 +2,7 @@
 
 #include "core/Environment.h"
 #include "core/PasswordSource.h"
+#include "core/Texts.h"
 
 #include <functional>
 #include <string>
@@ -11,7 +12,7 @@ namespace korvex::runs {
 // How to run a definition, from the command line or from the window; the same for both.
 struct RunOptions {
     std::string definitionPath;
-    std::string language = "DEUTSCH";
+    std::string language = std::string(core::kGerman);
     // The end message also on the program's output.
     bool verbose = false;
     // The signal that asks the run to stop (SIGINT, SIGTERM, SIGHUP), or 0; asked between records.

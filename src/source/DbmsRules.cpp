@@ -11,8 +11,4 @@ const RuleRow& identifyDbms(std::string_view dbmsName, std::string_view dbmsVers
     return dsn == kDedazudDsn ? kRuleRows[20] : kRuleRows[19];
 }
 
-std::string datenbankFor(const RuleRow& row) {
-    return row.quotesTableNames ? "KHK" : "";
-}
-
 } // namespace korvex::source

@@ -20,7 +20,7 @@ struct RuleRow {
     std::string_view identification; // DBMS name or version text; empty for the two catch-all rows
     bool hidesSystemTables;          // rows typed "SYSTEM TABLE" (or of no type) are not listed
     ColumnRule columnRule;
-    bool quotesTableNames = false;       // `datenbank` becomes "KHK"
+    bool quotesTableNames = false;       // the effective statement quotes the table name
     bool showsTableScanProgress = false; // the scan window shows each table and the running count
     bool readsDedazudCatalogue = false;  // the data source's own systable query instead of SQLTables
     bool passesEmptyTableName = false;   // with no table chosen, asks the driver anyway (and reports its error)
@@ -55,8 +55,5 @@ inline constexpr std::array<RuleRow, 21> kRuleRows = {{
 // The first row (in table order) whose text equals the DBMS name or the DBMS version text, exactly and
 // case-sensitively; otherwise row 21 for the data source "DEDAZUD" and row 20 for any other.
 const RuleRow& identifyDbms(std::string_view dbmsName, std::string_view dbmsVersion, std::string_view dsn);
-
-// The quoting marker of the effective statement: "KHK" after row 11, empty otherwise.
-std::string datenbankFor(const RuleRow& row);
 
 } // namespace korvex::source

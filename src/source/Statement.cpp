@@ -62,13 +62,13 @@ std::string tableReference(std::string_view name, const IdentifierQuoting& quoti
     return quoted + quote;
 }
 
-std::string effectiveStatement(std::string_view statementBox, std::string_view selectedTable,
-                               std::string_view datenbank, const IdentifierQuoting& quoting) {
+std::string effectiveStatement(std::string_view statementBox, std::string_view selectedTable, bool quoteTableName,
+                               const IdentifierQuoting& quoting) {
     if (!statementBox.empty()) {
         return std::string(statementBox);
     }
     return "select * from " +
-           (datenbank.empty() ? tableReference(selectedTable, quoting) : quoteIdentifier(selectedTable));
+           (quoteTableName ? quoteIdentifier(selectedTable) : tableReference(selectedTable, quoting));
 }
 
 std::string rerunStatement(std::string_view statementBox, std::string_view selectedTable,

@@ -29,13 +29,13 @@ struct IdentifierQuoting {
 std::string tableReference(std::string_view name, const IdentifierQuoting& quoting);
 
 // The statement a preview or a transfer runs: the statement box as written when it holds anything
-// (blanks count), else "select * from " and the selected table: in double quotes when `datenbank` is
-// not empty, else as tableReference gives it.
-std::string effectiveStatement(std::string_view statementBox, std::string_view selectedTable,
-                               std::string_view datenbank, const IdentifierQuoting& quoting);
+// (blanks count), else "select * from " and the selected table: in double quotes when
+// `quoteTableName` (the data source's rule row says so), else as tableReference gives it.
+std::string effectiveStatement(std::string_view statementBox, std::string_view selectedTable, bool quoteTableName,
+                               const IdentifierQuoting& quoting);
 
 // The statement the preview runs again on request: as effectiveStatement, but the table name is never
-// put in double quotes for `datenbank`; it is quoted only where tableReference must.
+// put in double quotes for `quoteTableName`; it is quoted only where tableReference must.
 std::string rerunStatement(std::string_view statementBox, std::string_view selectedTable,
                            const IdentifierQuoting& quoting);
 

@@ -78,7 +78,7 @@ TableCatalogue listTables(Connection& connection,
                           const std::function<void(const std::string& name, std::int64_t count)>& progress) {
     const RuleRow& row = identifyDbms(connection.dbmsName(), connection.dbmsVersion(), connection.dsn());
     TableCatalogue catalogue;
-    catalogue.datenbank = datenbankFor(row);
+    catalogue.quoteTableName = row.quotesTableNames;
     if (row.readsDedazudCatalogue) {
         listDedazud(connection, catalogue, progress);
     } else {

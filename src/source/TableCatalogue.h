@@ -18,7 +18,7 @@ struct TableCatalogue {
     std::vector<std::string> listed;                       // in catalogue order
     std::vector<std::pair<std::string, std::string>> rows; // per listed table: name and type (DEDAZUD: table id)
     std::int64_t count = 0;                                // tables listed; DEDAZUD: catalogue rows read
-    std::string datenbank;                                 // the quoting marker of the system's rule row
+    bool quoteTableName = false;                           // the system's rule row puts the table name in double quotes
 };
 
 // Whether a catalogue row of `type` (none: a null type) is listed under `row`.

@@ -118,7 +118,7 @@ void ItemComposer::writeSingle(const Row& row, const BoundLink& link, core::Addr
     }
 }
 
-void ItemComposer::tfields(const Row& row, archive::Item& item) const {
+void ItemComposer::writeProperties(const Row& row, archive::Item& item) const {
     for (std::size_t p = 0; p < core::kAddressPropertyCount; ++p) {
         const auto property = static_cast<core::AddressProperty>(p);
         const BoundLink& link = m_properties[p];

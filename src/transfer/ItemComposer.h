@@ -22,7 +22,7 @@ public:
     bool hasDisplayName(const Row& row) const;
     std::string composeDisplayName(const Row& row) const;
     // Writes the 23 properties of the item; it does not save it.
-    void tfields(const Row& row, archive::Item& item) const;
+    void writeProperties(const Row& row, archive::Item& item) const;
 
 private:
     struct BoundLink {

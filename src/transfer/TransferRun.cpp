@@ -177,8 +177,8 @@ TransferResult Run::execute() {
     if (m_definition.removeMissing && m_definition.keyColumn.empty()) {
         throw core::Error(core::errors::RemovalNeedsKey, englishDetail(core::TextKey::DetailRemovalWithoutKey, {}));
     }
-    const std::string statement = source::effectiveStatement(m_definition.sql, m_definition.table, m_request.datenbank,
-                                                             m_connection.identifiers());
+    const std::string statement = source::effectiveStatement(m_definition.sql, m_definition.table,
+                                                             m_request.quoteTableName, m_connection.identifiers());
     const core::TransferMode mode = m_definition.transferMode.value_or(core::TransferMode::UpdateKeep);
     // The archive is made ready while the source counts and selects the records, which keeps a
     // database server busy for a while. Nothing of it is reported before the source's own errors, and
@@ -331,7 +331,7 @@ std::int64_t Run::transferRecords(source::PrefetchedRecords& records, archive::A
         if (m_key && (!sight.item || keys->formerlyMarked(*sight.item))) {
             item->setRecordKey(recordKey);
         }
-        composer.tfields(row, *item);
+        composer.writeProperties(row, *item);
         setPreferredType(*item);
         item->setCategory(categories.evaluate(row));
         statusText.assign(displayName).append(written);
@@ -567,14 +567,14 @@ void Run::setPreferredType(archive::Item& item) const {
 void Run::writeLog(archive::Session& session, std::int64_t count) {
     auto tic = session.logArchive();
     auto log = tic->allItems()->newItem(archive::ItemKind::Log);
-    log->setSubject(std::string(core::text(core::TextKey::LogSubject, "DEUTSCH")));
-    std::string text(core::text(core::TextKey::LogDefinitionLine, "DEUTSCH"));
+    log->setSubject(std::string(core::text(core::TextKey::LogSubject, core::kGerman)));
+    std::string text(core::text(core::TextKey::LogDefinitionLine, core::kGerman));
     text += m_request.definitionFilePath;
     text += "\r\n";
     text += std::to_string(count);
-    text += core::text(core::TextKey::LogCountLine, "DEUTSCH");
+    text += core::text(core::TextKey::LogCountLine, core::kGerman);
     text += "\r\n";
-    text += core::text(core::TextKey::LogArchiveLine, "DEUTSCH");
+    text += core::text(core::TextKey::LogArchiveLine, core::kGerman);
     text += m_definition.archive;
     log->setPlainText(std::move(text));
     log->save();

@@ -12,7 +12,7 @@ namespace korvex::transfer {
 
 struct TransferRequest {
     core::Definition definition;
-    std::string datenbank;          // "KHK": the table name of the effective statement is quoted
+    bool quoteTableName = false;    // the table name of the effective statement goes in double quotes
     std::string language;           // LANGUAGE of the program
     std::string definitionFilePath; // named in the log item
     bool batchMode = false;

@@ -103,30 +103,30 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void MainWindow::connectFileMenu() {
-    connect(m_menu->mnudefnew, &QAction::triggered, this, &MainWindow::definitionNew);
-    connect(m_menu->mnudefload, &QAction::triggered, this, &MainWindow::definitionLoad);
-    connect(m_menu->mnudefsave, &QAction::triggered, this, &MainWindow::definitionSave);
-    connect(m_menu->mbuschl, &QAction::triggered, this, &MainWindow::disconnectSource);
-    connect(m_menu->mnuende, &QAction::triggered, this, &QWidget::close);
-    connect(m_controls->newIcon, &PictureBox::clicked, m_menu->mnudefnew, &QAction::trigger);
-    connect(m_controls->loadIcon, &PictureBox::clicked, m_menu->mnudefload, &QAction::trigger);
-    connect(m_controls->saveIcon, &PictureBox::clicked, m_menu->mnudefsave, &QAction::trigger);
+    connect(m_menu->newDefinition, &QAction::triggered, this, &MainWindow::definitionNew);
+    connect(m_menu->loadDefinition, &QAction::triggered, this, &MainWindow::definitionLoad);
+    connect(m_menu->saveDefinition, &QAction::triggered, this, &MainWindow::definitionSave);
+    connect(m_menu->closeDefinition, &QAction::triggered, this, &MainWindow::disconnectSource);
+    connect(m_menu->quit, &QAction::triggered, this, &QWidget::close);
+    connect(m_controls->newIcon, &PictureBox::clicked, m_menu->newDefinition, &QAction::trigger);
+    connect(m_controls->loadIcon, &PictureBox::clicked, m_menu->loadDefinition, &QAction::trigger);
+    connect(m_controls->saveIcon, &PictureBox::clicked, m_menu->saveDefinition, &QAction::trigger);
 }
 
 void MainWindow::connectOptionsMenu() {
-    connect(m_menu->mnulanguage, &QAction::triggered, this, &MainWindow::openLanguageDialog);
-    connect(m_menu->mnuschluessel, &QAction::triggered, this, &MainWindow::openKeyOptions);
-    connect(m_menu->mnurueckgaengig, &QAction::triggered, this, &MainWindow::undoLastRun);
+    connect(m_menu->language, &QAction::triggered, this, &MainWindow::openLanguageDialog);
+    connect(m_menu->keyOptions, &QAction::triggered, this, &MainWindow::openKeyOptions);
+    connect(m_menu->undoLastRun, &QAction::triggered, this, &MainWindow::undoLastRun);
     // The archive box may name another archive since the last look.
-    connect(m_menu->mnuoptions, &QMenu::aboutToShow, this, [this] {
+    connect(m_menu->optionsMenu, &QMenu::aboutToShow, this, [this] {
         refreshUndo();
         applyState();
     });
-    connect(m_menu->mnuprobelauf, &QAction::triggered, this, &MainWindow::testRun);
-    connect(m_menu->mnubericht, &QAction::triggered, this, &MainWindow::showLastReport);
-    connect(m_menu->mnucategories, &QAction::triggered, this, &MainWindow::openCategoryEditor);
-    connect(m_menu->mnusysteminfo, &QAction::triggered, this, &MainWindow::openSystemInfo);
-    connect(m_menu->mnuodbc, &QAction::triggered, this,
+    connect(m_menu->testRun, &QAction::triggered, this, &MainWindow::testRun);
+    connect(m_menu->lastReport, &QAction::triggered, this, &MainWindow::showLastReport);
+    connect(m_menu->categories, &QAction::triggered, this, &MainWindow::openCategoryEditor);
+    connect(m_menu->systemInfo, &QAction::triggered, this, &MainWindow::openSystemInfo);
+    connect(m_menu->odbcAdministration, &QAction::triggered, this,
             [this] { openOdbcAdministration(this, m_dialogs, language(), [this] { listDataSourcesAnew(); }); });
     for (PictureBox* logo : {m_controls->logo, m_controls->panelLogo}) {
         connect(logo, &PictureBox::clicked, this, &MainWindow::openHomePage);
@@ -145,16 +145,16 @@ void MainWindow::connectSqlMenu() {
     QLineEdit* statementBox = m_controls->statementBox;
     statementBox->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(statementBox, &QWidget::customContextMenuRequested, this, &MainWindow::showSqlMenu);
-    connect(m_menu->mnusql, &QMenu::aboutToHide, this, [statementBox] {
+    connect(m_menu->sqlMenu, &QMenu::aboutToHide, this, [statementBox] {
         statementBox->setEnabled(true);
         statementBox->setFocus();
     });
-    connect(m_menu->mnudbname, &QAction::triggered, this,
+    connect(m_menu->insertDatabaseName, &QAction::triggered, this,
             [this] { appendToStatement(selectedText(m_controls->tableList) + QLatin1Char(' ')); });
-    connect(m_menu->mnuselect, &QAction::triggered, this, [this] { appendToStatement(QStringLiteral("select ")); });
-    connect(m_menu->mnuselectext, &QAction::triggered, this,
+    connect(m_menu->insertSelect, &QAction::triggered, this, [this] { appendToStatement(QStringLiteral("select ")); });
+    connect(m_menu->insertSelectFrom, &QAction::triggered, this,
             [this] { appendToStatement(QStringLiteral("select * from ")); });
-    connect(m_menu->mnuwhere, &QAction::triggered, this, [this] { appendToStatement(QStringLiteral("where ")); });
+    connect(m_menu->insertWhere, &QAction::triggered, this, [this] { appendToStatement(QStringLiteral("where ")); });
 }
 
 void MainWindow::connectButtons() {
@@ -314,7 +314,7 @@ void MainWindow::disconnectSource() {
     c.passwordBox->clear();
     m_passwordFile.clear();
     m_keyOptions = KeyOptions{};
-    m_menu->mnupasswort->setChecked(false);
+    m_menu->savePassword->setChecked(false);
     applyState();
 }
 
@@ -397,7 +397,7 @@ void MainWindow::removeLink(QListWidgetItem* item) {
 void MainWindow::showSqlMenu(const QPoint& position) {
     // While the menu is open the box is disabled, so its own context menu cannot open.
     m_controls->statementBox->setEnabled(false);
-    m_menu->mnusql->popup(m_controls->statementBox->mapToGlobal(position));
+    m_menu->sqlMenu->popup(m_controls->statementBox->mapToGlobal(position));
 }
 
 void MainWindow::appendToStatement(const QString& text) {
@@ -430,12 +430,12 @@ void MainWindow::applyState() {
         }
     }
     // A test run can start whenever a run can.
-    m_menu->mnuprobelauf->setEnabled(m_state.isEnabled(windowrules::Control::Command5));
+    m_menu->testRun->setEnabled(m_state.isEnabled(windowrules::Control::Command5));
     // The key dialog and the undo change the definition or its archive: never during a run, and only
     // for a definition being worked on.
     const bool editing = !m_state.startPanelShown() && !m_state.running();
-    m_menu->mnuschluessel->setEnabled(editing);
-    m_menu->mnurueckgaengig->setEnabled(editing && m_canUndo);
+    m_menu->keyOptions->setEnabled(editing);
+    m_menu->undoLastRun->setEnabled(editing && m_canUndo);
     m_controls->startPanel->setVisible(m_state.startPanelShown());
     m_controls->startPanel->raise();
 }
@@ -452,8 +452,8 @@ void MainWindow::setRunning(bool running) {
         refreshUndo();
     }
     const WindowMenu& m = *m_menu;
-    for (QAction* action :
-         {m.mnudefnew, m.mnudefload, m.mnudefsave, m.mbuschl, m.mnuprotokoll, m.mnulanguage, m.mnucategories}) {
+    for (QAction* action : {m.newDefinition, m.loadDefinition, m.saveDefinition, m.closeDefinition, m.writeLog,
+                            m.language, m.categories}) {
         action->setEnabled(!running);
     }
     for (PictureBox* picture : {m_controls->newIcon, m_controls->loadIcon, m_controls->saveIcon}) {

@@ -55,7 +55,7 @@ core::Definition MainWindow::definitionFromWindow() const {
         definition.transferMode = std::nullopt;
     }
     definition.categoryRules = m_categoryRules;
-    definition.writeLog = m_menu->mnuprotokoll->isChecked();
+    definition.writeLog = m_menu->writeLog->isChecked();
     definition.passwordFile = m_passwordFile;
     definition.keyColumn = m_keyOptions.keyColumn;
     definition.removeMissing = m_keyOptions.removeMissing;
@@ -89,11 +89,11 @@ void MainWindow::showDefinition(const core::Definition& definition) {
         }
     }
     m_categoryRules = definition.categoryRules;
-    m_menu->mnuprotokoll->setChecked(definition.writeLog);
+    m_menu->writeLog->setChecked(definition.writeLog);
     m_passwordFile = definition.passwordFile;
     m_keyOptions = {definition.keyColumn, definition.removeMissing, definition.removalLimitPercent};
     // A file that held a password keeps it when saved again.
-    m_menu->mnupasswort->setChecked(!definition.password.empty());
+    m_menu->savePassword->setChecked(!definition.password.empty());
 }
 
 void MainWindow::definitionLoad() {
@@ -201,7 +201,7 @@ void MainWindow::definitionSave() {
     }
     m_definitionPath = toStd(fileName);
     core::Definition definition = definitionFromWindow();
-    const bool passwordLeftOut = !m_menu->mnupasswort->isChecked() && !definition.password.empty();
+    const bool passwordLeftOut = !m_menu->savePassword->isChecked() && !definition.password.empty();
     if (passwordLeftOut) {
         definition.password.clear();
     }

@@ -149,7 +149,7 @@ void MainWindow::openPreview() {
     PreviewDialog::Window window;
     window.connection = [this] { return m_connection.isOpen() ? &m_connection : nullptr; };
     window.selectedTable = [this] { return toStd(selectedText(m_controls->tableList)); };
-    window.datenbank = [this] { return m_catalogue.datenbank; };
+    window.quoteTableName = [this] { return m_catalogue.quoteTableName; };
     window.showColumns = [this](const std::vector<std::string>& columns) {
         m_controls->columnList->clear();
         for (const std::string& column : columns) {

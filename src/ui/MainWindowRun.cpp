@@ -90,7 +90,7 @@ void MainWindow::startRun(bool dryRun) {
         [this, dryRun](source::Connection&, runs::RunReport& report) {
             transfer::TransferRequest request;
             request.definition = definitionFromWindow();
-            request.datenbank = m_catalogue.datenbank;
+            request.quoteTableName = m_catalogue.quoteTableName;
             request.batchMode = m_batchMode && !dryRun;
             runs::describeDefinition(report, request.definition, *m_context.api);
             return request;
@@ -113,7 +113,7 @@ void MainWindow::startRun(bool dryRun) {
         finishBatchRun(outcome.report, outcome.transferred);
     }
     m_lastReport = std::make_unique<runs::RunReport>(std::move(outcome.report));
-    m_menu->mnubericht->setEnabled(true);
+    m_menu->lastReport->setEnabled(true);
     setRunning(false);
     if (completed && dryRun) {
         showLastReport();

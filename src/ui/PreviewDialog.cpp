@@ -66,8 +66,8 @@ void PreviewDialog::load() {
         return;
     }
     try {
-        run(source::effectiveStatement(m_text->text().toStdString(), m_window.selectedTable(), m_window.datenbank(),
-                                       connection->identifiers()));
+        run(source::effectiveStatement(m_text->text().toStdString(), m_window.selectedTable(),
+                                       m_window.quoteTableName(), connection->identifiers()));
     } catch (const core::Error& error) {
         m_window.reportError(error);
     }

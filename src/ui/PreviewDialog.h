@@ -32,7 +32,7 @@ public:
     struct Window {
         std::function<source::Connection*()> connection; // nullptr when not connected
         std::function<std::string()> selectedTable;
-        std::function<std::string()> datenbank;
+        std::function<bool()> quoteTableName;
         std::function<void(const std::vector<std::string>&)> showColumns; // List2
         std::function<void(const QString&)> takeStatement;                // Text4
         std::function<void(const core::Error&)> reportError;

@@ -24,42 +24,42 @@ QAction* addItem(QMenu* menu, const char* name, const QString& text = {}) {
 
 WindowMenu::WindowMenu(QMainWindow& window) {
     QMenuBar* bar = window.menuBar();
-    mnudatei = addMenu(bar, "mnudatei");
-    mnudefnew = addItem(mnudatei, "mnudefnew");
-    mnudefload = addItem(mnudatei, "mnudefload");
-    mnudefsave = addItem(mnudatei, "mnudefsave");
-    mbuschl = addItem(mnudatei, "mbuschl");
-    mnudatei->addSeparator();
-    mnuende = addItem(mnudatei, "mnuende");
+    fileMenu = addMenu(bar, "mnudatei");
+    newDefinition = addItem(fileMenu, "mnudefnew");
+    loadDefinition = addItem(fileMenu, "mnudefload");
+    saveDefinition = addItem(fileMenu, "mnudefsave");
+    closeDefinition = addItem(fileMenu, "mbuschl");
+    fileMenu->addSeparator();
+    quit = addItem(fileMenu, "mnuende");
 
-    mnuoptions = addMenu(bar, "mnuoptions");
-    mnucategories = addItem(mnuoptions, "mnucategories");
-    mnuodbc = addItem(mnuoptions, "mnuodbc");
-    mnuprotokoll = addItem(mnuoptions, "mnuprotokoll");
-    mnuprotokoll->setCheckable(true);
-    mnulanguage = addItem(mnuoptions, "mnulanguage");
+    optionsMenu = addMenu(bar, "mnuoptions");
+    categories = addItem(optionsMenu, "mnucategories");
+    odbcAdministration = addItem(optionsMenu, "mnuodbc");
+    writeLog = addItem(optionsMenu, "mnuprotokoll");
+    writeLog->setCheckable(true);
+    language = addItem(optionsMenu, "mnulanguage");
     // Beyond the designed menu, after a separator: a run that writes nothing, and what the last run did.
-    mnuoptions->addSeparator();
-    mnuprobelauf = addItem(mnuoptions, "mnuprobelauf");
-    mnubericht = addItem(mnuoptions, "mnubericht");
-    mnubericht->setEnabled(false);
+    optionsMenu->addSeparator();
+    testRun = addItem(optionsMenu, "mnuprobelauf");
+    lastReport = addItem(optionsMenu, "mnubericht");
+    lastReport->setEnabled(false);
     // Off unless the definition loaded held a password: a password is kept out of files by default.
-    mnupasswort = addItem(mnuoptions, "mnupasswort");
-    mnupasswort->setCheckable(true);
-    mnuschluessel = addItem(mnuoptions, "mnuschluessel");
-    mnurueckgaengig = addItem(mnuoptions, "mnurueckgaengig");
+    savePassword = addItem(optionsMenu, "mnupasswort");
+    savePassword->setCheckable(true);
+    keyOptions = addItem(optionsMenu, "mnuschluessel");
+    undoLastRun = addItem(optionsMenu, "mnurueckgaengig");
 
     // "?" and its item read the same in both languages.
-    mnuinfo = addMenu(bar, "mnuinfo", QStringLiteral("?"));
-    mnusysteminfo = addItem(mnuinfo, "mnusysteminfo", QStringLiteral("Systeminformation"));
+    infoMenu = addMenu(bar, "mnuinfo", QStringLiteral("?"));
+    systemInfo = addItem(infoMenu, "mnusysteminfo", QStringLiteral("Systeminformation"));
 
-    mnusql = new QMenu(&window);
-    mnusql->setObjectName(QStringLiteral("mnusql"));
-    mnusql->setTitle(QStringLiteral("SQL"));
-    mnudbname = addItem(mnusql, "mnudbname", QStringLiteral("Datenbankname"));
-    mnuselect = addItem(mnusql, "mnuselect", QStringLiteral("select"));
-    mnuselectext = addItem(mnusql, "mnuselectext", QStringLiteral("select * from"));
-    mnuwhere = addItem(mnusql, "mnuwhere", QStringLiteral("where"));
+    sqlMenu = new QMenu(&window);
+    sqlMenu->setObjectName(QStringLiteral("mnusql"));
+    sqlMenu->setTitle(QStringLiteral("SQL"));
+    insertDatabaseName = addItem(sqlMenu, "mnudbname", QStringLiteral("Datenbankname"));
+    insertSelect = addItem(sqlMenu, "mnuselect", QStringLiteral("select"));
+    insertSelectFrom = addItem(sqlMenu, "mnuselectext", QStringLiteral("select * from"));
+    insertWhere = addItem(sqlMenu, "mnuwhere", QStringLiteral("where"));
 }
 
 } // namespace korvex::ui

@@ -6,34 +6,35 @@ class QMenu;
 
 namespace korvex::ui {
 
-// The menu tree of the main window and the SQL pop-up menu; each menu and item carries its name as
-// its object name. Captions are set by applyCaptions, except those that never change.
+// The menu tree of the main window and the SQL pop-up menu. Members are named by their role; each
+// menu and item carries the designed name (mnudatei, mnuprobelauf, ...) as its object name. Captions are set by
+// applyCaptions, except those that never change.
 struct WindowMenu {
     explicit WindowMenu(QMainWindow& window);
 
-    QMenu* mnudatei;
-    QAction* mnudefnew;
-    QAction* mnudefload;
-    QAction* mnudefsave;
-    QAction* mbuschl;
-    QAction* mnuende;
-    QMenu* mnuoptions;
-    QAction* mnucategories;
-    QAction* mnuodbc;
-    QAction* mnuprotokoll; // a check item: the definition's log flag
-    QAction* mnulanguage;
-    QAction* mnuprobelauf;    // a test run: everything but writing
-    QAction* mnubericht;      // the report of the last run
-    QAction* mnupasswort;     // a check item: saving writes the password into the file
-    QAction* mnuschluessel;   // the key column and the removal
-    QAction* mnurueckgaengig; // undo the definition's last run
-    QMenu* mnuinfo;
-    QAction* mnusysteminfo;
-    QMenu* mnusql; // not in the menu bar: opened over the statement box
-    QAction* mnudbname;
-    QAction* mnuselect;
-    QAction* mnuselectext;
-    QAction* mnuwhere;
+    QMenu* fileMenu;
+    QAction* newDefinition;
+    QAction* loadDefinition;
+    QAction* saveDefinition;
+    QAction* closeDefinition;
+    QAction* quit;
+    QMenu* optionsMenu;
+    QAction* categories;
+    QAction* odbcAdministration;
+    QAction* writeLog; // a check item: the definition's log flag
+    QAction* language;
+    QAction* testRun;      // a test run: everything but writing
+    QAction* lastReport;   // the report of the last run
+    QAction* savePassword; // a check item: saving writes the password into the file
+    QAction* keyOptions;   // the key column and the removal
+    QAction* undoLastRun;  // undo the definition's last run
+    QMenu* infoMenu;
+    QAction* systemInfo;
+    QMenu* sqlMenu; // not in the menu bar: opened over the statement box
+    QAction* insertDatabaseName;
+    QAction* insertSelect;
+    QAction* insertSelectFrom;
+    QAction* insertWhere;
 };
 
 } // namespace korvex::ui

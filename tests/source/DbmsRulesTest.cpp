@@ -43,7 +43,7 @@ TEST(DbmsRules, ComparesExactlyAndFallsBackByDataSourceName) {
 
 TEST(DbmsRules, PerRowBehaviour) {
     for (const RuleRow& row : kRuleRows) {
-        EXPECT_EQ(datenbankFor(row), row.number == 11 ? "KHK" : "") << row.number;
+        EXPECT_EQ(row.quotesTableNames, row.number == 11) << row.number;
         const bool listsAll = row.number == 3 || row.number == 4 || row.number == 9 || row.number == 21;
         EXPECT_EQ(showsTable(row, "SYSTEM TABLE"), listsAll) << row.number;
         EXPECT_EQ(showsTable(row, std::nullopt), listsAll) << row.number; // a null type is not "not system"

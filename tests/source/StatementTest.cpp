@@ -12,21 +12,21 @@ TEST(Statement, EffectiveStatement) {
     struct Case {
         const char* box;
         const char* table;
-        const char* datenbank;
+        bool quoteTableName;
         const char* statement;
     };
     const Case cases[] = {
-        {"", "ORDERS", "", "select * from ORDERS"},
-        {"", "ORDERS", "KHK", "select * from \"ORDERS\""},
-        {"", "Kunden \"neu\"", "KHK", "select * from \"Kunden \"\"neu\"\"\""},
-        {"", "Adressen Köln", "", "select * from \"Adressen Köln\""},
-        {"", "x union select 'INJECTED' as n", "", "select * from \"x union select 'INJECTED' as n\""},
-        {"   ", "ORDERS", "KHK", "   "}, // blanks count as a statement
-        {"select name from t where ort = 'Köln'", "ORDERS", "KHK", "select name from t where ort = 'Köln'"},
-        {"", "", "", "select * from "},
+        {"", "ORDERS", false, "select * from ORDERS"},
+        {"", "ORDERS", true, "select * from \"ORDERS\""},
+        {"", "Kunden \"neu\"", true, "select * from \"Kunden \"\"neu\"\"\""},
+        {"", "Adressen Köln", false, "select * from \"Adressen Köln\""},
+        {"", "x union select 'INJECTED' as n", false, "select * from \"x union select 'INJECTED' as n\""},
+        {"   ", "ORDERS", true, "   "}, // blanks count as a statement
+        {"select name from t where ort = 'Köln'", "ORDERS", true, "select name from t where ort = 'Köln'"},
+        {"", "", false, "select * from "},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(effectiveStatement(c.box, c.table, c.datenbank, doubleQuotes), c.statement)
+        EXPECT_EQ(effectiveStatement(c.box, c.table, c.quoteTableName, doubleQuotes), c.statement)
             << c.box << "|" << c.table;
     }
 }
@@ -47,7 +47,7 @@ TEST(Statement, RerunStatementNeverQuotesForTheDatabaseKind) {
     for (const Case& c : cases) {
         EXPECT_EQ(rerunStatement(c.box, c.table, doubleQuotes), c.statement) << c.box << "|" << c.table;
     }
-    EXPECT_EQ(effectiveStatement("", "ORDERS", "KHK", doubleQuotes), "select * from \"ORDERS\"");
+    EXPECT_EQ(effectiveStatement("", "ORDERS", true, doubleQuotes), "select * from \"ORDERS\"");
 }
 
 TEST(Statement, TableNamesStayPlainOnlyWhereTheSourceReadsThemSo) {

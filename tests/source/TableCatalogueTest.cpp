@@ -41,7 +41,7 @@ TEST(TableCatalogue, SqliteListsTablesAndViewsWithProgress) {
     std::sort(listed.begin(), listed.end());
     EXPECT_EQ(listed, (std::vector<std::string>{"Adressen", "Aktive", "Straße Köln"}));
     EXPECT_EQ(catalogue.count, 3);
-    EXPECT_EQ(catalogue.datenbank, "");
+    EXPECT_FALSE(catalogue.quoteTableName);
     ASSERT_EQ(catalogue.rows.size(), 3u);
     EXPECT_EQ(progress.names, catalogue.listed);
     EXPECT_EQ(progress.counts, (std::vector<std::int64_t>{1, 2, 3}));

@@ -47,7 +47,7 @@ TEST_P(TfieldsTest, WritesThePropertyByTheLinkAndTheMode) {
     const FakeRow row = sampleRow();
     const ItemComposer composer(buildFieldLinks(links), row.resolver(), c.mode);
     FakeItem item;
-    composer.tfields(row, item);
+    composer.writeProperties(row, item);
     const auto written = item.properties.find(c.property);
     if (!c.expected) {
         EXPECT_EQ(written, item.properties.end()) << "the property must not be written";

@@ -226,8 +226,8 @@ void WindowFlowsTest::writeDefinition(const fs::path& file, const std::string& t
 void WindowFlowsTest::languageDialogSwitchesCaptionsAndStoresTheChoice() {
     const auto qtOwnText = [] { return QMessageBox::tr("Show Details..."); };
     MainWindow& window = openWindow("ENGLISH");
-    auto* mnudefnew = window.findChild<QAction*>("mnudefnew");
-    QCOMPARE(mnudefnew->text(), QStringLiteral("Defination new"));
+    auto* newDefinition = window.findChild<QAction*>("mnudefnew");
+    QCOMPARE(newDefinition->text(), QStringLiteral("Defination new"));
     QCOMPARE(qtOwnText(), QStringLiteral("Show Details..."));
     connectTo(window, QStringLiteral("Kunden"));
     QCOMPARE(child<QLabel>(window, "Label7")->text(), QStringLiteral("Database connected"));
@@ -244,7 +244,7 @@ void WindowFlowsTest::languageDialogSwitchesCaptionsAndStoresTheChoice() {
     QTRY_VERIFY(!window.findChild<QDialog*>("LanguageDialog"));
 
     QCOMPARE(readAll(m_folder->path() / "KORVEX.INI"), std::string("LANGUAGE=ENGLISH\r\n"));
-    QCOMPARE(mnudefnew->text(), QStringLiteral("Definition new"));
+    QCOMPARE(newDefinition->text(), QStringLiteral("Definition new"));
     QCOMPARE(child<QLabel>(window, "Label7")->text(), QStringLiteral("Database connected"));
 
     window.findChild<QAction*>("mnulanguage")->trigger();

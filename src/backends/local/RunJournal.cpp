@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -201,110 +203,90 @@ bool RunJournal::hasRunToUndo(sqlite3* db, const std::string& definition) {
     return last.step();
 }
 
-archive::UndoOutcome RunJournal::undo(sqlite3* db, const std::string& archiveName, const std::string& definition,
-                                      bool dryRun) {
-    const auto noRun = [&] { return noRunToUndo(archiveName, definition); };
+namespace {
+
+// The run an undo takes back, and where its rows are: journals of three generations are read alike.
+struct UndoneRun {
+    std::int64_t run = 0;
+    std::string started;
+    // The table holding the items' rows as they were before the run, one per change: runs of this
+    // version keep them packed and are unpacked into a temporary table; earlier ones kept them in
+    // journal_items, from the run's first_row on.
+    std::string priorRows;
+    std::int64_t firstRow = 0;
+    bool unpacked = false;
+    // The ranges of the ids the run created; a journal from before the ranges has a row per created
+    // item in priorRows instead (hasRanges false).
+    std::vector<std::pair<std::int64_t, std::int64_t>> createdRanges;
+    bool hasRanges = false;
+
+    bool created(std::int64_t id) const {
+        const auto after = std::ranges::upper_bound(createdRanges, id, {}, [](const auto& r) { return r.first; });
+        return after != createdRanges.begin() && id <= std::prev(after)->second;
+    }
+};
+
+std::optional<UndoneRun> lastRun(sqlite3* db, const std::string& definition) {
     if (!hasTable(db, "journal_runs")) {
-        throw noRun();
+        return std::nullopt;
     }
     sqlite::Statement last(db, "SELECT run, started, first_row FROM journal_runs WHERE definition = ? AND undone = 0 "
                                "ORDER BY run DESC LIMIT 1");
     last.bind(1, std::string_view(definition));
     if (!last.step()) {
-        throw noRun();
+        return std::nullopt;
     }
-    const std::int64_t run = last.columnInt64(0);
-    archive::UndoOutcome outcome;
-    outcome.started = std::string(last.columnText(1));
-    // The prior rows of a run of this version come packed; unpacked, they read as the rows an earlier
-    // version kept in journal_items.
-    const bool unpacked = hasTable(db, "journal_blocks") && unpackPriorRows(db, run);
-    const std::string priorRows = unpacked ? "temp.korvex_undo_items" : "journal_items";
-    const std::int64_t firstRow = unpacked ? 1 : last.columnInt64(2);
-    last.reset();
-
-    // The ranges of the items the run created; a journal written before there were ranges has a row per
-    // created item instead.
-    std::vector<std::pair<std::int64_t, std::int64_t>> createdRanges;
-    const bool hasRanges = hasTable(db, "journal_created");
-    if (hasRanges) {
+    UndoneRun found;
+    found.run = last.columnInt64(0);
+    found.started = std::string(last.columnText(1));
+    found.unpacked = hasTable(db, "journal_blocks") && unpackPriorRows(db, found.run);
+    found.priorRows = found.unpacked ? "temp.korvex_undo_items" : "journal_items";
+    found.firstRow = found.unpacked ? 1 : last.columnInt64(2);
+    found.hasRanges = hasTable(db, "journal_created");
+    if (found.hasRanges) {
         sqlite::Statement ranges(db, "SELECT first_id, last_id FROM journal_created WHERE run = ? ORDER BY first_id");
-        ranges.bind(1, run);
+        ranges.bind(1, found.run);
         while (ranges.step()) {
-            createdRanges.emplace_back(ranges.columnInt64(0), ranges.columnInt64(1));
+            found.createdRanges.emplace_back(ranges.columnInt64(0), ranges.columnInt64(1));
         }
     }
-    const auto createdByRun = [&createdRanges](std::int64_t id) {
-        const auto after = std::ranges::upper_bound(createdRanges, id, {}, [](const auto& r) { return r.first; });
-        return after != createdRanges.begin() && id <= std::prev(after)->second;
-    };
-    // A created item still there comes first, as the run left it (revision 0) unless a later row of the
-    // run says otherwise.
+    return found;
+}
+
+// One item's rows in the run: the first says what the run found, the last what it left; and the item
+// as it is now.
+struct ItemRows {
+    std::int64_t id = 0;
+    std::int64_t firstAction = 0;
+    std::int64_t firstRow = 0;
+    std::int64_t lastAction = 0;
+    std::optional<std::int64_t> lastRevision;
+    bool exists = false;
+    std::int64_t revision = 0;
+    std::string name;
+};
+
+// Hands every item the run touched, with its rows, to `each` in id order, one item at a time. A
+// created item still there comes first, as the run left it (revision 0) unless a later row of the run
+// says otherwise.
+void forEachTouchedItem(sqlite3* db, const UndoneRun& run, const std::function<void(const ItemRows&)>& each) {
     sqlite::Statement entries(
         db, "SELECT j.id, j.action, j.revision, j.rowid, i.id IS NOT NULL, i.Revision, "
             "coalesce(i.Subject, j.Subject, '') FROM " +
-                priorRows +
-                " j "
-                "LEFT JOIN items i ON i.id = j.id WHERE j.rowid >= ?2 AND j.run = ?1" +
-                std::string(hasRanges ? " UNION ALL SELECT i.id, 1, 0, -1, 1, i.Revision, coalesce(i.Subject, '') "
-                                        "FROM journal_created c JOIN items i ON i.id BETWEEN c.first_id AND c.last_id "
-                                        "WHERE c.run = ?1"
-                                      : "") +
+                run.priorRows + " j LEFT JOIN items i ON i.id = j.id WHERE j.rowid >= ?2 AND j.run = ?1" +
+                std::string(run.hasRanges ? " UNION ALL SELECT i.id, 1, 0, -1, 1, i.Revision, coalesce(i.Subject, '') "
+                                            "FROM journal_created c JOIN items i ON i.id BETWEEN c.first_id AND "
+                                            "c.last_id WHERE c.run = ?1"
+                                          : "") +
                 " ORDER BY 1, 4");
-    sqlite::Statement remove(db, "DELETE FROM items WHERE id = ?");
-    // With its revision too: the item is as the run before left it, so that run can be undone next.
-    const std::string columns = recordColumnList() + ", Revision";
-    const std::string kept = recordColumnList() + ", prior_revision";
-    sqlite::Statement restore(db, "UPDATE items SET (" + columns + ") = (SELECT " + kept + " FROM " + priorRows +
-                                      " WHERE rowid = ?1) WHERE id = ?2");
-    sqlite::Statement recreate(db, "INSERT INTO items (id, " + columns + ") SELECT id, " + kept + " FROM " + priorRows +
-                                       " WHERE rowid = ?1");
-    // Decided first, changed after: the reading never sees its own changes.
-    struct Step {
-        sqlite::Statement* change;
-        std::int64_t id;
-        std::int64_t firstRow; // the item as it was before the run
-    };
-    std::vector<Step> changes;
-    // One item's rows: the first says what the run found, the last what it left.
-    struct ItemRows {
-        std::int64_t id = 0;
-        std::int64_t firstAction = 0;
-        std::int64_t firstRow = 0;
-        std::int64_t lastAction = 0;
-        std::optional<std::int64_t> lastRevision;
-        bool exists = false;
-        std::int64_t revision = 0;
-        std::string name;
-    };
-    const auto decide = [&](const ItemRows& item) {
-        const bool deletedAtEnd = item.lastAction == Deleted;
-        const bool asTheRunLeftIt = item.exists && item.lastRevision && item.revision == *item.lastRevision;
-        sqlite::Statement* change = nullptr;
-        if (item.firstAction == Created || createdByRun(item.id)) {
-            if (deletedAtEnd || !item.exists) {
-                return; // nothing left of it to take back
-            }
-            change = asTheRunLeftIt ? &remove : nullptr;
-        } else if (deletedAtEnd) {
-            change = item.exists ? nullptr : &recreate;
-        } else {
-            change = asTheRunLeftIt ? &restore : nullptr;
-        }
-        if (change == nullptr) {
-            outcome.leftAlone.push_back(item.name);
-        } else {
-            changes.push_back({change, item.id, item.firstRow});
-        }
-    };
+    entries.bind(1, run.run);
+    entries.bind(2, run.firstRow);
     std::optional<ItemRows> current;
-    entries.bind(1, run);
-    entries.bind(2, firstRow);
     while (entries.step()) {
         const std::int64_t id = entries.columnInt64(0);
         if (!current || current->id != id) {
             if (current) {
-                decide(*current);
+                each(*current);
             }
             current = ItemRows{
                 id,           entries.columnInt64(1),      entries.columnInt64(3), 0,
@@ -315,31 +297,90 @@ archive::UndoOutcome RunJournal::undo(sqlite3* db, const std::string& archiveNam
             entries.columnType(2) == SQLITE_NULL ? std::nullopt : std::optional<std::int64_t>(entries.columnInt64(2));
     }
     if (current) {
-        decide(*current);
+        each(*current);
     }
-    entries.reset();
-    outcome.restored = static_cast<std::int64_t>(changes.size());
-    for (const Step& step : changes) {
-        if (dryRun) {
-            break;
+}
+
+// What the undo does to one item: nothing left of it to take back, left alone (changed since), or
+// removed, restored or made again from the row before the run.
+enum class Undo { Nothing, LeaveAlone, Remove, Restore, Recreate };
+
+Undo decide(const ItemRows& item, const UndoneRun& run) {
+    const bool deletedAtEnd = item.lastAction == Deleted;
+    const bool asTheRunLeftIt = item.exists && item.lastRevision && item.revision == *item.lastRevision;
+    if (item.firstAction == Created || run.created(item.id)) {
+        if (deletedAtEnd || !item.exists) {
+            return Undo::Nothing;
         }
-        const sqlite::StatementReset reset(*step.change);
-        if (step.change == &remove) {
-            step.change->bind(1, step.id);
+        return asTheRunLeftIt ? Undo::Remove : Undo::LeaveAlone;
+    }
+    if (deletedAtEnd) {
+        return item.exists ? Undo::LeaveAlone : Undo::Recreate;
+    }
+    return asTheRunLeftIt ? Undo::Restore : Undo::LeaveAlone;
+}
+
+// One decided change: what to do, to which item, from which row.
+struct Step {
+    Undo undo;
+    std::int64_t id;
+    std::int64_t firstRow; // the item as it was before the run
+};
+
+// Carries out the decisions, after all of them were made: the reading never sees its own changes.
+void apply(sqlite3* db, const UndoneRun& run, const std::vector<Step>& steps) {
+    sqlite::Statement remove(db, "DELETE FROM items WHERE id = ?");
+    // With its revision too: the item is as the run before left it, so that run can be undone next.
+    const std::string columns = recordColumnList() + ", Revision";
+    const std::string kept = recordColumnList() + ", prior_revision";
+    sqlite::Statement restore(db, "UPDATE items SET (" + columns + ") = (SELECT " + kept + " FROM " + run.priorRows +
+                                      " WHERE rowid = ?1) WHERE id = ?2");
+    sqlite::Statement recreate(db, "INSERT INTO items (id, " + columns + ") SELECT id, " + kept + " FROM " +
+                                       run.priorRows + " WHERE rowid = ?1");
+    for (const Step& step : steps) {
+        sqlite::Statement& change = step.undo == Undo::Remove    ? remove
+                                    : step.undo == Undo::Restore ? restore
+                                                                 : recreate;
+        const sqlite::StatementReset reset(change);
+        if (step.undo == Undo::Remove) {
+            change.bind(1, step.id);
         } else {
-            step.change->bind(1, step.firstRow);
-            if (step.change == &restore) {
-                step.change->bind(2, step.id);
+            change.bind(1, step.firstRow);
+            if (step.undo == Undo::Restore) {
+                change.bind(2, step.id);
             }
         }
-        step.change->step();
+        change.step();
     }
+    sqlite::Statement undone(db, "UPDATE journal_runs SET undone = 1 WHERE run = ?");
+    undone.bind(1, run.run);
+    undone.step();
+}
+
+} // namespace
+
+archive::UndoOutcome RunJournal::undo(sqlite3* db, const std::string& archiveName, const std::string& definition,
+                                      bool dryRun) {
+    const std::optional<UndoneRun> run = lastRun(db, definition);
+    if (!run) {
+        throw noRunToUndo(archiveName, definition);
+    }
+    archive::UndoOutcome outcome;
+    outcome.started = run->started;
+    std::vector<Step> steps;
+    forEachTouchedItem(db, *run, [&](const ItemRows& item) {
+        const Undo undo = decide(item, *run);
+        if (undo == Undo::LeaveAlone) {
+            outcome.leftAlone.push_back(item.name);
+        } else if (undo != Undo::Nothing) {
+            steps.push_back({undo, item.id, item.firstRow});
+        }
+    });
+    outcome.restored = static_cast<std::int64_t>(steps.size());
     if (!dryRun) {
-        sqlite::Statement undone(db, "UPDATE journal_runs SET undone = 1 WHERE run = ?");
-        undone.bind(1, run);
-        undone.step();
+        apply(db, *run, steps);
     }
-    if (unpacked) {
+    if (run->unpacked) {
         exec(db, "DELETE FROM temp.korvex_undo_items");
     }
     return outcome;

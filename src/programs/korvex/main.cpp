@@ -7,6 +7,7 @@
 #include "core/ProgramSettings.h"
 #include "core/ReadFile.h"
 #include "core/ReportError.h"
+#include "core/Texts.h"
 #include "core/Version.h"
 #include "destination/Destination.h"
 #include "runs/ReportPath.h"
@@ -77,7 +78,7 @@ std::string programLanguage() {
     try {
         return settings.language();
     } catch (const korvex::core::Error& error) {
-        const auto message = korvex::core::ReportError(error.number(), "DEUTSCH");
+        const auto message = korvex::core::ReportError(error.number(), korvex::core::kGerman);
         std::cerr << message.caption << ": " << message.text << '\n' << error.detail() << '\n';
         return std::string(korvex::core::kDefaultLanguage);
     }
