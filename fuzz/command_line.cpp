@@ -3,16 +3,17 @@
 // NUL bytes in the input separate arguments.
 #include "FuzzCheck.h"
 
-#include "core/CommandLine.h"
+#include "definition/CommandLine.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace korvex::core;
+    using namespace korvex::definition;
     const std::string input(reinterpret_cast<const char*>(data), size);
 
     std::vector<std::string> arguments = {"korvex"};
@@ -27,7 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         argv.push_back(argument.c_str());
     }
 
-    const Startup startup = parseArguments(static_cast<int>(argv.size()), argv.data());
+    // argv[0] is the program's name, as the system passes it.
+    const std::string line = joinArguments(std::span<const char* const>(argv).subspan(1));
+    const Startup startup = parseCommandLine(line);
     const StartupState& state = startup.state;
     if (startup.kind == StartupKind::Batch) {
         FUZZ_CHECK(state.batchMode && !state.commandLine.empty());
@@ -40,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // With every file existing, a batch command line is always taken whole; the kind never changes.
     const auto everyFileExists = [](const std::string&) { return true; };
-    const Startup whole = parseArguments(static_cast<int>(argv.size()), argv.data(), everyFileExists);
+    const Startup whole = parseCommandLine(line, everyFileExists);
     FUZZ_CHECK(whole.kind == startup.kind);
     if (whole.kind == StartupKind::Batch) {
         FUZZ_CHECK(whole.state.path == whole.state.commandLine && !whole.state.display);

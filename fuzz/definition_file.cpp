@@ -2,10 +2,10 @@
 // warnings, or that the writer refuses for a character Windows-1252 cannot hold.
 #include "FuzzCheck.h"
 
-#include "core/DefinitionFile.h"
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
-#include "core/Utf8.h"
+#include "definition/DefinitionFile.h"
+#include "encoding/Utf8.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +16,7 @@ namespace {
 bool looksLikeUtf8(std::string_view bytes) {
     bool multiByte = false;
     for (std::size_t pos = 0; pos < bytes.size();) {
-        const auto c = korvex::core::decodeUtf8(bytes, pos);
+        const auto c = korvex::encoding::decodeUtf8(bytes, pos);
         if (!c.valid) {
             return false;
         }
@@ -30,6 +30,8 @@ bool looksLikeUtf8(std::string_view bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace korvex::core;
+    using namespace korvex::definition;
+    using namespace korvex::encoding;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
     Definition first;

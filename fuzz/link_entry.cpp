@@ -2,7 +2,7 @@
 // well-formed entry. The input is an entry, a NUL byte, then a column name.
 #include "FuzzCheck.h"
 
-#include "core/CaseFold.h"
+#include "encoding/CaseFold.h"
 #include "linking/CaseInsensitiveFind.h"
 #include "linking/LinkEntry.h"
 
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(equalIgnoringCase(entry, entry));
     const bool equal = equalIgnoringCase(entry, column);
     FUZZ_CHECK(equal == equalIgnoringCase(column, entry));
-    FUZZ_CHECK(!equal || korvex::core::foldCase(entry) == korvex::core::foldCase(column));
-    FUZZ_CHECK(korvex::core::foldCase(korvex::core::foldCase(entry)) == korvex::core::foldCase(entry));
+    FUZZ_CHECK(!equal || korvex::encoding::foldCase(entry) == korvex::encoding::foldCase(column));
+    FUZZ_CHECK(korvex::encoding::foldCase(korvex::encoding::foldCase(entry)) == korvex::encoding::foldCase(entry));
     return 0;
 }

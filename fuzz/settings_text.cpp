@@ -1,15 +1,16 @@
 // The settings reader takes any bytes; a seven-character language survives writing and reading.
 #include "FuzzCheck.h"
 
-#include "core/ProgramSettings.h"
-#include "core/Windows1252.h"
+#include "encoding/Windows1252.h"
+#include "os/ProgramSettings.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace korvex::core;
+    using namespace korvex::os;
+    using namespace korvex::encoding;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
     const std::string language = languageFromSettingsText(bytes);

@@ -3,8 +3,8 @@
 // with "part of the text" does for every record of a run. Times the core's fold from its generated
 // table and, where ICU is installed, the same loop with ICU's u_foldCase (simple folding, the same
 // mapping). Best of five; prints figures and the ratio; asserts nothing.
-#include "core/CaseFold.h"
-#include "core/Utf8.h"
+#include "encoding/CaseFold.h"
+#include "encoding/Utf8.h"
 
 #ifdef KORVEX_BENCH_ICU
 #include <unicode/uchar.h>
@@ -51,10 +51,10 @@ std::string icuFold(std::string_view text) {
             ++pos;
             continue;
         }
-        const core::Utf8Char c = core::decodeUtf8(text, pos);
+        const encoding::Utf8Char c = encoding::decodeUtf8(text, pos);
         if (c.valid) {
-            core::appendUtf8(folded,
-                             static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c.codePoint), U_FOLD_CASE_DEFAULT)));
+            encoding::appendUtf8(
+                folded, static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c.codePoint), U_FOLD_CASE_DEFAULT)));
         } else {
             folded += text[pos];
         }
@@ -82,7 +82,7 @@ int main() {
     [[maybe_unused]] double icu = 1e9;
     // Alternating passes, so that a machine that drifts slows both alike.
     for (int r = 0; r < kRepeats; ++r) {
-        table = std::min(table, timeOnce(texts, core::foldCase, bytes));
+        table = std::min(table, timeOnce(texts, encoding::foldCase, bytes));
 #ifdef KORVEX_BENCH_ICU
         icu = std::min(icu, timeOnce(texts, icuFold, bytes));
 #endif
@@ -94,7 +94,7 @@ int main() {
                 table / icu);
     std::size_t differ = 0;
     for (const std::string& text : texts) {
-        differ += core::foldCase(text) != icuFold(text) ? 1 : 0;
+        differ += encoding::foldCase(text) != icuFold(text) ? 1 : 0;
     }
     std::printf("  texts folded differently: %zu\n", differ);
 #else

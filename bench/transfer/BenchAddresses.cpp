@@ -143,9 +143,9 @@ std::string evenDisplayNames(const std::string& table) {
            "('0', '2', '4', '6', '8')";
 }
 
-core::Definition addressDefinition(const std::string& dsn, const std::string& table, const std::string& archive,
-                                   core::TransferMode mode) {
-    core::Definition definition;
+definition::Definition addressDefinition(const std::string& dsn, const std::string& table, const std::string& archive,
+                                         definition::TransferMode mode) {
+    definition::Definition definition;
     definition.dsn = dsn;
     definition.table = table;
     definition.archive = archive;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Definition.h"
+#include "definition/Definition.h"
 
 #include <string>
 #include <vector>
@@ -22,7 +22,7 @@ std::vector<std::string> addressTable(Dialect dialect, const std::string& table,
 std::string evenDisplayNames(const std::string& table);
 
 // A definition that links all 24 columns (display name and the 23 properties) and copies `table`.
-core::Definition addressDefinition(const std::string& dsn, const std::string& table, const std::string& archive,
-                                   core::TransferMode mode);
+definition::Definition addressDefinition(const std::string& dsn, const std::string& table, const std::string& archive,
+                                         definition::TransferMode mode);
 
 } // namespace korvex::bench

@@ -41,9 +41,9 @@ localstore::StoreOptions storeAt(const std::string& root) {
 
 // The main case's definition: "keyed" with the display name as its key column, "nojournal" keeping no
 // journal, anything else as a definition is by default.
-core::Definition benchDefinition(const std::string& dsn, const std::string& table, core::TransferMode mode,
-                                 const std::string& variant) {
-    core::Definition definition = addressDefinition(dsn, table, kBenchArchive, mode);
+definition::Definition benchDefinition(const std::string& dsn, const std::string& table, definition::TransferMode mode,
+                                       const std::string& variant) {
+    definition::Definition definition = addressDefinition(dsn, table, kBenchArchive, mode);
     if (variant == "keyed") {
         definition.keyColumn = "ANZEIGENAME";
     } else if (variant == "nojournal") {
@@ -53,7 +53,7 @@ core::Definition benchDefinition(const std::string& dsn, const std::string& tabl
 }
 
 std::int64_t transferTable(const std::string& kind, const std::string& dsn, const std::string& root,
-                           const std::string& table, core::TransferMode mode, const std::string& variant) {
+                           const std::string& table, definition::TransferMode mode, const std::string& variant) {
     const Login login = loginFor(kind);
     source::Connection connection;
     connection.connect(dsn, login.user, login.password);
@@ -86,7 +86,8 @@ std::int64_t readTable(const std::string& kind, const std::string& dsn, const st
 std::int64_t prefill(const std::string& kind, const std::string& dsn, const std::string& root, const std::string& table,
                      bool keyed) {
     const std::string mark =
-        keyed ? transfer::definitionMark(benchDefinition(dsn, table, core::TransferMode::UpdateKeep, "keyed")) : "";
+        keyed ? transfer::definitionMark(benchDefinition(dsn, table, definition::TransferMode::UpdateKeep, "keyed"))
+              : "";
     const Login login = loginFor(kind);
     source::Connection connection;
     connection.connect(dsn, login.user, login.password);
@@ -134,7 +135,7 @@ int runChildCommand(const std::vector<std::string>& arguments) {
     std::int64_t count = 0;
     if (command == "--transfer") {
         count = transferTable(argument(1), argument(2), argument(3), argument(4),
-                              static_cast<core::TransferMode>(std::stoi(argument(5))), optional(6));
+                              static_cast<definition::TransferMode>(std::stoi(argument(5))), optional(6));
     } else if (command == "--floor") {
         count = floorCopy(connectionString(argument(1), argument(2)),
                           source::effectiveStatement("", argument(4), false, {}), argument(3));

@@ -10,7 +10,7 @@
 #include "backends/local/DavidRoot.h"
 #include "backends/local/LocalServer.h"
 #include "batch/BatchRun.h"
-#include "core/ProgramSettings.h"
+#include "os/ProgramSettings.h"
 #include "ui/MainWindow.h"
 #include "ui/WindowProgram.h"
 
@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
         }));
         const fs::path windowFile = workspace.definition("window" + std::to_string(repeat));
         // The window is open before the clock starts: it is the run that is compared, not start-up.
-        ui::MainWindow shown(ui::WindowContext{"DEUTSCH", &api, core::Settings(workspace.folder())});
+        ui::MainWindow shown(ui::WindowContext{"DEUTSCH", &api, os::Settings(workspace.folder())});
         shown.show();
         QCoreApplication::processEvents();
         // A timer that fires whenever the window gets to process events: its longest silence is how

@@ -3,11 +3,11 @@
 #include "batch/ErrorOutput.h"
 #include "runs/DefinitionRun.h"
 
-#include "core/DefinitionFile.h"
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
 #include "core/ReportError.h"
 #include "core/Texts.h"
+#include "definition/DefinitionFile.h"
 #include "linking/CaseInsensitiveFind.h"
 #include "linking/LinkEntry.h"
 #include "source/Catalogue.h"
@@ -83,7 +83,7 @@ std::string stopMessage(const runs::RunOutcome& outcome) {
 }
 
 // The table list only selects the table, and a run with its own statement does not need one.
-source::TableCatalogue listTables(source::Connection& connection, const core::Definition& definition,
+source::TableCatalogue listTables(source::Connection& connection, const definition::Definition& definition,
                                   const runs::RunOptions& options, std::ostream& err) {
     try {
         return source::listTables(connection, {});
@@ -101,15 +101,15 @@ source::TableCatalogue listTables(source::Connection& connection, const core::De
 // Loads the file, connects, and selects the stored table as the window would.
 transfer::TransferRequest prepare(const runs::RunOptions& options, const archive::Server& server,
                                   source::Connection& connection, runs::RunReport& report, std::ostream& err) {
-    core::Definition definition;
+    definition::Definition definition;
     // In English, as every line of its own the run writes to the error output.
-    for (const core::DefinitionWarning& warning :
-         core::loadDefinitionFile(options.definitionPath, definition, linking::linksAKnownField)) {
-        err << "korvex: " << options.definitionPath << ": " << core::warningText(warning, core::kEnglish) << '\n';
+    for (const definition::DefinitionWarning& warning :
+         definition::loadDefinitionFile(options.definitionPath, definition, linking::linksAKnownField)) {
+        err << "korvex: " << options.definitionPath << ": " << definition::warningText(warning, core::kEnglish) << '\n';
     }
     runs::describeDefinition(report, definition, server);
 
-    const std::string password = core::connectPassword(
+    const std::string password = definition::connectPassword(
         definition, std::filesystem::path(options.definitionPath).parent_path(), options.password, options.environment);
     connection.connect(definition.dsn, definition.user, password);
     const source::TableCatalogue tables = listTables(connection, definition, options, err);

@@ -73,7 +73,7 @@ bool takeOption(std::string_view argument, std::span<const char* const>& rest, P
 
 } // namespace
 
-ProgramOptions parseProgramOptions(std::span<const char* const> arguments, const core::FileExists& fileExists) {
+ProgramOptions parseProgramOptions(std::span<const char* const> arguments, const definition::FileExists& fileExists) {
     ProgramOptions options;
     std::span<const char* const> rest = arguments;
     // An option that took the last argument as its value: most likely the definition file, its own
@@ -85,7 +85,7 @@ ProgramOptions parseProgramOptions(std::span<const char* const> arguments, const
             rest = rest.subspan(1);
             break;
         }
-        if (!argument.starts_with("-") || argument == "-" || fileExists(core::joinArguments(rest))) {
+        if (!argument.starts_with("-") || argument == "-" || fileExists(definition::joinArguments(rest))) {
             break;
         }
         rest = rest.subspan(1);
@@ -130,12 +130,12 @@ ProgramOptions parseProgramOptions(std::span<const char* const> arguments, const
         }
         return options; // the window
     }
-    const core::Startup startup = core::parseCommandLine(core::joinArguments(rest), fileExists);
+    const definition::Startup startup = definition::parseCommandLine(definition::joinArguments(rest), fileExists);
     // Only the display switch may follow the file, and only a file that exists may take words after it.
     if (rest.size() > 1 && !fileExists(startup.state.path)) {
         const bool switchOnly = startup.state.display && rest.size() == 2;
         if (!switchOnly) {
-            return usageError("\"" + core::joinArguments(rest) +
+            return usageError("\"" + definition::joinArguments(rest) +
                               "\" is not one definition file (optionally followed by /d)");
         }
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/CommandLine.h"
-#include "core/PasswordSource.h"
+#include "definition/CommandLine.h"
+#include "definition/PasswordSource.h"
 #include "runs/RunOptions.h"
 
 #include <span>
@@ -15,7 +15,7 @@ struct ProgramOptions {
     enum class Action { Window, Run, Help, Version, UsageError };
 
     Action action = Action::Window;
-    core::StartupState startup; // for Run: the file and the display switch
+    definition::StartupState startup; // for Run: the file and the display switch
     bool progress = false;
     bool undo = false; // undo the definition's last run instead of running it
     // How to run: the options the run takes, for the command line and the window alike.
@@ -27,6 +27,6 @@ struct ProgramOptions {
 // rest when it names an existing file (so "korvex my file.def" works unquoted), else the rest read by
 // the command-line rule with its display switch. An unknown option, or words after a file that exists,
 // is a usage error; a single name that exists nowhere stays BatchMode, whose loading reports it.
-ProgramOptions parseProgramOptions(std::span<const char* const> arguments, const core::FileExists& fileExists);
+ProgramOptions parseProgramOptions(std::span<const char* const> arguments, const definition::FileExists& fileExists);
 
 } // namespace korvex::batch

@@ -1,9 +1,9 @@
 #include "batch/UndoRun.h"
 
 #include "batch/ErrorOutput.h"
-#include "core/DefinitionFile.h"
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
+#include "definition/DefinitionFile.h"
 #include "runs/Undo.h"
 
 namespace korvex::batch {
@@ -11,16 +11,17 @@ namespace korvex::batch {
 namespace {
 
 archive::UndoOutcome undo(const runs::RunOptions& options, archive::Server& api, std::ostream& err) {
-    core::Definition definition;
-    core::loadDefinitionFile(options.definitionPath, definition);
+    definition::Definition definition;
+    definition::loadDefinitionFile(options.definitionPath, definition);
     bool told = false;
-    return runs::undoLastRun(api, definition.archive, core::journalName(options.definitionPath), options.dryRun, [&] {
-        if (!told) {
-            err << "korvex: waiting for another transfer into " << definition.archive << " to end" << std::endl;
-            told = true;
-        }
-        return !options.stopSignal || options.stopSignal() == 0;
-    });
+    return runs::undoLastRun(
+        api, definition.archive, definition::journalName(options.definitionPath), options.dryRun, [&] {
+            if (!told) {
+                err << "korvex: waiting for another transfer into " << definition.archive << " to end" << std::endl;
+                told = true;
+            }
+            return !options.stopSignal || options.stopSignal() == 0;
+        });
 }
 
 } // namespace

@@ -1,10 +1,10 @@
 #include "categories/CategoryCatalogue.h"
 
-#include "core/AtomicFile.h"
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
-#include "core/ReadFile.h"
-#include "core/Windows1252.h"
+#include "encoding/Windows1252.h"
+#include "os/AtomicFile.h"
+#include "os/ReadFile.h"
 
 namespace korvex::categories {
 
@@ -24,14 +24,14 @@ CategoryCatalogue parseCategoryCatalogue(std::string_view fileBytes) {
         catalogue.count = static_cast<int>(k + 1);
         std::string_view name = fileBytes.substr(offset, kNameReadLimit);
         name = name.substr(0, name.find('\0'));
-        catalogue.names[k] = core::cp1252ToUtf8(name);
+        catalogue.names[k] = encoding::cp1252ToUtf8(name);
     }
     return catalogue;
 }
 
 CategoryCatalogue readCategoryCatalogue(const fs::path& path) {
     try {
-        return parseCategoryCatalogue(core::readWholeFile(path, kCatalogueFileSizeLimit));
+        return parseCategoryCatalogue(os::readWholeFile(path, kCatalogueFileSizeLimit));
     } catch (const core::Error& error) {
         if (error.number() == core::errors::FileNotFound) {
             return {};
@@ -47,7 +47,7 @@ std::string encodeCategoryCatalogue(const CategoryNames& names) {
         const std::string label = "category " + std::to_string(k + 1);
         std::string name;
         try {
-            name = core::utf8ToCp1252(names[k]);
+            name = encoding::utf8ToCp1252(names[k]);
         } catch (const core::Error& error) {
             throw core::Error(error.number(), label + ": " + error.detail());
         }
@@ -70,7 +70,7 @@ void writeCategoryCatalogue(const fs::path& path, const CategoryNames& names) {
     if (ec || mode == fs::perms::unknown) {
         mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
     }
-    core::writeFileAtomically(path, bytes, mode & fs::perms::mask);
+    os::writeFileAtomically(path, bytes, mode & fs::perms::mask);
 }
 
 } // namespace korvex::categories

@@ -101,7 +101,7 @@ constexpr Entry kTexts[] = {
      "The definition file holds values that are ignored:"},
     {TextKey::DefinitionValueIgnored, "%1: der Wert \"%2\" ist nicht %3 und wird übergangen",
      "%1: the value \"%2\" is not %3 and is ignored"},
-    {TextKey::AllowedLogFlag, "0 oder 1", "0 or 1"},
+    {TextKey::AllowedZeroOrOne, "0 oder 1", "0 or 1"},
     {TextKey::AllowedTransferMode, "1, 2 oder 3", "1, 2 or 3"},
     {TextKey::AllowedPreferredType, "0, 1, 2, 3, 4 oder 5", "0, 1, 2, 3, 4 or 5"},
     {TextKey::AllowedFieldName,
@@ -109,7 +109,7 @@ constexpr Entry kTexts[] = {
      "one of the field names (such as Vorname, Telefon_Geschäftlich, Zusatz or in English Firstname, Phone_Office, "
      "Notes)"},
     {TextKey::DefinitionLine, "Zeile %1: ", "line %1: "},
-    {TextKey::AllowedPercent, "eine ganze Zahl von 0 bis 100", "a whole number from 0 to 100"},
+    {TextKey::AllowedWholeNumberTo100, "eine ganze Zahl von 0 bis 100", "a whole number from 0 to 100"},
     {TextKey::OpenDefinitionTitle, "Öffnen ODBC-Definition", "Open ODBC-Definition"},
     {TextKey::SaveDefinitionTitle, "Speichern ODBC-Definition", "Save ODBC-Definition"},
     {TextKey::DefinitionFilter, "*.def (Korvex-Definitionsdateien)|*.def", "*.def (Korvex-Definitionsfiles)|*.def"},

@@ -76,12 +76,12 @@ enum class TextKey {
     DefinitionWarningsLead,
     // One value the reader ignored: %1 the key, %2 the value, %3 one of the Allowed texts.
     DefinitionValueIgnored,
-    AllowedLogFlag,
+    AllowedZeroOrOne,
     AllowedTransferMode,
     AllowedPreferredType,
     AllowedFieldName,
     DefinitionLine, // %1 the line of the definition file
-    AllowedPercent,
+    AllowedWholeNumberTo100,
     // Definition file dialogs.
     OpenDefinitionTitle,
     SaveDefinitionTitle,

@@ -2,7 +2,7 @@
 
 #include "archive/Backend.h"
 #include "archive/Server.h"
-#include "core/Environment.h"
+#include "os/Environment.h"
 
 #include <filesystem>
 #include <memory>
@@ -15,7 +15,7 @@ namespace korvex::destination {
 struct DestinationOptions {
     // A David root named here counts as named explicitly, like KORVEX_DAVID_ROOT: it must exist.
     std::optional<std::filesystem::path> root;
-    core::EnvironmentLookup environment = core::processEnvironment;
+    os::EnvironmentLookup environment = os::processEnvironment;
 };
 
 using Backends = std::vector<std::shared_ptr<archive::Backend>>;

@@ -1,7 +1,7 @@
 #include "linking/CaseInsensitiveFind.h"
 
-#include "core/CaseFold.h"
-#include "core/Utf8.h"
+#include "encoding/CaseFold.h"
+#include "encoding/Utf8.h"
 
 namespace korvex::linking {
 
@@ -10,12 +10,12 @@ namespace {
 // The next folded character; a byte that is not UTF-8 stands for itself, kept apart from every
 // real character.
 char32_t nextFolded(std::string_view text, std::size_t& pos) {
-    const core::Utf8Char c = core::decodeUtf8(text, pos);
+    const encoding::Utf8Char c = encoding::decodeUtf8(text, pos);
     pos += c.length;
     if (!c.valid) {
         return 0x110000 + static_cast<unsigned char>(text[pos - 1]);
     }
-    return core::foldCharacter(c.codePoint);
+    return encoding::foldCharacter(c.codePoint);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "linking/LinkEntry.h"
 
 #include "core/AddressField.h"
-#include "core/Utf8.h"
+#include "encoding/Utf8.h"
 
 namespace korvex::linking {
 
@@ -20,7 +20,7 @@ struct Scan {
 
 // The length of the character at `pos`, so a skipped character never leaves half a UTF-8 sequence.
 std::size_t characterLength(std::string_view text, std::size_t pos) {
-    return core::decodeUtf8(text, pos).length;
+    return encoding::decodeUtf8(text, pos).length;
 }
 
 Scan scan(std::string_view entry) {

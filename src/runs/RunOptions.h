@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/Environment.h"
-#include "core/PasswordSource.h"
 #include "core/Texts.h"
+#include "definition/PasswordSource.h"
+#include "os/Environment.h"
 
 #include <functional>
 #include <string>
@@ -28,9 +28,9 @@ struct RunOptions {
     // Where the run's report goes (JSON), written also when the run fails or is stopped; empty: none.
     std::string reportPath;
     // Where the password comes from when the command line names a place for it.
-    core::PasswordOptions password;
+    definition::PasswordOptions password;
     // Where --password-env finds its variable.
-    core::EnvironmentLookup environment = core::processEnvironment;
+    os::EnvironmentLookup environment = os::processEnvironment;
 };
 
 } // namespace korvex::runs

@@ -2,11 +2,11 @@
 
 #include "runs/ReportPath.h"
 
-#include "core/AtomicFile.h"
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
 #include "core/IsoDate.h"
 #include "core/ReportError.h"
+#include "os/AtomicFile.h"
 
 #include <nlohmann/json.hpp>
 
@@ -79,11 +79,11 @@ std::string visible(std::string_view text) {
 
 } // namespace
 
-void describeDefinition(RunReport& report, const core::Definition& definition, const archive::Server& server) {
+void describeDefinition(RunReport& report, const definition::Definition& definition, const archive::Server& server) {
     report.dataSource = definition.dsn;
     report.user = definition.user;
     report.archive = server.shownAddress(definition.archive);
-    report.transferMode = static_cast<int>(definition.transferMode.value_or(core::TransferMode::UpdateKeep));
+    report.transferMode = static_cast<int>(definition.transferMode.value_or(definition::TransferMode::UpdateKeep));
 }
 
 void recordFailure(RunReport& report, const core::Error& error, const std::string& language) {
@@ -209,9 +209,9 @@ void writeReport(const std::filesystem::path& path, const RunReport& report) {
         throw core::Error(core::errors::FileAccess, target.problem);
     }
     // Its record lines hold people's names and addresses: readable by the owner only.
-    core::writeFileAtomically(target.path, reportJson(report),
-                              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-                              core::LinkAtPath::Replace);
+    os::writeFileAtomically(target.path, reportJson(report),
+                            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                            os::LinkAtPath::Replace);
 }
 
 std::string dryRunSummary(const RunReport& report) {

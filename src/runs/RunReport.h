@@ -1,7 +1,7 @@
 #pragma once
 
 #include "archive/Server.h"
-#include "core/Definition.h"
+#include "definition/Definition.h"
 #include "transfer/PredictedChanges.h"
 #include "transfer/TransferObserver.h"
 
@@ -70,7 +70,7 @@ struct RunReport {
 };
 
 // The definition's part of the report: data source, user, archive, TransferMode.
-void describeDefinition(RunReport& report, const core::Definition& definition, const archive::Server& server);
+void describeDefinition(RunReport& report, const definition::Definition& definition, const archive::Server& server);
 // A run that failed with `error`, its text in `language`.
 void recordFailure(RunReport& report, const core::Error& error, const std::string& language);
 // A run stopped between records by `by` ("SIGTERM" and the like, or "cancel").

@@ -2,10 +2,10 @@
 
 #include "source/DataSourceAdministration.h"
 
-#include "core/CaseFold.h"
-#include "core/ControlCharacters.h"
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
+#include "encoding/CaseFold.h"
+#include "encoding/ControlCharacters.h"
 #include "source/Check.h"
 #include "source/DbmsRules.h"
 #include "source/ResultReader.h"
@@ -99,7 +99,7 @@ IdentifierQuoting identifierQuoting(const Handle& connection) {
 // Drivers that hand out UTF-8 through SQL_C_CHAR, and do it faster than UTF-16: SQLite always, MariaDB
 // always, psqlODBC with its UTF-8 client encoding (and the ANSI psqlODBC refuses SQL_C_WCHAR).
 detail::TextType textTypeFor(const std::string& driverName) {
-    const std::string name = core::foldCase(driverName);
+    const std::string name = encoding::foldCase(driverName);
     for (const char* part : {"sqlite", "psqlodbc", "maodbc", "mariadb", "myodbc"}) {
         if (name.find(part) != std::string::npos) {
             return detail::TextType::Char;
@@ -186,9 +186,9 @@ void Connection::connect(const std::string& dsn, const std::string& user, const 
         // The driver manager would take an empty name for a file data source and make a file of it.
         throw core::Error(core::errors::DataSourceNotFound, "the definition names no data source (DSN is empty)");
     }
-    core::refuseControlCharacters("DSN", dsn, core::errors::DataSourceNotFound);
-    core::refuseControlCharacters("USER", user, core::errors::LoginRejected);
-    core::refuseControlCharacters("PASSWORT", password, core::errors::LoginRejected);
+    encoding::refuseControlCharacters("DSN", dsn, core::errors::DataSourceNotFound);
+    encoding::refuseControlCharacters("USER", user, core::errors::LoginRejected);
+    encoding::refuseControlCharacters("PASSWORT", password, core::errors::LoginRejected);
     auto session = std::make_shared<Session>();
     session->environment = Handle(SQL_HANDLE_ENV, SQL_NULL_HANDLE);
     check(

@@ -1,9 +1,9 @@
 #include "source/DataSourceAdministration.h"
 
-#include "core/AsciiCase.h"
-#include "core/ControlCharacters.h"
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
+#include "encoding/AsciiCase.h"
+#include "encoding/ControlCharacters.h"
 #include "source/Handle.h"
 
 #include <odbcinst.h>
@@ -48,7 +48,7 @@ constexpr int kMaxProfileBytes = 1 << 20;
 
 bool sameName(std::string_view a, std::string_view b) {
     // The installer compares section and key names blind to ASCII letter case.
-    return core::equalsIgnoringAsciiCase(a, b);
+    return encoding::equalsIgnoringAsciiCase(a, b);
 }
 
 bool hasOuterBlank(std::string_view text) {
@@ -68,7 +68,7 @@ void checkSectionName(const std::string& name) {
     if (name.empty()) {
         refuse("a data source needs a name");
     }
-    core::refuseControlCharacters("data source name", name, errors::InvalidProcedureCall);
+    encoding::refuseControlCharacters("data source name", name, errors::InvalidProcedureCall);
     if (name.find_first_of("[]=") != std::string::npos) {
         refuse("data source name " + inQuotes(name) + ": '[', ']' and '=' cannot be part of a name");
     }
@@ -95,7 +95,7 @@ void checkKey(const std::string& key) {
     if (key.empty()) {
         refuse("a key of a data source needs a name");
     }
-    core::refuseControlCharacters("key " + inQuotes(key), key, errors::InvalidProcedureCall);
+    encoding::refuseControlCharacters("key " + inQuotes(key), key, errors::InvalidProcedureCall);
     if (key.find_first_of("[]=") != std::string::npos) {
         refuse("key " + inQuotes(key) + ": '[', ']' and '=' cannot be part of a key");
     }
@@ -109,7 +109,7 @@ void checkKey(const std::string& key) {
 }
 
 void checkValue(const std::string& key, const std::string& value) {
-    core::refuseControlCharacters("value of " + inQuotes(key), value, errors::InvalidProcedureCall);
+    encoding::refuseControlCharacters("value of " + inQuotes(key), value, errors::InvalidProcedureCall);
     if (hasOuterBlank(value)) {
         refuse("value of " + inQuotes(key) + ": the file would lose its leading or trailing blanks");
     }

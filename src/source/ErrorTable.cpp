@@ -1,7 +1,7 @@
 #include "source/ErrorTable.h"
 
-#include "core/AsciiCase.h"
 #include "core/ErrorNumbers.h"
+#include "encoding/AsciiCase.h"
 
 #include <algorithm>
 #include <optional>
@@ -60,7 +60,7 @@ constexpr Rule kRules[] = {
 bool matches(const Rule& rule, const Diagnostic& diagnostic) {
     return std::string_view(diagnostic.sqlState).starts_with(rule.sqlState) &&
            (!rule.nativeCode || *rule.nativeCode == diagnostic.nativeCode) &&
-           core::containsIgnoringAsciiCase(diagnostic.message, rule.messagePart);
+           encoding::containsIgnoringAsciiCase(diagnostic.message, rule.messagePart);
 }
 
 std::optional<std::int32_t> numberFor(const Diagnostic& diagnostic) {

@@ -1,8 +1,8 @@
 #include "source/RecordSet.h"
 
-#include "core/CaseFold.h"
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
+#include "encoding/CaseFold.h"
 #include "source/ResultReader.h"
 #include "source/StatementExecution.h"
 
@@ -12,7 +12,7 @@ RecordSet::RecordSet(detail::ResultReader reader, std::int64_t rowCount)
     : m_reader(std::make_unique<detail::ResultReader>(std::move(reader))), m_rowCount(rowCount) {
     m_foldedNames.reserve(m_reader->names().size());
     for (const std::string& name : m_reader->names()) {
-        m_foldedNames.push_back(core::foldCase(name));
+        m_foldedNames.push_back(encoding::foldCase(name));
     }
 }
 
@@ -30,7 +30,7 @@ bool RecordSet::next() {
 }
 
 std::optional<std::size_t> RecordSet::findColumn(std::string_view name) const {
-    const std::string folded = core::foldCase(name);
+    const std::string folded = encoding::foldCase(name);
     for (std::size_t i = 0; i < m_foldedNames.size(); ++i) {
         if (m_foldedNames[i] == folded) {
             return i;

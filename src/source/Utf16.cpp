@@ -1,6 +1,6 @@
 #include "source/Utf16.h"
 
-#include "core/Utf8.h"
+#include "encoding/Utf8.h"
 
 namespace korvex::source::detail {
 
@@ -24,7 +24,7 @@ std::vector<SQLWCHAR> toUtf16(std::string_view text) {
     std::vector<SQLWCHAR> out;
     out.reserve(text.size() + 1);
     for (std::size_t i = 0; i < text.size();) {
-        const core::Utf8Char c = core::decodeUtf8(text, i);
+        const encoding::Utf8Char c = encoding::decodeUtf8(text, i);
         appendUtf16(out, c.valid ? c.codePoint : kReplacement);
         i += c.length;
     }
@@ -43,7 +43,7 @@ std::string fromUtf16(const SQLWCHAR* text, std::size_t length) {
         } else if (c >= 0xD800 && c <= 0xDFFF) {
             c = kReplacement;
         }
-        core::appendUtf8(out, c);
+        encoding::appendUtf8(out, c);
     }
     return out;
 }

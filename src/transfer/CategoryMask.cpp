@@ -1,8 +1,8 @@
 #include "transfer/CategoryMask.h"
 
-#include "core/AsciiCase.h"
-#include "core/CaseFold.h"
 #include "core/ValueText.h"
+#include "encoding/AsciiCase.h"
+#include "encoding/CaseFold.h"
 
 #include <algorithm>
 #include <array>
@@ -37,7 +37,7 @@ constexpr std::array<TruthWord, 9> kTruthWords = {{{"true", true, true},
 std::optional<bool> truthOfText(std::string_view text, bool ruleData) {
     text = withoutTrailingBlanks(text);
     for (const TruthWord& entry : kTruthWords) {
-        if ((entry.inRules || !ruleData) && core::equalsIgnoringAsciiCase(text, entry.word)) {
+        if ((entry.inRules || !ruleData) && encoding::equalsIgnoringAsciiCase(text, entry.word)) {
             return entry.truth;
         }
     }
@@ -85,9 +85,9 @@ std::optional<bool> truthOf(const core::Value& value) {
 
 } // namespace
 
-CategoryMask::CategoryMask(const core::CategoryRules& rules, const ColumnResolver& resolve) {
+CategoryMask::CategoryMask(const definition::CategoryRules& rules, const ColumnResolver& resolve) {
     for (std::size_t i = 0; i < rules.size(); ++i) {
-        const core::CategoryRule& rule = rules[i];
+        const definition::CategoryRule& rule = rules[i];
         if (rule.active.empty()) {
             break; // the rules in use are contiguous from the first
         }
@@ -104,7 +104,7 @@ CategoryMask::CategoryMask(const core::CategoryRules& rules, const ColumnResolve
             active.truth = truthOfText(rule.fieldData, true);
         }
         if (active.partString) {
-            active.data = core::foldCase(active.data);
+            active.data = encoding::foldCase(active.data);
         }
         m_rules.push_back(std::move(active));
     }
@@ -146,8 +146,8 @@ std::int32_t CategoryMask::evaluate(const Row& row) const {
             text.clear();
             core::appendText(text, value);
             const std::string_view trimmed = withoutTrailingBlanks(text);
-            matches =
-                rule.partString ? core::foldCase(trimmed).find(rule.data) != std::string::npos : trimmed == rule.data;
+            matches = rule.partString ? encoding::foldCase(trimmed).find(rule.data) != std::string::npos
+                                      : trimmed == rule.data;
         }
         if (matches) {
             mask |= rule.bit;

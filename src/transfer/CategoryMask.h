@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Definition.h"
+#include "definition/Definition.h"
 #include "transfer/Row.h"
 
 #include <cstdint>
@@ -13,7 +13,7 @@ namespace korvex::transfer {
 // The category rules of a run with their columns resolved: evaluates the Category mask of a record.
 class CategoryMask {
 public:
-    CategoryMask(const core::CategoryRules& rules, const ColumnResolver& resolve);
+    CategoryMask(const definition::CategoryRules& rules, const ColumnResolver& resolve);
 
     // Bit i stands for rule i+1; rule 32 makes the mask negative (all 32 bits give -1).
     std::int32_t evaluate(const Row& row) const;

@@ -20,7 +20,7 @@ bool takesLineBreaks(core::AddressProperty property) {
 
 } // namespace
 
-ItemComposer::ItemComposer(const FieldLinks& links, const ColumnResolver& resolve, core::TransferMode mode)
+ItemComposer::ItemComposer(const FieldLinks& links, const ColumnResolver& resolve, definition::TransferMode mode)
     : m_displayNamePrefix(links.displayNamePrefix), m_mode(mode) {
     if (links.displayName().columns[0].empty()) {
         throw core::Error(core::errors::ColumnNotFound, "no column is linked to the display name");
@@ -96,7 +96,7 @@ void ItemComposer::writeJoined(const Row& row, const BoundLink& link, core::Addr
         // A value built from separators and later columns alone is not kept: the field is cleared.
         const bool firstHasValue = !columnValue(row, link.columns[0]).isNullOrEmpty();
         item.setProperty(property, firstHasValue ? std::move(combined) : core::Value(std::string()));
-    } else if (m_mode == core::TransferMode::UpdateClear) {
+    } else if (m_mode == definition::TransferMode::UpdateClear) {
         item.setProperty(property, core::Value(std::string()));
     }
 }
@@ -113,7 +113,7 @@ void ItemComposer::writeSingle(const Row& row, const BoundLink& link, core::Addr
             return;
         }
     }
-    if (m_mode == core::TransferMode::UpdateClear) {
+    if (m_mode == definition::TransferMode::UpdateClear) {
         item.setProperty(property, core::Value(std::string()));
     }
 }

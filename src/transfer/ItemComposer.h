@@ -1,7 +1,7 @@
 #pragma once
 
 #include "archive/Server.h"
-#include "core/Definition.h"
+#include "definition/Definition.h"
 #include "transfer/FieldLinks.h"
 #include "transfer/Row.h"
 
@@ -16,7 +16,7 @@ namespace korvex::transfer {
 // written to the archive.
 class ItemComposer {
 public:
-    ItemComposer(const FieldLinks& links, const ColumnResolver& resolve, core::TransferMode mode);
+    ItemComposer(const FieldLinks& links, const ColumnResolver& resolve, definition::TransferMode mode);
 
     // Whether the display name's first column holds a value; records without one are skipped.
     bool hasDisplayName(const Row& row) const;
@@ -39,7 +39,7 @@ private:
     BoundLink m_displayName;
     std::string m_displayNamePrefix;
     std::array<BoundLink, core::kAddressPropertyCount> m_properties;
-    core::TransferMode m_mode;
+    definition::TransferMode m_mode;
 };
 
 } // namespace korvex::transfer

@@ -35,12 +35,12 @@ bool hasMark(const std::string& recordKey, std::string_view mark) {
 
 } // namespace
 
-std::string definitionMark(const core::Definition& definition) {
+std::string definitionMark(const definition::Definition& definition) {
     return markOf(definition.dsn, definition.sql.empty() ? std::string_view(definition.table) : std::string_view(),
                   definition.keyColumn);
 }
 
-std::optional<std::string> formerDefinitionMark(const core::Definition& definition) {
+std::optional<std::string> formerDefinitionMark(const definition::Definition& definition) {
     if (definition.sql.empty() || definition.table.empty()) {
         return std::nullopt;
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Definition.h"
+#include "definition/Definition.h"
 #include "transfer/TextTable.h"
 
 #include <cstdint>
@@ -19,10 +19,10 @@ namespace korvex::transfer {
 // A definition that reads with its own SQL statement is marked without its table: the table then only
 // serves the window's column list, and a run whose data source cannot list it (or no longer does)
 // must still know the definition's items.
-std::string definitionMark(const core::Definition& definition);
+std::string definitionMark(const definition::Definition& definition);
 // The mark an earlier version gave the items of such a definition, from its table as well; nullopt
 // when there is none other.
-std::optional<std::string> formerDefinitionMark(const core::Definition& definition);
+std::optional<std::string> formerDefinitionMark(const definition::Definition& definition);
 std::string recordKeyText(std::string_view mark, std::string_view key);
 // The same into `out`, which it replaces: a run makes one for every record.
 void assignRecordKey(std::string& out, std::string_view mark, std::string_view key);

@@ -1,11 +1,11 @@
 #include "transfer/TransferRun.h"
 
-#include "core/ControlCharacters.h"
-#include "core/DefinitionFile.h"
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
 #include "core/Texts.h"
 #include "core/ValueText.h"
+#include "definition/DefinitionFile.h"
+#include "encoding/ControlCharacters.h"
 #include "source/PrefetchedRecords.h"
 #include "source/RecordSet.h"
 #include "source/Statement.h"
@@ -143,11 +143,11 @@ public:
     TransferResult execute();
 
 private:
-    std::optional<ReadyArchive> readyArchive(core::TransferMode mode, bool waitForOthers);
+    std::optional<ReadyArchive> readyArchive(definition::TransferMode mode, bool waitForOthers);
     std::function<bool()> waitingForArchive();
     std::int64_t transferRecords(source::PrefetchedRecords& records, archive::Archive& archive, SubjectIndex& subjects,
                                  RecordKeyIndex* keys, const ItemComposer& composer, const CategoryMask& categories,
-                                 core::TransferMode mode, CommitPoints& commits);
+                                 definition::TransferMode mode, CommitPoints& commits);
     std::size_t keyColumnIndex(const source::RecordSet& records) const;
     core::Error afterFailure(CommitPoints& commits, const core::Error& error);
     std::unique_ptr<archive::Item> findItem(archive::ItemCollection& items, const SubjectIndex& subjects,
@@ -163,7 +163,7 @@ private:
     source::Connection& m_connection;
     archive::Server& m_api;
     const TransferRequest& m_request;
-    const core::Definition& m_definition;
+    const definition::Definition& m_definition;
     TransferObserver& m_observer;
     std::int64_t m_recordCount = 0;
     bool m_storeCallFailed = false; // set while a save or deletion is under way
@@ -171,15 +171,15 @@ private:
 };
 
 TransferResult Run::execute() {
-    core::refuseControlCharacters("TAS", m_definition.archive, core::errors::ServerError);
+    encoding::refuseControlCharacters("TAS", m_definition.archive, core::errors::ServerError);
     m_api.checkAddress(m_definition.archive);
-    core::refuseNul("SQL", m_definition.sql, core::errors::SyntaxError);
+    encoding::refuseNul("SQL", m_definition.sql, core::errors::SyntaxError);
     if (m_definition.removeMissing && m_definition.keyColumn.empty()) {
         throw core::Error(core::errors::RemovalNeedsKey, englishDetail(core::TextKey::DetailRemovalWithoutKey, {}));
     }
     const std::string statement = source::effectiveStatement(m_definition.sql, m_definition.table,
                                                              m_request.quoteTableName, m_connection.identifiers());
-    const core::TransferMode mode = m_definition.transferMode.value_or(core::TransferMode::UpdateKeep);
+    const definition::TransferMode mode = m_definition.transferMode.value_or(definition::TransferMode::UpdateKeep);
     // The archive is made ready while the source counts and selects the records, which keeps a
     // database server busy for a while. Nothing of it is reported before the source's own errors, and
     // an archive another run holds is waited for (and said so) only once the source is known good.
@@ -229,7 +229,7 @@ TransferResult Run::execute() {
     source::PrefetchedRecords records(std::move(opened));
     ReadyArchive ready = early ? std::move(*early) : *readyArchive(mode, true);
     SubjectIndex& subjects = ready.subjects;
-    if (mode != core::TransferMode::DeleteExisting) {
+    if (mode != definition::TransferMode::DeleteExisting) {
         subjects.reserve(subjects.size() + m_recordCount); // no rehash while the records are saved
     }
 
@@ -245,7 +245,7 @@ TransferResult Run::execute() {
     try {
         count = transferRecords(records, *archive, subjects, ready.keys ? &*ready.keys : nullptr, composer, categories,
                                 mode, commits);
-        if (m_definition.removeMissing && mode != core::TransferMode::DeleteExisting) {
+        if (m_definition.removeMissing && mode != definition::TransferMode::DeleteExisting) {
             removeMissing(*archive, ready, commits);
         }
         commits.commit(); // before the end message, so that what it counts is in the archive
@@ -272,7 +272,7 @@ TransferResult Run::execute() {
 
 std::int64_t Run::transferRecords(source::PrefetchedRecords& records, archive::Archive& archive, SubjectIndex& subjects,
                                   RecordKeyIndex* keys, const ItemComposer& composer, const CategoryMask& categories,
-                                  core::TransferMode mode, CommitPoints& commits) {
+                                  definition::TransferMode mode, CommitPoints& commits) {
     const RecordRow row(records);
     const std::string written(core::text(
         m_request.dryRun ? core::TextKey::TransferWouldWrite : core::TextKey::TransferWritten, m_request.language));
@@ -313,7 +313,7 @@ std::int64_t Run::transferRecords(source::PrefetchedRecords& records, archive::A
         }
         auto items = archive.allItems();
         std::unique_ptr<archive::Item> item;
-        if (mode == core::TransferMode::DeleteExisting) {
+        if (mode == definition::TransferMode::DeleteExisting) {
             if (deletionPending) {
                 deleteExistingItems(*items, commits);
                 deletionPending = false;
@@ -342,7 +342,7 @@ std::int64_t Run::transferRecords(source::PrefetchedRecords& records, archive::A
         m_observer.itemSaved(displayName, isNew);
         commits.changed();
         // A keyed item is never taken over by display name, so only unkeyed runs need to find it.
-        if (isNew && mode != core::TransferMode::DeleteExisting && !m_key) {
+        if (isNew && mode != definition::TransferMode::DeleteExisting && !m_key) {
             subjects.append(displayName);
         }
         m_observer.progressValue(count);
@@ -471,7 +471,7 @@ bool Run::mayRemove(std::size_t removals, std::int64_t ownItems) const {
 }
 
 // Without `waitForOthers`, an archive that another run holds gives nothing at once.
-std::optional<ReadyArchive> Run::readyArchive(core::TransferMode mode, bool waitForOthers) {
+std::optional<ReadyArchive> Run::readyArchive(definition::TransferMode mode, bool waitForOthers) {
     ReadyArchive ready;
     ready.session = m_api.open(archive::Access::Write);
     ready.archive = ready.session->openArchive(m_definition.archive);
@@ -487,11 +487,11 @@ std::optional<ReadyArchive> Run::readyArchive(core::TransferMode mode, bool wait
         ready.session->close();
         return std::nullopt;
     }
-    ready.archive->beginJournal(core::journalName(m_request.definitionFilePath), m_definition.journalRuns);
+    ready.archive->beginJournal(definition::journalName(m_request.definitionFilePath), m_definition.journalRuns);
     const auto items = ready.archive->allItems();
     // TransferMode 1 empties the archive and never looks a Subject up: reading them all would only
     // cost time and memory.
-    if (mode != core::TransferMode::DeleteExisting) {
+    if (mode != definition::TransferMode::DeleteExisting) {
         if (m_definition.keyColumn.empty()) {
             ready.subjects = SubjectIndex::read(*items);
         } else {
@@ -559,7 +559,7 @@ void Run::deleteItem(archive::Item& item, const std::string& deleting, CommitPoi
 }
 
 void Run::setPreferredType(archive::Item& item) const {
-    if (const auto code = core::preferredAddressCode(m_definition.preferredAddress)) {
+    if (const auto code = definition::preferredAddressCode(m_definition.preferredAddress)) {
         item.setPreferredType(static_cast<std::int16_t>(*code));
     }
 }

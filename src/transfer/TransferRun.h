@@ -1,7 +1,7 @@
 #pragma once
 
 #include "archive/Server.h"
-#include "core/Definition.h"
+#include "definition/Definition.h"
 #include "source/Connection.h"
 #include "transfer/TransferObserver.h"
 
@@ -11,7 +11,7 @@
 namespace korvex::transfer {
 
 struct TransferRequest {
-    core::Definition definition;
+    definition::Definition definition;
     bool quoteTableName = false;    // the table name of the effective statement goes in double quotes
     std::string language;           // LANGUAGE of the program
     std::string definitionFilePath; // named in the log item

@@ -3,7 +3,7 @@
 #include "categories/CategoryCatalogue.h"
 #include "core/Error.h"
 #include "core/Texts.h"
-#include "core/Windows1252.h"
+#include "encoding/Windows1252.h"
 #include "ui/Captions.h"
 
 #include <QGridLayout>
@@ -23,7 +23,7 @@ public:
 
     State validate(QString& input, int& /*position*/) const override {
         try {
-            const std::string bytes = core::utf8ToCp1252(input.toStdString());
+            const std::string bytes = encoding::utf8ToCp1252(input.toStdString());
             return bytes.size() <= categories::kNameWidth ? Acceptable : Invalid;
         } catch (const core::Error&) {
             return Invalid;

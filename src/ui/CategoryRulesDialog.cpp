@@ -46,8 +46,8 @@ void setText(QComboBox* combo, const std::string& text) {
 } // namespace
 
 CategoryRulesDialog::CategoryRulesDialog(const std::vector<std::string>& names, const std::vector<std::string>& columns,
-                                         const core::CategoryRules& rules, const std::string& language, Store store,
-                                         const ReportError& report, QWidget* parent)
+                                         const definition::CategoryRules& rules, const std::string& language,
+                                         Store store, const ReportError& report, QWidget* parent)
     : QDialog(parent), m_rows(static_cast<int>(names.size())), m_store(std::move(store)) {
     setObjectName(QStringLiteral("CategoryRulesDialog"));
     setWindowTitle(uiText(core::TextKey::CategoryRulesTitle, language));

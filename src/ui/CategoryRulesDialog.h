@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Definition.h"
+#include "definition/Definition.h"
 #include "windowrules/CategoryRuleRows.h"
 
 #include <QDialog>
@@ -26,12 +26,12 @@ class CategoryRulesDialog : public QDialog {
     Q_OBJECT
 
 public:
-    using Store = std::function<void(const core::CategoryRules&)>;
+    using Store = std::function<void(const definition::CategoryRules&)>;
     using ReportError = std::function<void(const core::Error&)>;
 
     // `names` are the catalogue's categories (one row each); `columns` the main window's column list.
     CategoryRulesDialog(const std::vector<std::string>& names, const std::vector<std::string>& columns,
-                        const core::CategoryRules& rules, const std::string& language, Store store,
+                        const definition::CategoryRules& rules, const std::string& language, Store store,
                         const ReportError& report, QWidget* parent);
 
 private:

@@ -1,10 +1,10 @@
 #include "ui/DataSourceDialog.h"
 
-#include "core/CaseFold.h"
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
 #include "core/ReportError.h"
 #include "core/Texts.h"
+#include "encoding/CaseFold.h"
 #include "source/Connection.h"
 #include "ui/Captions.h"
 #include "ui/DataSourceEditor.h"
@@ -40,7 +40,7 @@ QLineEdit* lineEdit(const char* name, QWidget* parent) {
 // unixODBC connects every data-source name it does not know to the source called "Default": with
 // one, a mistyped name would reach the wrong database instead of failing as unknown.
 void refuseDefaultName(const std::string& name) {
-    if (core::foldCase(name) == "default") {
+    if (encoding::foldCase(name) == "default") {
         throw core::Error(core::errors::InvalidProcedureCall,
                           "data source name \"" + name +
                               "\": the driver manager sends every unknown data-source name to the source of "

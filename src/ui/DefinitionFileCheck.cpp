@@ -1,18 +1,18 @@
 #include "ui/DefinitionFileCheck.h"
 
-#include "core/Definition.h"
-#include "core/DefinitionFile.h"
+#include "definition/Definition.h"
+#include "definition/DefinitionFile.h"
 
 namespace korvex::ui {
 
 namespace {
 
 // A definition that differs from the default one in every member.
-core::Definition unlikeTheDefault() {
+definition::Definition unlikeTheDefault() {
     const std::string mark = "\x01";
-    core::Definition definition{mark,         mark, mark, mark, {},   mark, mark, mark,
-                                std::nullopt, {},   true, mark, mark, true, -1,   -1};
-    for (core::CategoryRule& rule : definition.categoryRules) {
+    definition::Definition definition{mark,         mark, mark, mark, {},   mark, mark, mark,
+                                      std::nullopt, {},   true, mark, mark, true, -1,   -1};
+    for (definition::CategoryRule& rule : definition.categoryRules) {
         rule = {mark, mark, mark, mark, mark};
     }
     return definition;
@@ -24,12 +24,12 @@ core::Definition unlikeTheDefault() {
 // two definitions that differ in every member, a known key changes at least one of them, as its
 // value cannot equal both.
 bool namesADefinitionKey(std::string_view fileBytes) {
-    const core::Definition defaults;
-    const core::Definition unlike = unlikeTheDefault();
-    core::Definition first = defaults;
-    core::Definition second = unlike;
-    const bool warned = !core::applyDefinition(fileBytes, first).empty();
-    core::applyDefinition(fileBytes, second);
+    const definition::Definition defaults;
+    const definition::Definition unlike = unlikeTheDefault();
+    definition::Definition first = defaults;
+    definition::Definition second = unlike;
+    const bool warned = !definition::applyDefinition(fileBytes, first).empty();
+    definition::applyDefinition(fileBytes, second);
     return warned || first != defaults || second != unlike;
 }
 

@@ -1,6 +1,6 @@
 #include "ui/DisplayProbe.h"
 
-#include "core/FileDescriptor.h"
+#include "os/FileDescriptor.h"
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -17,7 +17,7 @@ namespace korvex::ui {
 
 namespace {
 
-using core::FileDescriptor;
+using os::FileDescriptor;
 
 // Waits for a non-blocking connect to finish.
 bool connected(int fd, int result) {
@@ -89,7 +89,7 @@ bool xServerAnswers(std::string_view display) {
     return tcpAnswers(std::string(host), 6000 + number);
 }
 
-bool waylandAnswers(const core::EnvironmentLookup& environment, const std::string& name) {
+bool waylandAnswers(const os::EnvironmentLookup& environment, const std::string& name) {
     if (name.starts_with('/')) {
         return unixSocketAnswers(name, false);
     }
@@ -99,7 +99,7 @@ bool waylandAnswers(const core::EnvironmentLookup& environment, const std::strin
 
 } // namespace
 
-std::optional<std::string> silentDisplay(const core::EnvironmentLookup& environment) {
+std::optional<std::string> silentDisplay(const os::EnvironmentLookup& environment) {
     const auto display = environment("DISPLAY");
     const auto wayland = environment("WAYLAND_DISPLAY");
     const bool hasDisplay = display && !display->empty();

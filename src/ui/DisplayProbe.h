@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Environment.h"
+#include "os/Environment.h"
 
 #include <optional>
 #include <string>
@@ -11,6 +11,6 @@ namespace korvex::ui {
 // left set after the session ended (a scheduled run after logout) names a server that is gone, and Qt
 // aborts when it cannot connect. Asked before Qt starts; a connection attempt waits at most a second.
 // The name of the first variable that is set but answers nothing, or nullopt when one answers or none is set.
-std::optional<std::string> silentDisplay(const core::EnvironmentLookup& environment);
+std::optional<std::string> silentDisplay(const os::EnvironmentLookup& environment);
 
 } // namespace korvex::ui

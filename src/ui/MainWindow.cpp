@@ -44,7 +44,7 @@ namespace {
 
 QStringList preferredAddresses() {
     QStringList entries;
-    for (const core::PreferredAddress& address : core::kPreferredAddresses) {
+    for (const definition::PreferredAddress& address : definition::kPreferredAddresses) {
         entries.append(fromUtf8(address.text));
     }
     return entries;
@@ -226,10 +226,10 @@ void MainWindow::chooseDataSource() {
 
 bool MainWindow::connectSource() {
     try {
-        core::Definition source;
+        definition::Definition source;
         source.password = toStd(m_controls->passwordBox->text());
         source.passwordFile = m_passwordFile;
-        const std::string password = core::connectPassword(
+        const std::string password = definition::connectPassword(
             source, std::filesystem::path(m_definitionPath).parent_path(), m_batch.password, m_context.environment);
         m_connection.connect(toStd(m_controls->dataSourceBox->currentText()), toStd(m_controls->userNameBox->text()),
                              password);

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "core/Definition.h"
-#include "core/DefinitionFile.h"
-#include "core/Environment.h"
 #include "core/Error.h"
-#include "core/PasswordSource.h"
-#include "core/ProgramSettings.h"
+#include "definition/Definition.h"
+#include "definition/DefinitionFile.h"
+#include "definition/PasswordSource.h"
+#include "os/Environment.h"
+#include "os/ProgramSettings.h"
 #include "runs/RunOptions.h"
 #include "source/Connection.h"
 #include "source/TableCatalogue.h"
@@ -52,12 +52,12 @@ QString aboutTitle(const std::string& language);
 struct WindowContext {
     std::string language;                        // the value of the settings file
     archive::Server* api = nullptr;              // the David server the runs write to
-    core::Settings settings;                     // where the language dialog stores the language
+    os::Settings settings;                       // where the language dialog stores the language
     std::function<int()> stopSignal = {};        // a signal that asked the program to stop, or 0
     std::string homePage = configuredHomePage(); // what the logos open; empty: the About box
     std::ostream* out = &std::cout;              // the program's output, for --verbose
     // Where a search for address books on a server finds the netrc file and a trusted CA.
-    core::EnvironmentLookup environment = core::processEnvironment;
+    os::EnvironmentLookup environment = os::processEnvironment;
 };
 
 // The program's one main window: it shows the definition in its controls and forwards each user
@@ -103,17 +103,17 @@ private:
     void definitionNew();
     void definitionLoad();
     void definitionSave();
-    void definitionLoaded(const core::Definition& definition);
+    void definitionLoaded(const definition::Definition& definition);
     void reportNotADefinition(const QString& fileName);
-    core::Definition definitionFromWindow() const;
-    void showDefinition(const core::Definition& definition);
+    definition::Definition definitionFromWindow() const;
+    void showDefinition(const definition::Definition& definition);
     bool connectAndSelect(const std::string& table);
     void selectStoredTable(const std::string& table);
     void listStatementColumns();
     void runTransfer();
     void testRun();
     void startRun(bool dryRun);
-    runs::RunReport reportFor(const core::Definition& definition, bool dryRun) const;
+    runs::RunReport reportFor(const definition::Definition& definition, bool dryRun) const;
     void showLastReport();
     void setRunning(bool running);
     void openLanguageDialog();
@@ -155,7 +155,7 @@ private:
     void showStatus(bool connected);
     void applyState();
     void reportError(const core::Error& error);
-    void reportWarnings(const std::vector<core::DefinitionWarning>& warnings);
+    void reportWarnings(const std::vector<definition::DefinitionWarning>& warnings);
     bool prepareBatch(); // loaded, connected, table chosen; false after an error (reported)
     void finishBatchRun(runs::RunReport report, std::optional<std::int64_t> transferred);
 
@@ -170,7 +170,7 @@ private:
     QPointer<TableScanProgress> m_tableScan;
     QPointer<PreviewDialog> m_preview;
     std::unique_ptr<runs::RunReport> m_lastReport;
-    core::CategoryRules m_categoryRules{};
+    definition::CategoryRules m_categoryRules{};
     std::string m_definitionPath; // the file last chosen in a definition dialog: named in the log, offered again
     std::string m_passwordFile;   // the password file the loaded definition names (PASSWORTDATEI)
     KeyOptions m_keyOptions;      // SCHLUESSEL, ENTFERNEN, ENTFERNENGRENZE

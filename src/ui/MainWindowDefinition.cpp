@@ -1,13 +1,13 @@
 // The main window's definition files: saving, and loading as a user would connect and choose by hand.
 #include "ui/MainWindow.h"
 
-#include "core/Definition.h"
-#include "core/DefinitionFile.h"
 #include "core/Error.h"
-#include "core/ReadFile.h"
 #include "core/Texts.h"
+#include "definition/Definition.h"
+#include "definition/DefinitionFile.h"
 #include "linking/CaseInsensitiveFind.h"
 #include "linking/LinkEntry.h"
+#include "os/ReadFile.h"
 #include "ui/Captions.h"
 #include "ui/DefinitionFileCheck.h"
 #include "ui/PreviewDialog.h"
@@ -32,9 +32,9 @@ std::filesystem::path toPath(const QString& fileName) {
 
 } // namespace
 
-core::Definition MainWindow::definitionFromWindow() const {
+definition::Definition MainWindow::definitionFromWindow() const {
     const WindowControls& c = *m_controls;
-    core::Definition definition;
+    definition::Definition definition;
     definition.dsn = toStd(c.dataSourceBox->currentText());
     definition.user = toStd(c.userNameBox->text());
     definition.password = toStd(c.passwordBox->text());
@@ -46,11 +46,11 @@ core::Definition MainWindow::definitionFromWindow() const {
     definition.archive = toStd(c.archiveBox->text());
     definition.preferredAddress = toStd(c.preferredAddressBox->currentText());
     if (c.deleteExistingOption->isChecked()) {
-        definition.transferMode = core::TransferMode::DeleteExisting;
+        definition.transferMode = definition::TransferMode::DeleteExisting;
     } else if (c.updateKeepOption->isChecked()) {
-        definition.transferMode = core::TransferMode::UpdateKeep;
+        definition.transferMode = definition::TransferMode::UpdateKeep;
     } else if (c.updateClearOption->isChecked()) {
-        definition.transferMode = core::TransferMode::UpdateClear;
+        definition.transferMode = definition::TransferMode::UpdateClear;
     } else {
         definition.transferMode = std::nullopt;
     }
@@ -63,7 +63,7 @@ core::Definition MainWindow::definitionFromWindow() const {
     return definition;
 }
 
-void MainWindow::showDefinition(const core::Definition& definition) {
+void MainWindow::showDefinition(const definition::Definition& definition) {
     WindowControls& c = *m_controls;
     c.dataSourceBox->setEditText(QString::fromStdString(definition.dsn));
     c.userNameBox->setText(QString::fromStdString(definition.user));
@@ -77,13 +77,13 @@ void MainWindow::showDefinition(const core::Definition& definition) {
     c.preferredAddressBox->setEditText(QString::fromStdString(definition.preferredAddress));
     if (definition.transferMode) {
         switch (*definition.transferMode) {
-        case core::TransferMode::DeleteExisting:
+        case definition::TransferMode::DeleteExisting:
             c.deleteExistingOption->setChecked(true);
             break;
-        case core::TransferMode::UpdateKeep:
+        case definition::TransferMode::UpdateKeep:
             c.updateKeepOption->setChecked(true);
             break;
-        case core::TransferMode::UpdateClear:
+        case definition::TransferMode::UpdateClear:
             c.updateClearOption->setChecked(true);
             break;
         }
@@ -104,16 +104,16 @@ void MainWindow::definitionLoad() {
         return;
     }
     m_definitionPath = toStd(fileName);
-    core::Definition definition = definitionFromWindow();
-    core::clearForLoad(definition);
-    std::vector<core::DefinitionWarning> warnings;
+    definition::Definition definition = definitionFromWindow();
+    definition::clearForLoad(definition);
+    std::vector<definition::DefinitionWarning> warnings;
     try {
-        const std::string bytes = core::readWholeFile(toPath(fileName));
+        const std::string bytes = os::readWholeFile(toPath(fileName));
         if (!namesADefinitionKey(bytes)) {
             reportNotADefinition(fileName);
             return;
         }
-        warnings = core::applyDefinition(bytes, definition, linking::linksAKnownField);
+        warnings = definition::applyDefinition(bytes, definition, linking::linksAKnownField);
     } catch (const core::Error& error) {
         reportError(error);
         return;
@@ -147,7 +147,7 @@ void MainWindow::reportNotADefinition(const QString& fileName) {
 
 // Connects and selects as a user would by hand: the data sources, connect, the stored table, its
 // columns, or those of the definition's own statement.
-void MainWindow::definitionLoaded(const core::Definition& definition) {
+void MainWindow::definitionLoaded(const definition::Definition& definition) {
     listDataSourcesAnew();
     m_state.chooseDataSource(definition.dsn);
     applyState();
@@ -200,13 +200,13 @@ void MainWindow::definitionSave() {
         return;
     }
     m_definitionPath = toStd(fileName);
-    core::Definition definition = definitionFromWindow();
+    definition::Definition definition = definitionFromWindow();
     const bool passwordLeftOut = !m_menu->savePassword->isChecked() && !definition.password.empty();
     if (passwordLeftOut) {
         definition.password.clear();
     }
     try {
-        const bool madePrivate = core::saveDefinitionFile(toPath(fileName), definition);
+        const bool madePrivate = definition::saveDefinitionFile(toPath(fileName), definition);
         if (madePrivate) {
             m_dialogs.show(this, {QMessageBox::Information,
                                   windowTitle(),

@@ -95,13 +95,13 @@ bool MainWindow::replaceSelectedLink(const QString& entry) {
     return true;
 }
 
-void MainWindow::reportWarnings(const std::vector<core::DefinitionWarning>& warnings) {
+void MainWindow::reportWarnings(const std::vector<definition::DefinitionWarning>& warnings) {
     if (warnings.empty()) {
         return;
     }
     QString text = uiText(core::TextKey::DefinitionWarningsLead, language());
-    for (const core::DefinitionWarning& warning : warnings) {
-        text += QLatin1Char('\n') + fromUtf8(core::warningText(warning, language()));
+    for (const definition::DefinitionWarning& warning : warnings) {
+        text += QLatin1Char('\n') + fromUtf8(definition::warningText(warning, language()));
     }
     // Not modal: BatchMode goes on with its run, and a loaded definition stays usable meanwhile.
     m_dialogs.notify(this, {QMessageBox::Warning, windowTitle(), text, {}});
@@ -196,7 +196,7 @@ void MainWindow::openCategoryRules() {
     }
     auto* dialog = new CategoryRulesDialog(
         names, columns, m_categoryRules, language(),
-        [this](const core::CategoryRules& rules) { m_categoryRules = rules; },
+        [this](const definition::CategoryRules& rules) { m_categoryRules = rules; },
         [this](const core::Error& error) { reportError(error); }, this);
     dialog->show();
 }

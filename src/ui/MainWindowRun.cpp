@@ -1,11 +1,11 @@
 // The main window's transfer run, BatchMode with the window, and ending during a run.
 #include "ui/MainWindow.h"
 
-#include "core/Definition.h"
-#include "core/DefinitionFile.h"
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
 #include "core/Texts.h"
+#include "definition/Definition.h"
+#include "definition/DefinitionFile.h"
 #include "linking/LinkEntry.h"
 #include "runs/DefinitionRun.h"
 #include "runs/RunReport.h"
@@ -32,7 +32,7 @@ void MainWindow::testRun() {
     startRun(true);
 }
 
-runs::RunReport MainWindow::reportFor(const core::Definition& definition, bool dryRun) const {
+runs::RunReport MainWindow::reportFor(const definition::Definition& definition, bool dryRun) const {
     runs::RunReport report;
     report.definitionPath = m_definitionPath;
     runs::describeDefinition(report, definition, *m_context.api);
@@ -153,10 +153,10 @@ void MainWindow::runBatch(const runs::RunOptions& batch) {
 
 // Stops at the first error, as the run without the window does: one message, not a cascade.
 bool MainWindow::prepareBatch() {
-    core::Definition definition = definitionFromWindow();
+    definition::Definition definition = definitionFromWindow();
     try {
-        const std::vector<core::DefinitionWarning> warnings =
-            core::loadDefinitionFile(m_batch.definitionPath, definition, linking::linksAKnownField);
+        const std::vector<definition::DefinitionWarning> warnings =
+            definition::loadDefinitionFile(m_batch.definitionPath, definition, linking::linksAKnownField);
         showDefinition(definition);
         reportWarnings(warnings);
     } catch (const core::Error& error) {

@@ -2,9 +2,9 @@
 #include "ui/MainWindow.h"
 
 #include "archive/Server.h"
-#include "core/DefinitionFile.h"
 #include "core/Error.h"
 #include "core/Texts.h"
+#include "definition/DefinitionFile.h"
 #include "runs/Undo.h"
 #include "ui/BusyCursor.h"
 #include "ui/Captions.h"
@@ -32,8 +32,8 @@ void MainWindow::refreshUndo() {
         return;
     }
     try {
-        m_canUndo =
-            runs::hasRunToUndo(*m_context.api, definitionFromWindow().archive, core::journalName(m_definitionPath));
+        m_canUndo = runs::hasRunToUndo(*m_context.api, definitionFromWindow().archive,
+                                       definition::journalName(m_definitionPath));
     } catch (const core::Error&) {
         // An archive that cannot be read offers nothing to undo; a run or an undo into it says why.
         m_canUndo = false;
@@ -44,8 +44,8 @@ void MainWindow::undoLastRun() {
     if (m_state.running() || m_context.api == nullptr) {
         return;
     }
-    const core::Definition definition = definitionFromWindow();
-    const std::string journalName = core::journalName(m_definitionPath);
+    const definition::Definition definition = definitionFromWindow();
+    const std::string journalName = definition::journalName(m_definitionPath);
     try {
         archive::UndoOutcome predicted;
         {

@@ -1,8 +1,8 @@
 #include "ui/RunReportDialog.h"
 
 #include "core/AddressField.h"
-#include "core/Definition.h"
 #include "core/Texts.h"
+#include "definition/Definition.h"
 #include "ui/Captions.h"
 
 #include <QAbstractTableModel>
@@ -42,7 +42,7 @@ QString valueText(const std::string& field, const std::string& value, const std:
     }
     const long number = std::strtol(value.c_str(), nullptr, 10);
     if (field == "PreferredType") {
-        const auto text = core::preferredAddressText(static_cast<int>(number));
+        const auto text = definition::preferredAddressText(static_cast<int>(number));
         return text ? fromUtf8(std::string(*text)) : fromUtf8(value);
     }
     QStringList names;

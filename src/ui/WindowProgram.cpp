@@ -17,14 +17,14 @@ namespace korvex::ui {
 
 namespace {
 
-bool isSet(const core::EnvironmentLookup& environment, const char* name) {
+bool isSet(const os::EnvironmentLookup& environment, const char* name) {
     const auto value = environment(name);
     return value && !value->empty();
 }
 
 } // namespace
 
-std::optional<std::string> missingDisplay(const core::EnvironmentLookup& environment) {
+std::optional<std::string> missingDisplay(const os::EnvironmentLookup& environment) {
     // A platform of Qt's own (offscreen, vnc) needs no display server.
     if (const auto platform = environment("QT_QPA_PLATFORM");
         platform && !platform->empty() && !platform->starts_with("xcb") && !platform->starts_with("wayland")) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Environment.h"
+#include "os/Environment.h"
 #include "ui/MainWindow.h"
 
 #include <optional>
@@ -12,7 +12,7 @@ namespace korvex::ui {
 // (DISPLAY, WAYLAND_DISPLAY) nor a Qt platform of its own (QT_QPA_PLATFORM) is named, or when the
 // display server named does not answer; nullopt otherwise. Asked before Qt is started, which would
 // abort without a display.
-std::optional<std::string> missingDisplay(const core::EnvironmentLookup& environment);
+std::optional<std::string> missingDisplay(const os::EnvironmentLookup& environment);
 
 // The look the window is laid out and measured with, whatever the desktop's theme, and the program's icon.
 void prepareApplicationStyle();

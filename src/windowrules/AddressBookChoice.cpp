@@ -1,7 +1,7 @@
 #include "windowrules/AddressBookChoice.h"
 
-#include "core/AsciiCase.h"
 #include "core/Error.h"
+#include "encoding/AsciiCase.h"
 
 #include <algorithm>
 #include <tuple>
@@ -22,7 +22,7 @@ std::string_view trimmed(std::string_view text) {
 
 std::string lowered(std::string_view text) {
     std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(), core::asciiLower);
+    std::transform(result.begin(), result.end(), result.begin(), encoding::asciiLower);
     return result;
 }
 

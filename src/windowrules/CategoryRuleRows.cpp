@@ -15,9 +15,9 @@ constexpr const char* kBoolean = "Boolean";
 
 CategoryRuleRows::CategoryRuleRows(int count) : m_rows(static_cast<std::size_t>(std::max(count, 0))) {}
 
-void CategoryRuleRows::restore(const core::CategoryRules& rules) {
+void CategoryRuleRows::restore(const definition::CategoryRules& rules) {
     for (std::size_t k = 0; k < rules.size(); ++k) {
-        const core::CategoryRule& rule = rules[k];
+        const definition::CategoryRule& rule = rules[k];
         if (rule.active.empty()) {
             return;
         }
@@ -30,7 +30,7 @@ void CategoryRuleRows::restore(const core::CategoryRules& rules) {
     }
 }
 
-void CategoryRuleRows::restoreRow(int k, const core::CategoryRule& rule) {
+void CategoryRuleRows::restoreRow(int k, const definition::CategoryRule& rule) {
     setActive(k, rule.active == "1");
     typeColumn(k, rule.fieldName);
     CategoryRuleRow& row = at(k);
@@ -121,11 +121,11 @@ void CategoryRuleRows::none() {
     }
 }
 
-core::CategoryRules CategoryRuleRows::rules() const {
-    core::CategoryRules rules{};
+definition::CategoryRules CategoryRuleRows::rules() const {
+    definition::CategoryRules rules{};
     for (std::size_t k = 0; k < m_rows.size() && k < rules.size(); ++k) {
         const CategoryRuleRow& row = m_rows[k];
-        core::CategoryRule& rule = rules[k];
+        definition::CategoryRule& rule = rules[k];
         rule.active = row.active ? "1" : "0";
         rule.fieldName = row.column;
         rule.fieldType = row.type;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Definition.h"
+#include "definition/Definition.h"
 
 #include <string>
 #include <vector>
@@ -36,7 +36,7 @@ public:
     // Fills the rows from the rule table up to its first rule without an active member. A stored rule
     // beyond the last row throws core::Error (errors::MissingControl) once the rows that exist are
     // filled. A restored rule that is not active shows only its category; its texts are kept.
-    void restore(const core::CategoryRules& rules);
+    void restore(const definition::CategoryRules& rules);
 
     void setActive(int k, bool active);
     void typeColumn(int k, const std::string& column);   // typed into the column box
@@ -51,11 +51,11 @@ public:
     void none(); // every row inactive, and cleared
 
     // The rule table OK stores: rules 1 to count() from the rows, every later rule empty.
-    core::CategoryRules rules() const;
+    definition::CategoryRules rules() const;
 
 private:
     CategoryRuleRow& at(int k) { return m_rows.at(static_cast<std::size_t>(k)); }
-    void restoreRow(int k, const core::CategoryRule& rule);
+    void restoreRow(int k, const definition::CategoryRule& rule);
 
     std::vector<CategoryRuleRow> m_rows;
 };

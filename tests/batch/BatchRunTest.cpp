@@ -3,7 +3,7 @@
 
 #include "batch/BatchRun.h"
 #include "batch/TerminalProgress.h"
-#include "core/DefinitionFile.h"
+#include "definition/DefinitionFile.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ protected:
 
     int runBatch(const std::string& language = "DEUTSCH", bool verbose = false) {
         const auto path = m_archive.root() / "kunden.def";
-        core::saveDefinitionFile(path, m_definition);
+        definition::saveDefinitionFile(path, m_definition);
         return runFile(path.string(), language, verbose);
     }
 
@@ -52,12 +52,12 @@ protected:
 
     odbctest::OdbcSandbox m_odbc;
     ArchiveFixture m_archive;
-    core::Definition m_definition;
+    definition::Definition m_definition;
     std::ostringstream m_out;
     std::ostringstream m_err;
     std::function<int()> m_stopSignal;
-    core::PasswordOptions m_password;
-    core::EnvironmentLookup m_environment = core::processEnvironment;
+    definition::PasswordOptions m_password;
+    os::EnvironmentLookup m_environment = os::processEnvironment;
     std::string m_reportPath;
 };
 
@@ -101,7 +101,7 @@ TEST_F(BatchRunTest, AStopSignalEndsTheRunBetweenRecordsAndKeepsWhatWasSaved) {
 
 TEST_F(BatchRunTest, IgnoredValuesAreReportedAndTheRunGoesOn) {
     const auto path = m_archive.root() / "kunden.def";
-    core::saveDefinitionFile(path, m_definition);
+    definition::saveDefinitionFile(path, m_definition);
     std::ofstream(path, std::ios::app) << "OPTION=1 \r\n";
     EXPECT_EQ(runFile(path.string()), 0) << m_err.str();
     EXPECT_NE(m_err.str().find("OPTION: the value \"1 \" is not 1, 2 or 3 and is ignored"), std::string::npos)
@@ -214,7 +214,7 @@ TEST_F(BatchRunTest, PostgresLogsInWithThePasswordFromAFileAVariableOrItsOwnEntr
         const char* name;
         const char* dsn;
         std::string passwordFile; // PASSWORTDATEI
-        core::PasswordOptions options;
+        definition::PasswordOptions options;
         int status;
     };
     const Case cases[] = {
@@ -264,7 +264,7 @@ TEST_F(BatchRunTest, APasswordFileOthersMayReadStopsTheRunNamingItNotItsContent)
 }
 
 TEST_F(BatchRunTest, AStopBeforeAChangeChangesNothingAndTheMessageNamesDeletions) {
-    m_definition.transferMode = core::TransferMode::DeleteExisting;
+    m_definition.transferMode = definition::TransferMode::DeleteExisting;
     m_archive.addItems({"Alt 1", "Alt 2", "Alt 3"});
     struct Case {
         int stopAtAsk; // 1: before the run, 2: before the first record, 3 on: before each deletion
@@ -285,7 +285,7 @@ TEST_F(BatchRunTest, AStopBeforeAChangeChangesNothingAndTheMessageNamesDeletions
 
 TEST_F(BatchRunTest, TheProgressLineIsTakenAwayBeforeTheEndMessage) {
     const auto path = m_archive.root() / "kunden.def";
-    core::saveDefinitionFile(path, m_definition);
+    definition::saveDefinitionFile(path, m_definition);
     runs::RunOptions options;
     options.definitionPath = path.string();
     options.verbose = true;

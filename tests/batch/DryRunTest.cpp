@@ -3,8 +3,8 @@
 #include "TransferFixture.h"
 
 #include "batch/BatchRun.h"
-#include "core/DefinitionFile.h"
 #include "core/ValueText.h"
+#include "definition/DefinitionFile.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -146,7 +146,7 @@ Json readJson(const std::filesystem::path& path) {
 }
 
 struct Case {
-    core::TransferMode mode;
+    definition::TransferMode mode;
     bool prefilled;
 };
 
@@ -172,7 +172,7 @@ protected:
     int run(bool dryRun, const std::filesystem::path& report, std::function<int()> stopSignal = {},
             transfer::TransferObserver* observer = nullptr) {
         const auto path = m_archive.root() / "kunden.def";
-        core::saveDefinitionFile(path, m_definition);
+        definition::saveDefinitionFile(path, m_definition);
         runs::RunOptions options;
         options.definitionPath = path.string();
         options.dryRun = dryRun;
@@ -186,7 +186,7 @@ protected:
 
     odbctest::OdbcSandbox m_odbc;
     ArchiveFixture m_archive;
-    core::Definition m_definition;
+    definition::Definition m_definition;
     std::ostringstream m_out;
     std::ostringstream m_err;
 };
@@ -221,14 +221,16 @@ TEST_P(DryRunTest, PredictsTheRealRunItemByItemAndWritesNothing) {
     EXPECT_EQ(predictedState(before, dry["records"]), stateOf(m_archive));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    TransferModesAndArchiveStates, DryRunTest,
-    ::testing::Values(Case{core::TransferMode::DeleteExisting, false}, Case{core::TransferMode::DeleteExisting, true},
-                      Case{core::TransferMode::UpdateKeep, false}, Case{core::TransferMode::UpdateKeep, true},
-                      Case{core::TransferMode::UpdateClear, false}, Case{core::TransferMode::UpdateClear, true}));
+INSTANTIATE_TEST_SUITE_P(TransferModesAndArchiveStates, DryRunTest,
+                         ::testing::Values(Case{definition::TransferMode::DeleteExisting, false},
+                                           Case{definition::TransferMode::DeleteExisting, true},
+                                           Case{definition::TransferMode::UpdateKeep, false},
+                                           Case{definition::TransferMode::UpdateKeep, true},
+                                           Case{definition::TransferMode::UpdateClear, false},
+                                           Case{definition::TransferMode::UpdateClear, true}));
 
 TEST_F(DryRunTest, DetailsNameTheFieldsAnUpdateWouldChange) {
-    m_definition.transferMode = core::TransferMode::UpdateClear;
+    m_definition.transferMode = definition::TransferMode::UpdateClear;
     m_archive.addItems({"Schulz"});
     ASSERT_EQ(run(true, m_archive.root() / "dry.json"), 0) << m_err.str();
     const std::string out = m_out.str();
@@ -240,7 +242,7 @@ TEST_F(DryRunTest, DetailsNameTheFieldsAnUpdateWouldChange) {
 }
 
 TEST_F(DryRunTest, ADryRunCreatesAndChangesNoFile) {
-    m_definition.transferMode = core::TransferMode::UpdateKeep;
+    m_definition.transferMode = definition::TransferMode::UpdateKeep;
     const auto report = m_archive.root().parent_path() / "dry.json";
     m_archive.addItems({"Meier"});
     for (const bool afterKilledRun : {false, true}) {
@@ -258,7 +260,7 @@ TEST_F(DryRunTest, ADryRunCreatesAndChangesNoFile) {
 }
 
 TEST_F(DryRunTest, APredictionReadsOneStateOfTheArchiveWhileAnotherRunWrites) {
-    m_definition.transferMode = core::TransferMode::UpdateKeep;
+    m_definition.transferMode = definition::TransferMode::UpdateKeep;
     m_archive.addItems({"Meier", "Schulz"});
     const auto report = m_archive.root().parent_path() / "dry.json";
     for (const bool afterKilledRun : {false, true}) {

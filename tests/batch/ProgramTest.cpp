@@ -4,7 +4,7 @@
 #include "core/TempFolder.h"
 
 #include "archive/Server.h"
-#include "core/DefinitionFile.h"
+#include "definition/DefinitionFile.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -147,13 +147,13 @@ protected:
         m_definition.links = {"(NAME)>(Display_Name)"};
         m_definition.archive = ArchiveFixture::kArchive;
         m_path = (m_archive.root() / "viele.def").string();
-        core::saveDefinitionFile(m_path, m_definition);
+        definition::saveDefinitionFile(m_path, m_definition);
     }
     void TearDown() override { unsetenv("KORVEX_DAVID_ROOT"); }
 
     odbctest::OdbcSandbox m_odbc;
     ArchiveFixture m_archive;
-    core::Definition m_definition;
+    definition::Definition m_definition;
     std::string m_path;
 };
 

@@ -2,9 +2,9 @@
 
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
-#include "core/ReadFile.h"
 #include "core/SpecialFiles.h"
 #include "core/TempFolder.h"
+#include "os/ReadFile.h"
 
 #include <gtest/gtest.h>
 
@@ -201,7 +201,7 @@ TEST(CategoryCatalogue, WritesAtomicallyAndReadsBack) {
     EXPECT_EQ(read.count, 32);
     EXPECT_EQ(read.names[0], "Kunde");
     EXPECT_EQ(read.names[1], std::string(40, 'n')); // written in full, read back cut
-    EXPECT_EQ(korvex::core::readWholeFile(path).substr(128 + 2, 50), std::string(50, 'n'));
+    EXPECT_EQ(korvex::os::readWholeFile(path).substr(128 + 2, 50), std::string(50, 'n'));
 }
 
 TEST(CategoryCatalogue, ARefusedNameLeavesTheFileUntouched) {
@@ -213,5 +213,5 @@ TEST(CategoryCatalogue, ARefusedNameLeavesTheFileUntouched) {
     names[0] = "neu";
     names[20] = std::string(200, 'x');
     EXPECT_THROW(writeCategoryCatalogue(path, names), korvex::core::Error);
-    EXPECT_EQ(korvex::core::readWholeFile(path), old);
+    EXPECT_EQ(korvex::os::readWholeFile(path), old);
 }

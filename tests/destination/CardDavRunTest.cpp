@@ -9,9 +9,9 @@
 #include "backends/carddav/http/DavRequest.h"
 #include "backends/carddav/http/Url.h"
 #include "batch/BatchRun.h"
-#include "core/DefinitionFile.h"
-#include "core/Environment.h"
+#include "definition/DefinitionFile.h"
 #include "destination/Destination.h"
+#include "os/Environment.h"
 #include "source/Connection.h"
 #include "transfer/TransferObserver.h"
 
@@ -78,10 +78,10 @@ protected:
         m_definition.writeLog = true;
     }
 
-    int run(core::TransferMode mode, bool dryRun = false, const std::string& reportPath = {}) {
+    int run(definition::TransferMode mode, bool dryRun = false, const std::string& reportPath = {}) {
         m_definition.transferMode = mode;
         const std::string path = (m_archive.root() / "dav.def").string();
-        core::saveDefinitionFile(path, m_definition);
+        definition::saveDefinitionFile(path, m_definition);
         runs::RunOptions options;
         options.language = "ENGLISH"; // the details as the tests read them
         options.definitionPath = path;
@@ -99,7 +99,7 @@ protected:
             if (std::string_view(name) == "XDG_RUNTIME_DIR") {
                 return m_archive.root().string(); // the run locks go with the test's folder
             }
-            return core::processEnvironment(name);
+            return os::processEnvironment(name);
         };
         const auto api = destination::createServer(store);
         transfer::TransferObserver quiet;
@@ -150,13 +150,13 @@ protected:
     std::optional<std::string> m_caFile = davtest::variable("KORVEX_RADICALE_CA");
     odbctest::OdbcSandbox m_odbc;
     transfer::testing::ArchiveFixture m_archive;
-    core::Definition m_definition;
+    definition::Definition m_definition;
     std::ostringstream m_out;
     std::ostringstream m_err;
 };
 
 TEST_P(CardDavRunTest, EveryRecordBecomesACardThatOtherProgramsReadFieldByField) {
-    ASSERT_EQ(run(core::TransferMode::UpdateKeep), 0) << m_err.str();
+    ASSERT_EQ(run(definition::TransferMode::UpdateKeep), 0) << m_err.str();
     const auto read = cards();
     ASSERT_EQ(read.size(), 3u);
     const json& anna = read.at("Anna Adler");
@@ -175,28 +175,28 @@ TEST_P(CardDavRunTest, EveryRecordBecomesACardThatOtherProgramsReadFieldByField)
 
     // Nothing changed in the source: nothing is written again.
     const auto before = etags();
-    ASSERT_EQ(run(core::TransferMode::UpdateKeep), 0) << m_err.str();
+    ASSERT_EQ(run(definition::TransferMode::UpdateKeep), 0) << m_err.str();
     EXPECT_EQ(etags(), before);
 }
 
 TEST_P(CardDavRunTest, UpdatesKeepWhatOtherClientsAddedAndModeThreeClearsOnlyOwnedProperties) {
-    ASSERT_EQ(run(core::TransferMode::UpdateKeep), 0) << m_err.str();
+    ASSERT_EQ(run(definition::TransferMode::UpdateKeep), 0) << m_err.str();
     editElsewhere("Anna Adler", "X-OTHER-APP:bleibt\r\nTEL;TYPE=HOME:+49 228 999\r\n");
     m_definition.links = {"(NAME)>(Display_Name)", "(ORT2)>(Ort)", "(MAIL)>(eMail)"};
 
     // The dry run predicts and writes nothing.
     const auto before = etags();
-    ASSERT_EQ(run(core::TransferMode::UpdateKeep, true), 0) << m_err.str() << m_out.str();
+    ASSERT_EQ(run(definition::TransferMode::UpdateKeep, true), 0) << m_err.str() << m_out.str();
     EXPECT_EQ(etags(), before);
 
-    ASSERT_EQ(run(core::TransferMode::UpdateKeep), 0) << m_err.str();
+    ASSERT_EQ(run(definition::TransferMode::UpdateKeep), 0) << m_err.str();
     auto anna = cards().at("Anna Adler");
     EXPECT_EQ(anna["adr"][0]["value"][1], "Bad Godesberg");
     EXPECT_EQ(first(anna, "x-other-app"), "bleibt");
     EXPECT_EQ(anna["tel"].size(), 2u) << "the run's own phone stays in mode 2, the other client's too";
     EXPECT_EQ(first(anna, "bday"), "1970-05-01");
 
-    ASSERT_EQ(run(core::TransferMode::UpdateClear), 0) << m_err.str();
+    ASSERT_EQ(run(definition::TransferMode::UpdateClear), 0) << m_err.str();
     anna = cards().at("Anna Adler");
     ASSERT_EQ(anna["tel"].size(), 1u) << anna.dump();
     EXPECT_EQ(anna["tel"][0]["value"], "+49 228 999");
@@ -212,9 +212,9 @@ TEST_P(CardDavRunTest, ModeOneReplacesEveryCardOfTheAddressBook) {
                         carddav::Precondition::create())
                   .outcome,
               carddav::WriteOutcome::Done);
-    ASSERT_EQ(run(core::TransferMode::UpdateKeep), 0) << m_err.str();
+    ASSERT_EQ(run(definition::TransferMode::UpdateKeep), 0) << m_err.str();
     ASSERT_EQ(cards().size(), 4u);
-    ASSERT_EQ(run(core::TransferMode::DeleteExisting), 0) << m_err.str();
+    ASSERT_EQ(run(definition::TransferMode::DeleteExisting), 0) << m_err.str();
     const auto read = cards();
     EXPECT_EQ(read.size(), 3u);
     EXPECT_EQ(read.count("Von Hand"), 0u);
@@ -288,7 +288,7 @@ TEST_P(CardDavRunTest, ALoginTlsOrAddressFailureEndsTheRunWithAClearErrorAndWrit
         m_caFile = c.caFile;
         m_definition.archive = c.archive;
         const auto report = m_archive.root() / "report.json";
-        EXPECT_EQ(run(core::TransferMode::UpdateKeep, false, report.string()), 1) << m_out.str();
+        EXPECT_EQ(run(definition::TransferMode::UpdateKeep, false, report.string()), 1) << m_out.str();
         EXPECT_NE(m_err.str().find(c.said), std::string::npos) << m_err.str();
         EXPECT_EQ(m_err.str().find("Falsch-4711"), std::string::npos) << "the password is never shown";
         std::ifstream written(report);
@@ -312,7 +312,7 @@ TEST_P(CardDavRunTest, ACalendarIsRefusedBeforeAnyWrite) {
                   .status,
               201);
     m_definition.archive = calendar;
-    EXPECT_EQ(run(core::TransferMode::UpdateKeep), 1);
+    EXPECT_EQ(run(definition::TransferMode::UpdateKeep), 1);
     EXPECT_NE(m_err.str().find(calendar + " is not an address book: it is a calendar; nothing was written"),
               std::string::npos)
         << m_err.str();
@@ -332,7 +332,7 @@ std::string withoutMarkers(std::string card) {
 
 TEST_P(CardDavRunTest, AClientThatDroppedTheMarkersGetsNoSecondCopyAndSeesThePreferredAddress) {
     m_definition.preferredAddress = "eMail";
-    ASSERT_EQ(run(core::TransferMode::UpdateClear), 0) << m_err.str();
+    ASSERT_EQ(run(definition::TransferMode::UpdateClear), 0) << m_err.str();
     const auto preferred = cards().at("Anna Adler")["email"][0]["params"]["TYPE"];
     EXPECT_NE(std::find(preferred.begin(), preferred.end(), "pref"), preferred.end()) << preferred.dump();
     EXPECT_EQ(cards().at("Anna Adler")["tel"][0]["params"].count("TYPE"), 1u);
@@ -348,7 +348,7 @@ TEST_P(CardDavRunTest, AClientThatDroppedTheMarkersGetsNoSecondCopyAndSeesThePre
     connection.executeDirect("update adr set TEL = '+49 731 99' where NAME = 'Bernd Berg'");
     connection.disconnect();
 
-    ASSERT_EQ(run(core::TransferMode::UpdateClear), 0) << m_err.str();
+    ASSERT_EQ(run(definition::TransferMode::UpdateClear), 0) << m_err.str();
     const auto read = cards();
     EXPECT_EQ(read.at("Anna Adler")["tel"].size(), 1u) << read.at("Anna Adler").dump();
     EXPECT_EQ(read.at("Anna Adler")["email"].size(), 1u);
@@ -357,7 +357,7 @@ TEST_P(CardDavRunTest, AClientThatDroppedTheMarkersGetsNoSecondCopyAndSeesThePre
     EXPECT_EQ(first(read.at("Bernd Berg"), "tel"), "+49 731 99");
 
     const auto before = etags();
-    ASSERT_EQ(run(core::TransferMode::UpdateClear), 0) << m_err.str();
+    ASSERT_EQ(run(definition::TransferMode::UpdateClear), 0) << m_err.str();
     EXPECT_EQ(etags(), before) << "the run after writes nothing";
 }
 
@@ -365,10 +365,10 @@ TEST_P(CardDavRunTest, AClientThatDroppedTheMarkersGetsNoSecondCopyAndSeesThePre
 // category has none sets nothing on a card) and line breaks as LF.
 TEST_P(CardDavRunTest, ADryRunOfAnUnchangedSourcePredictsNoChange) {
     m_definition.links.push_back("(ORT)CR(TEL)>(Firma)");
-    ASSERT_EQ(run(core::TransferMode::UpdateKeep), 0) << m_err.str();
+    ASSERT_EQ(run(definition::TransferMode::UpdateKeep), 0) << m_err.str();
     m_definition.categoryRules[0] = {"1", "", "String", "", "0"};
     const std::string report = (m_archive.root() / "dry.json").string();
-    ASSERT_EQ(run(core::TransferMode::UpdateKeep, true, report), 0) << m_err.str();
+    ASSERT_EQ(run(definition::TransferMode::UpdateKeep, true, report), 0) << m_err.str();
     EXPECT_NE(m_err.str().find("warning: category 1 has no name in the category catalogue"), std::string::npos)
         << m_err.str();
     std::ifstream in(report);
@@ -377,7 +377,7 @@ TEST_P(CardDavRunTest, ADryRunOfAnUnchangedSourcePredictsNoChange) {
     EXPECT_EQ(predicted["prediction"]["unchanged"], 3) << predicted.dump();
 
     const auto before = etags();
-    ASSERT_EQ(run(core::TransferMode::UpdateKeep), 0) << m_err.str();
+    ASSERT_EQ(run(definition::TransferMode::UpdateKeep), 0) << m_err.str();
     EXPECT_EQ(etags(), before);
 }
 

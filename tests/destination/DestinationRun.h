@@ -10,10 +10,10 @@
 #include "backends/carddav/http/Url.h"
 #include "batch/BatchRun.h"
 #include "batch/UndoRun.h"
-#include "core/DefinitionFile.h"
-#include "core/Environment.h"
 #include "core/ValueText.h"
+#include "definition/DefinitionFile.h"
 #include "destination/Destination.h"
+#include "os/Environment.h"
 #include "source/Connection.h"
 #include "transfer/TransferObserver.h"
 
@@ -91,7 +91,7 @@ protected:
             if (std::string_view(name) == "XDG_RUNTIME_DIR") {
                 return m_root.root().string();
             }
-            return core::processEnvironment(name);
+            return os::processEnvironment(name);
         };
         destination::Backends backends = destination::builtInBackends(store);
         if (GetParam().inMemory) {
@@ -100,10 +100,10 @@ protected:
         return destination::createServer(std::move(backends));
     }
 
-    int run(const core::Definition& definition, bool dryRun = false, bool allowMassDelete = false,
+    int run(const definition::Definition& definition, bool dryRun = false, bool allowMassDelete = false,
             transfer::TransferObserver* observer = nullptr) {
         const std::string path = (m_root.root() / "keyed.def").string();
-        core::saveDefinitionFile(path, definition);
+        definition::saveDefinitionFile(path, definition);
         runs::RunOptions options;
         options.language = "ENGLISH"; // the details as the tests read them
         options.definitionPath = path;
@@ -217,7 +217,7 @@ protected:
     transfer::testing::ArchiveFixture m_root;
     std::string m_archive = transfer::testing::ArchiveFixture::kArchive;
     odbctest::OdbcSandbox m_odbc;
-    core::Definition m_definition;
+    definition::Definition m_definition;
     std::ostringstream m_out;
     std::ostringstream m_err;
 };

@@ -25,7 +25,7 @@ TEST_P(KeyedRunTest, ARenamedRecordUpdatesItsItemInPlace) {
 }
 
 TEST_P(KeyedRunTest, ItemsWrittenBeforeTheKeyAreTakenOverNotDuplicated) {
-    core::Definition unkeyed = m_definition;
+    definition::Definition unkeyed = m_definition;
     unkeyed.keyColumn.clear();
     unkeyed.removeMissing = false;
     ASSERT_EQ(run(unkeyed), 0) << m_err.str();
@@ -65,7 +65,7 @@ TEST_P(KeyedRunTest, AnSqlDefinitionKnowsItsItemsWithOrWithoutItsTable) {
 
 TEST_P(KeyedRunTest, RemovalDeletesOnlyThisDefinitionsItemsWhoseKeyLeftTheSource) {
     ASSERT_EQ(run(), 0) << m_err.str();
-    core::Definition suppliers = m_definition;
+    definition::Definition suppliers = m_definition;
     suppliers.table = "lieferanten";
     suppliers.sql = "select * from lieferanten";
     suppliers.keyColumn = "ID";
@@ -94,7 +94,7 @@ TEST_P(KeyedRunTest, ARemovalOverTheLimitOrOfEverythingIsRefusedUnlessAllowed) {
     EXPECT_NE(m_err.str().find("would delete 3 of the 20 items"), std::string::npos) << m_err.str();
     EXPECT_EQ(itemCount(), 20) << "nothing was deleted";
 
-    core::Definition generous = m_definition;
+    definition::Definition generous = m_definition;
     generous.removalLimitPercent = 20;
     ASSERT_EQ(run(generous), 0) << m_err.str();
     EXPECT_EQ(itemCount(), 17);
@@ -114,7 +114,7 @@ TEST_P(KeyedRunTest, ARemovalOverTheLimitOrOfEverythingIsRefusedUnlessAllowed) {
 TEST_P(KeyedRunTest, ARunWhoseSourceFailedWasEmptyOrWasStoppedDeletesNothing) {
     ASSERT_EQ(run(), 0) << m_err.str();
 
-    core::Definition broken = m_definition;
+    definition::Definition broken = m_definition;
     broken.sql = "select * from kunden_view_that_broke";
     EXPECT_EQ(run(broken), 1);
 
@@ -155,12 +155,12 @@ TEST_P(KeyedRunTest, TheDryRunPredictsTheRemovalAndWritesNothing) {
 }
 
 TEST_P(KeyedRunTest, AMissingKeyColumnAndARemovalWithoutKeyAreClearErrors) {
-    core::Definition wrongColumn = m_definition;
+    definition::Definition wrongColumn = m_definition;
     wrongColumn.keyColumn = "KUNDENNR";
     EXPECT_EQ(run(wrongColumn), 1);
     EXPECT_NE(m_err.str().find("the key column \"KUNDENNR\" is not among the columns"), std::string::npos)
         << m_err.str();
-    core::Definition withoutKey = m_definition;
+    definition::Definition withoutKey = m_definition;
     withoutKey.keyColumn.clear();
     EXPECT_EQ(run(withoutKey), 1);
     EXPECT_NE(m_err.str().find("ENTFERNEN=1 needs a key column"), std::string::npos) << m_err.str();

@@ -43,9 +43,9 @@ TEST_P(UndoRunTest, UndoOfATransferModeOneRunBringsBackWhatItDeleted) {
     ASSERT_EQ(run(), 0) << m_err.str();
     addByHand("Von Hand");
     const auto before = snapshot();
-    core::Definition emptying = m_definition;
+    definition::Definition emptying = m_definition;
     emptying.removeMissing = false;
-    emptying.transferMode = core::TransferMode::DeleteExisting;
+    emptying.transferMode = definition::TransferMode::DeleteExisting;
     sql("update kunden set ORT = 'Neu'");
     ASSERT_EQ(run(emptying), 0) << m_err.str();
     ASSERT_EQ(contents().count("Von Hand"), 0u);
@@ -144,7 +144,7 @@ TEST_P(UndoAfterCrashTest, ARunKilledMidwayIsUndoneCompletely) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         Killing killing(killAt);
-        core::Definition keepAll = m_definition;
+        definition::Definition keepAll = m_definition;
         keepAll.removeMissing = false;
         const int ended = run(keepAll, false, false, &killing);
         std::fputs(m_err.str().c_str(), stderr); // the run ended on its own: why

@@ -1,5 +1,5 @@
 #include "source/Utf16.h"
-#include "core/CaseFold.h"
+#include "encoding/CaseFold.h"
 
 #include <gtest/gtest.h>
 
@@ -38,8 +38,8 @@ TEST(Utf16, LengthStopsAtTheTerminator) {
 }
 
 TEST(CaseFold, FoldsAsciiAndBeyond) {
-    EXPECT_EQ(korvex::core::foldCase("Firma_Name"), "firma_name");
-    EXPECT_EQ(korvex::core::foldCase("STRAßE"), "straße");
-    EXPECT_EQ(korvex::core::foldCase("MÜLLER"), korvex::core::foldCase("müller"));
-    EXPECT_EQ(korvex::core::foldCase("ŁÓDŹ"), "łódź");
+    EXPECT_EQ(korvex::encoding::foldCase("Firma_Name"), "firma_name");
+    EXPECT_EQ(korvex::encoding::foldCase("STRAßE"), "straße");
+    EXPECT_EQ(korvex::encoding::foldCase("MÜLLER"), korvex::encoding::foldCase("müller"));
+    EXPECT_EQ(korvex::encoding::foldCase("ŁÓDŹ"), "łódź");
 }

@@ -11,8 +11,8 @@
 
 using namespace korvex;
 using namespace korvex::transfer;
-using korvex::core::CategoryRule;
 using korvex::core::Value;
+using korvex::definition::CategoryRule;
 using korvex::transfer::testing::FakeRow;
 
 namespace {
@@ -61,7 +61,7 @@ struct MaskCase {
 class CategoryMaskTest : public ::testing::TestWithParam<MaskCase> {};
 
 TEST_P(CategoryMaskTest, EvaluatesTheRules) {
-    core::CategoryRules rules{};
+    definition::CategoryRules rules{};
     for (std::size_t i = 0; i < GetParam().rules.size(); ++i) {
         rules[i] = GetParam().rules[i];
     }
@@ -119,23 +119,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, CategoryMaskTest, ::testing::ValuesIn(kCases),
 
 TEST(CategoryMask, Rule32MakesTheMaskNegative) {
     const FakeRow r = row();
-    core::CategoryRules all{};
+    definition::CategoryRules all{};
     all.fill(rule("", ""));
     EXPECT_EQ(CategoryMask(all, r.resolver()).evaluate(r), -1);
 
-    core::CategoryRules only32{};
+    definition::CategoryRules only32{};
     only32.fill(rule("", "", "0", "0"));
     only32[31] = rule("", "");
     EXPECT_EQ(CategoryMask(only32, r.resolver()).evaluate(r), std::numeric_limits<std::int32_t>::min());
 
-    core::CategoryRules allBut1 = all;
+    definition::CategoryRules allBut1 = all;
     allBut1[0] = rule("", "", "0", "0");
     EXPECT_EQ(CategoryMask(allBut1, r.resolver()).evaluate(r), -2);
 }
 
 TEST(CategoryMask, NumbersCompareInTheRegionalForm) {
     const FakeRow r({"BETRAG", "PREIS"}, {Value(core::Decimal{"1234.50"}), Value(0.1 + 0.2)});
-    core::CategoryRules rules{};
+    definition::CategoryRules rules{};
     rules[0] = rule("BETRAG", "1234,50");
     rules[1] = rule("PREIS", "0,3");
     rules[2] = rule("BETRAG", "1234.50");
@@ -150,7 +150,7 @@ TEST(CategoryMask, NumbersCompareInTheRegionalForm) {
 }
 
 TEST(CategoryMask, MissingColumnOfAnActiveRuleIsError3265) {
-    core::CategoryRules rules{};
+    definition::CategoryRules rules{};
     rules[0] = rule("GONE", "x");
     const FakeRow r = row();
     try {

@@ -12,8 +12,8 @@
 using namespace korvex;
 using namespace korvex::transfer;
 using korvex::core::AddressProperty;
-using korvex::core::TransferMode;
 using korvex::core::Value;
+using korvex::definition::TransferMode;
 using korvex::transfer::testing::FakeItem;
 using korvex::transfer::testing::FakeRow;
 

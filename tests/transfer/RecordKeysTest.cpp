@@ -9,8 +9,8 @@ using korvex::transfer::recordKeyText;
 
 namespace {
 
-core::Definition keyed(std::string dsn, std::string table, std::string column) {
-    core::Definition definition;
+definition::Definition keyed(std::string dsn, std::string table, std::string column) {
+    definition::Definition definition;
     definition.dsn = std::move(dsn);
     definition.table = std::move(table);
     definition.keyColumn = std::move(column);
@@ -35,9 +35,9 @@ TEST(RecordKeys, TheMarkIsFixedForGoodAndTellsDefinitionsApart) {
 }
 
 TEST(RecordKeys, ADefinitionWithItsOwnStatementIsMarkedWithoutItsTable) {
-    core::Definition listed = keyed("Kunden", "kunden", "KUNDENNR");
+    definition::Definition listed = keyed("Kunden", "kunden", "KUNDENNR");
     listed.sql = "select * from kunden";
-    core::Definition unlisted = listed;
+    definition::Definition unlisted = listed;
     unlisted.table.clear();
     EXPECT_EQ(definitionMark(listed), definitionMark(unlisted));
     EXPECT_NE(definitionMark(listed), definitionMark(keyed("Kunden", "kunden", "KUNDENNR")));

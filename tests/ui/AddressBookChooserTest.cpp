@@ -45,7 +45,7 @@ bool davServersMissing(const char* urlVariable) {
 }
 
 // What the window reads of the environment: only these variables, so the real home is never seen.
-korvex::core::EnvironmentLookup environmentOf(std::map<std::string, std::string> values) {
+korvex::os::EnvironmentLookup environmentOf(std::map<std::string, std::string> values) {
     return [values = std::move(values)](const char* name) -> std::optional<std::string> {
         const auto found = values.find(name);
         return found == values.end() ? std::nullopt : std::optional<std::string>(found->second);
@@ -91,9 +91,9 @@ private slots:
 
 private:
     // Every destination under the test's David root, as the program builds them.
-    korvex::archive::Server& server(const korvex::core::EnvironmentLookup& environment);
+    korvex::archive::Server& server(const korvex::os::EnvironmentLookup& environment);
     // The connected window's archive chooser, and from it the search dialog; null when one did not open.
-    AddressBookDialog* openSearch(const char* language, korvex::core::EnvironmentLookup environment);
+    AddressBookDialog* openSearch(const char* language, korvex::os::EnvironmentLookup environment);
     QLineEdit* archiveBox() const { return child<QLineEdit>(*m_window, "Text5"); }
 
     std::unique_ptr<korvex::odbctest::OdbcSandbox> m_sandbox;
@@ -129,7 +129,7 @@ void AddressBookChooserTest::cleanup() {
     m_folder.reset();
 }
 
-korvex::archive::Server& AddressBookChooserTest::server(const korvex::core::EnvironmentLookup& environment) {
+korvex::archive::Server& AddressBookChooserTest::server(const korvex::os::EnvironmentLookup& environment) {
     korvex::destination::DestinationOptions options;
     options.root = m_archive->root();
     options.environment = environment;
@@ -137,8 +137,7 @@ korvex::archive::Server& AddressBookChooserTest::server(const korvex::core::Envi
     return *m_server;
 }
 
-AddressBookDialog* AddressBookChooserTest::openSearch(const char* language,
-                                                      korvex::core::EnvironmentLookup environment) {
+AddressBookDialog* AddressBookChooserTest::openSearch(const char* language, korvex::os::EnvironmentLookup environment) {
     m_window = openTestWindow(language, server(environment), m_folder->path(), environment);
     connectTo(*m_window, QStringLiteral("Kunden"));
     archiveBox()->setText(QStringLiteral("ARCHIVE/USER/a"));

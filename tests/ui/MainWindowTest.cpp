@@ -1,7 +1,7 @@
 // The main window driven as a user drives it, against SQLite data sources of an ODBC sandbox.
 #include "OdbcFixture.h"
 #include "WindowDriver.h"
-#include "core/ProgramSettings.h"
+#include "os/ProgramSettings.h"
 #include "transfer/e2e/TransferFixture.h"
 
 #include "source/DataSourceAdministration.h"
@@ -325,9 +325,7 @@ void MainWindowTest::captionsFollowTheLanguageAtStart() {
 }
 
 void MainWindowTest::everyCaptionFitsItsControl_data() {
-    QTest::addColumn<QString>("language");
-    QTest::addRow("DEUTSCH") << "DEUTSCH";
-    QTest::addRow("ENGLISH") << "ENGLISH";
+    addBothLanguages();
 }
 
 void MainWindowTest::everyCaptionFitsItsControl() {

@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
     korvex::ui::prepareApplicationStyle();
     const auto context = [&](const char* language) {
         return korvex::ui::WindowContext{
-            language, &archive.api(), korvex::core::Settings(folder.path().toStdString()), {}};
+            language, &archive.api(), korvex::os::Settings(folder.path().toStdString()), {}};
     };
 
     bool ok = true;

@@ -6,9 +6,9 @@
 
 #include "backends/local/LocalServer.h"
 #include "categories/CategoryCatalogue.h"
-#include "core/ProgramSettings.h"
 #include "core/TempFolder.h"
 #include "core/Texts.h"
+#include "os/ProgramSettings.h"
 #include "transfer/e2e/TransferFixture.h"
 #include "ui/ArchiveChooser.h"
 #include "ui/Dialogs.h"
@@ -560,7 +560,7 @@ void WindowDialogsTest::logosOpenTheAboutBoxOrTheConfiguredPage() {
     const QString home = QStringLiteral("https://example.com/korvex/");
     m_window.reset();
     m_window = std::make_unique<MainWindow>(korvex::ui::WindowContext{
-        "DEUTSCH", &m_archive->api(), korvex::core::Settings(m_folder->path()), {}, home.toStdString()});
+        "DEUTSCH", &m_archive->api(), korvex::os::Settings(m_folder->path()), {}, home.toStdString()});
     m_window->dialogs().answerOnly();
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -659,9 +659,7 @@ void WindowDialogsTest::dialogsFollowTheLanguageChosen() {
 }
 
 void WindowDialogsTest::noTextOfTheOtherLanguageRemains_data() {
-    QTest::addColumn<QString>("language");
-    QTest::addRow("English") << "ENGLISH";
-    QTest::addRow("German") << "DEUTSCH";
+    addBothLanguages();
 }
 
 // Every text the window and its open dialogs show after the switch, set by whichever code: none may

@@ -1,7 +1,7 @@
 #pragma once
 
 // Drives the main window as a user does: clicks, double clicks and keys on its named controls.
-#include "core/ProgramSettings.h"
+#include "os/ProgramSettings.h"
 #include "ui/MainWindow.h"
 
 #include <QAction>
@@ -20,6 +20,13 @@ using korvex::ui::MainWindow;
 template <typename T>
 inline T* child(const QWidget& window, const QString& name) {
     return window.findChild<T*>(name);
+}
+
+// A data table of both languages the window speaks, in the column "language".
+inline void addBothLanguages() {
+    QTest::addColumn<QString>("language");
+    QTest::addRow("DEUTSCH") << "DEUTSCH";
+    QTest::addRow("ENGLISH") << "ENGLISH";
 }
 
 inline void clickItem(QListWidget* list, int row) {
@@ -85,8 +92,8 @@ inline void connectTo(MainWindow& window, const QString& dataSource) {
 // answer only what a test prepared. `environment` is what the window reads of the environment.
 inline std::unique_ptr<MainWindow>
 openTestWindow(const char* language, korvex::archive::Server& api, const std::filesystem::path& settingsFolder,
-               korvex::core::EnvironmentLookup environment = korvex::core::processEnvironment) {
-    korvex::ui::WindowContext context{language, &api, korvex::core::Settings(settingsFolder), {}};
+               korvex::os::EnvironmentLookup environment = korvex::os::processEnvironment) {
+    korvex::ui::WindowContext context{language, &api, korvex::os::Settings(settingsFolder), {}};
     context.environment = std::move(environment);
     auto window = std::make_unique<MainWindow>(std::move(context));
     window->dialogs().answerOnly();

@@ -4,8 +4,8 @@
 #include "WindowDriver.h"
 
 #include "archive/Server.h"
-#include "core/ProgramSettings.h"
 #include "core/TempFolder.h"
+#include "os/ProgramSettings.h"
 #include "runs/RunReport.h"
 #include "source/Connection.h"
 #include "transfer/e2e/TransferFixture.h"
@@ -995,7 +995,7 @@ void WindowFlowsTest::batchModeWritesTheReportAndTheEndMessageAsAsked() {
     const fs::path report = definitionFile("bericht.json");
     std::ofstream(report) << "yesterday";
     std::ostringstream out;
-    korvex::ui::WindowContext context{"DEUTSCH", &m_archive->api(), korvex::core::Settings(m_folder->path())};
+    korvex::ui::WindowContext context{"DEUTSCH", &m_archive->api(), korvex::os::Settings(m_folder->path())};
     context.out = &out;
     m_window = std::make_unique<MainWindow>(std::move(context));
     MainWindow& window = *m_window;

@@ -20,7 +20,7 @@ namespace {
 
 using Environment = std::map<std::string, std::string>;
 
-korvex::core::EnvironmentLookup lookupIn(const Environment& environment) {
+korvex::os::EnvironmentLookup lookupIn(const Environment& environment) {
     return [environment](const char* name) -> std::optional<std::string> {
         const auto found = environment.find(name);
         return found == environment.end() ? std::nullopt : std::optional<std::string>(found->second);

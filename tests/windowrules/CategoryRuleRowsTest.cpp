@@ -8,7 +8,8 @@
 namespace korvex::windowrules {
 namespace {
 
-core::CategoryRule rule(const char* active, const char* field, const char* type, const char* data, const char* part) {
+definition::CategoryRule rule(const char* active, const char* field, const char* type, const char* data,
+                              const char* part) {
     return {active, field, type, data, part};
 }
 
@@ -24,7 +25,7 @@ std::string shown(const CategoryRuleRow& row) {
 }
 
 TEST(CategoryRuleRows, RestoresUpToTheFirstRuleWithoutAnActiveMember) {
-    core::CategoryRules rules{};
+    definition::CategoryRules rules{};
     rules[0] = rule("1", "ORT", "String", "Berlin", "1");
     rules[1] = rule("1", "AKTIV", "Boolean", "Wahr", "");
     rules[2] = rule("1", "PLZ", "Integer", "10115", "");
@@ -41,7 +42,7 @@ TEST(CategoryRuleRows, RestoresUpToTheFirstRuleWithoutAnActiveMember) {
     EXPECT_FALSE(rows.row(4).active);
     EXPECT_EQ(rows.row(4).column, "");
 
-    const core::CategoryRules stored = rows.rules();
+    const definition::CategoryRules stored = rows.rules();
     EXPECT_EQ(stored[0], rules[0]);
     EXPECT_EQ(stored[1], rules[1]);
     EXPECT_EQ(stored[2], rule("1", "PLZ", "Integer", "10115", "")); // an Integer rule stores no part string
@@ -50,7 +51,7 @@ TEST(CategoryRuleRows, RestoresUpToTheFirstRuleWithoutAnActiveMember) {
 }
 
 TEST(CategoryRuleRows, AnInactiveRestoredRuleShowsOnlyItsCategoryAndKeepsItsTextsForOk) {
-    core::CategoryRules rules{};
+    definition::CategoryRules rules{};
     rules[0] = rule("0", "ORT", "String", "Bonn", "1");
     CategoryRuleRows rows(3);
     rows.restore(rules);
@@ -59,7 +60,7 @@ TEST(CategoryRuleRows, AnInactiveRestoredRuleShowsOnlyItsCategoryAndKeepsItsText
 }
 
 TEST(CategoryRuleRows, MoreStoredRulesThanCategoriesRestoresTheRowsThatExistThenFails) {
-    core::CategoryRules rules{};
+    definition::CategoryRules rules{};
     for (int k = 0; k < 3; ++k) {
         rules[static_cast<std::size_t>(k)] = rule("1", "ORT", "String", "x", "0");
     }
@@ -113,7 +114,7 @@ TEST(CategoryRuleRows, AllAndNone) {
         EXPECT_EQ(shown(rows.row(k)), "-----");
         EXPECT_EQ(rows.row(k).column, "");
     }
-    const core::CategoryRules stored = rows.rules();
+    const definition::CategoryRules stored = rows.rules();
     EXPECT_EQ(stored[0].active, "0");
     EXPECT_EQ(stored[2].active, "0");
     EXPECT_EQ(stored[3].active, ""); // beyond the categories: wholly empty
@@ -122,7 +123,7 @@ TEST(CategoryRuleRows, AllAndNone) {
 TEST(CategoryRuleRows, AnEmptyCatalogueStoresAnEmptyTable) {
     CategoryRuleRows rows(0);
     rows.restore({});
-    EXPECT_EQ(rows.rules(), core::CategoryRules{});
+    EXPECT_EQ(rows.rules(), definition::CategoryRules{});
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "backends/carddav/AddressMapping.h"
 
 #include "backends/carddav/vcard/TextValue.h"
-#include "core/AsciiCase.h"
 #include "core/IsoDate.h"
+#include "encoding/AsciiCase.h"
 
 #include <algorithm>
 #include <charconv>
@@ -22,7 +22,7 @@ using vcard::Version;
 namespace {
 
 using core::AddressProperty;
-using core::equalsIgnoringAsciiCase;
+using encoding::equalsIgnoringAsciiCase;
 
 // Korvex marks the properties it owns among others of the same name (TEL, EMAIL, ADR, URL, CATEGORIES)
 // with this parameter and a role; a group would do for all but CATEGORIES, which servers refuse grouped.
@@ -460,7 +460,7 @@ std::vector<std::string> typesWithoutPref(const Property& property) {
         for (const auto part : splitRaw(type, ',')) {
             if (!isPref(part)) {
                 std::string lower(part);
-                std::transform(lower.begin(), lower.end(), lower.begin(), core::asciiLower);
+                std::transform(lower.begin(), lower.end(), lower.begin(), encoding::asciiLower);
                 types.push_back(std::move(lower));
             }
         }

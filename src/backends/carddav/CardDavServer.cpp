@@ -3,9 +3,9 @@
 #include "backends/carddav/DavSession.h"
 #include "backends/carddav/http/CardDavClient.h"
 #include "backends/carddav/http/Url.h"
-#include "core/AsciiCase.h"
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
+#include "encoding/AsciiCase.h"
 
 #include <curl/curl.h>
 
@@ -29,13 +29,13 @@ std::string scheme(std::string_view address) {
     const auto end = address.find("://");
     std::string lowered(end == std::string_view::npos ? std::string_view() : address.substr(0, end));
     for (char& c : lowered) {
-        c = core::asciiLower(c);
+        c = encoding::asciiLower(c);
     }
     return lowered;
 }
 
 // The user waits at the search: one attempt, and no silent server holds the window longer than this.
-ConnectionSettings searchSettings(const core::EnvironmentLookup& environment) {
+ConnectionSettings searchSettings(const os::EnvironmentLookup& environment) {
     ConnectionSettings settings = ConnectionSettings::fromEnvironment(environment);
     settings.maxAttempts = 1;
     settings.connectTimeout = std::chrono::seconds(10);

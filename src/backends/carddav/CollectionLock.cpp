@@ -2,7 +2,7 @@
 
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
-#include "core/ExclusiveLock.h"
+#include "os/ExclusiveLock.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -49,7 +49,7 @@ int openLockFile(const fs::path& file) {
 
 } // namespace
 
-fs::path collectionLockFile(const std::string& collectionUrl, const core::EnvironmentLookup& environment) {
+fs::path collectionLockFile(const std::string& collectionUrl, const os::EnvironmentLookup& environment) {
     char name[64];
     std::snprintf(name, sizeof name, "korvex-carddav-%016llx.lock",
                   static_cast<unsigned long long>(stableHash(collectionUrl)));
@@ -69,7 +69,7 @@ CollectionLock::CollectionLock(const fs::path& file, const std::string& collecti
     : m_file(openLockFile(file)) {
     bool locked = false;
     try {
-        locked = core::waitForExclusiveLock(m_file.get(), stillWaiting);
+        locked = os::waitForExclusiveLock(m_file.get(), stillWaiting);
     } catch (const std::system_error& failure) {
         throw lockError(file, std::string("take: ") + failure.code().message());
     }

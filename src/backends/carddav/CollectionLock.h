@@ -1,8 +1,8 @@
 #pragma once
 
 #include "archive/Archive.h"
-#include "core/Environment.h"
-#include "core/FileDescriptor.h"
+#include "os/Environment.h"
+#include "os/FileDescriptor.h"
 
 #include <filesystem>
 #include <functional>
@@ -21,10 +21,10 @@ public:
                    const std::function<bool()>& stillWaiting);
 
 private:
-    core::FileDescriptor m_file; // closing it releases the lock
+    os::FileDescriptor m_file; // closing it releases the lock
 };
 
 // The lock file of a collection: $XDG_RUNTIME_DIR, else the temporary folder with the user's id in the name.
-std::filesystem::path collectionLockFile(const std::string& collectionUrl, const core::EnvironmentLookup& environment);
+std::filesystem::path collectionLockFile(const std::string& collectionUrl, const os::EnvironmentLookup& environment);
 
 } // namespace korvex::carddav

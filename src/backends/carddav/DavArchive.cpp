@@ -35,7 +35,7 @@ private:
 } // namespace
 
 DavArchive::DavArchive(std::shared_ptr<DavCollection> collection, std::shared_ptr<CardJournal> journal,
-                       core::EnvironmentLookup environment)
+                       os::EnvironmentLookup environment)
     : m_collection(std::move(collection)), m_journal(std::move(journal)), m_environment(std::move(environment)) {}
 
 std::shared_ptr<archive::ItemCollection> DavArchive::allItems() {

@@ -2,7 +2,7 @@
 
 #include "archive/Archive.h"
 #include "backends/carddav/DavCollection.h"
-#include "core/Environment.h"
+#include "os/Environment.h"
 
 #include <memory>
 
@@ -12,7 +12,7 @@ namespace korvex::carddav {
 class DavArchive : public archive::Archive {
 public:
     DavArchive(std::shared_ptr<DavCollection> collection, std::shared_ptr<CardJournal> journal,
-               core::EnvironmentLookup environment);
+               os::EnvironmentLookup environment);
 
     std::shared_ptr<archive::ItemCollection> allItems() override;
     std::unique_ptr<archive::RunLease> lockForRun(const std::function<bool()>& stillWaiting) override;
@@ -24,7 +24,7 @@ public:
 private:
     std::shared_ptr<DavCollection> m_collection;
     std::shared_ptr<CardJournal> m_journal;
-    core::EnvironmentLookup m_environment;
+    os::EnvironmentLookup m_environment;
 };
 
 } // namespace korvex::carddav

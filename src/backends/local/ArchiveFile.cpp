@@ -4,7 +4,7 @@
 #include "backends/local/SideFile.h"
 #include "backends/local/StoreError.h"
 #include "core/AddressField.h"
-#include "core/FileDescriptor.h"
+#include "os/FileDescriptor.h"
 #include "sqlite/Connection.h"
 #include "sqlite/Failure.h"
 #include "sqlite/Statement.h"
@@ -264,7 +264,7 @@ void takeFolderOwner(const fs::path& file) {
     if (fd < 0) {
         throw std::system_error(errno, std::generic_category());
     }
-    const core::FileDescriptor closing(fd);
+    const os::FileDescriptor closing(fd);
     takeOwnerAndMode(fd, folder, folder.st_mode & (S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH));
 }
 

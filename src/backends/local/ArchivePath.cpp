@@ -1,6 +1,6 @@
 #include "backends/local/ArchivePath.h"
 
-#include "core/AsciiCase.h"
+#include "encoding/AsciiCase.h"
 
 #include "backends/local/StoreError.h"
 
@@ -69,7 +69,7 @@ Components componentsBelowRoot(const fs::path& root, std::string_view text) {
     }
     if (hasDrive(path)) {
         Components components = split(std::string_view(path).substr(2));
-        if (!components.empty() && core::equalsIgnoringAsciiCase(components.front(), root.filename().string())) {
+        if (!components.empty() && encoding::equalsIgnoringAsciiCase(components.front(), root.filename().string())) {
             components.erase(components.begin());
         }
         return normalize(components, text);
@@ -100,7 +100,7 @@ std::optional<std::string> findIgnoringCase(const fs::path& folder, const std::s
     }
     for (fs::directory_iterator end; !error && it != end; it.increment(error)) {
         const std::string entry = it->path().filename().string();
-        if (core::equalsIgnoringAsciiCase(entry, name)) {
+        if (encoding::equalsIgnoringAsciiCase(entry, name)) {
             if (found) {
                 throw storeError("the archive path " + std::string(text) + " is ambiguous: " + folder.string() +
                                  " holds both " + *found + " and " + entry);

@@ -5,7 +5,7 @@
 #include "backends/local/StoreError.h"
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
-#include "core/ExclusiveLock.h"
+#include "os/ExclusiveLock.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -46,7 +46,7 @@ ArchiveRunLock::ArchiveRunLock(const fs::path& archiveFolder, const std::functio
     : m_file(openLockFile(archiveFolder)) {
     bool locked = false;
     try {
-        locked = core::waitForExclusiveLock(m_file.get(), stillWaiting);
+        locked = os::waitForExclusiveLock(m_file.get(), stillWaiting);
     } catch (const std::system_error& failure) {
         throw lockError(archiveFolder / kRunLockFileName, "take", failure.code().value());
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "archive/Archive.h"
-#include "core/FileDescriptor.h"
+#include "os/FileDescriptor.h"
 
 #include <filesystem>
 #include <functional>
@@ -23,7 +23,7 @@ public:
     ArchiveRunLock& operator=(const ArchiveRunLock&) = delete;
 
 private:
-    core::FileDescriptor m_file; // closing it releases the lock
+    os::FileDescriptor m_file; // closing it releases the lock
 };
 
 // The name of the lock file in an archive's folder.

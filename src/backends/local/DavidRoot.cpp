@@ -25,7 +25,7 @@ DavidRootLocation locateDavidRoot(const StoreOptions& options) {
         return {fs::path(*named), true, "KORVEX_DAVID_ROOT"};
     }
     const fs::path belowHome = fs::path(".local") / "share";
-    if (const auto data = core::xdgBaseFolder(options.environment, "XDG_DATA_HOME", belowHome)) {
+    if (const auto data = os::xdgBaseFolder(options.environment, "XDG_DATA_HOME", belowHome)) {
         return {*data / "korvex" / "david", false, "the default location"};
     }
     // A service without HOME still has an account.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/FileDescriptor.h"
+#include "os/FileDescriptor.h"
 
 #include <sys/stat.h>
 
@@ -43,7 +43,7 @@ private:
     std::filesystem::path m_file;
     std::string m_name;
     bool m_asItStands = false;
-    core::FileDescriptor m_lock;
+    os::FileDescriptor m_lock;
     struct stat m_opened {};
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Environment.h"
+#include "os/Environment.h"
 
 #include <chrono>
 #include <cstddef>
@@ -11,14 +11,14 @@
 
 namespace korvex::localstore {
 
-using Environment = core::EnvironmentLookup;
+using Environment = os::EnvironmentLookup;
 
 // How the local archive store finds its root and how it commits. The defaults are what the program
 // uses; tests and tools inject a root or an environment instead of changing the process's.
 struct StoreOptions {
     // A root named here counts as named explicitly, like KORVEX_DAVID_ROOT: it must already exist.
     std::optional<std::filesystem::path> root;
-    Environment environment = core::processEnvironment;
+    Environment environment = os::processEnvironment;
 
     // How long a writer waits for another process that holds the archive before giving up.
     std::chrono::milliseconds busyTimeout{5000};

@@ -2,14 +2,14 @@
 #include "batch/ProgramOptions.h"
 #include "batch/TerminalProgress.h"
 #include "batch/UndoRun.h"
-#include "core/CommandLine.h"
 #include "core/Error.h"
-#include "core/ProgramSettings.h"
-#include "core/ReadFile.h"
 #include "core/ReportError.h"
 #include "core/Texts.h"
 #include "core/Version.h"
+#include "definition/CommandLine.h"
 #include "destination/Destination.h"
+#include "os/ProgramSettings.h"
+#include "os/ReadFile.h"
 #include "runs/ReportPath.h"
 #include "source/SqliteMemoryStatistics.h"
 #include "ui/WindowProgram.h"
@@ -74,13 +74,13 @@ Environment:
 )";
 
 std::string programLanguage() {
-    const auto settings = korvex::core::Settings::forProgram(korvex::core::runningProgramFolder());
+    const auto settings = korvex::os::Settings::forProgram(korvex::os::runningProgramFolder());
     try {
         return settings.language();
     } catch (const korvex::core::Error& error) {
         const auto message = korvex::core::ReportError(error.number(), korvex::core::kGerman);
         std::cerr << message.caption << ": " << message.text << '\n' << error.detail() << '\n';
-        return std::string(korvex::core::kDefaultLanguage);
+        return std::string(korvex::os::kDefaultLanguage);
     }
 }
 
@@ -115,7 +115,7 @@ int run(int argc, char** argv);
 int runWindow(char** argv, const korvex::runs::RunOptions& batch) {
     const auto api = korvex::destination::createServer();
     korvex::ui::WindowContext context{programLanguage(), api.get(),
-                                      korvex::core::Settings::forProgram(korvex::core::runningProgramFolder()),
+                                      korvex::os::Settings::forProgram(korvex::os::runningProgramFolder()),
                                       [] { return static_cast<int>(stopRequested); }};
     return korvex::ui::runWindow(1, argv, std::move(context), batch);
 }
@@ -143,7 +143,7 @@ int run(int argc, char** argv) {
     installSignalHandlers();
 
     const auto flags = korvex::batch::parseProgramOptions(std::span<const char* const>(argv + 1, argv + argc),
-                                                          korvex::core::isExistingFile);
+                                                          korvex::os::isExistingFile);
     switch (flags.action) {
     case korvex::batch::ProgramOptions::Action::UsageError:
         std::cerr << "korvex: " << flags.usageError << "; see korvex --help\n";
@@ -156,7 +156,7 @@ int run(int argc, char** argv) {
         return 0;
     case korvex::batch::ProgramOptions::Action::Window:
         // Qt aborts without a display; say why in one line instead.
-        if (const auto missing = korvex::ui::missingDisplay(korvex::core::processEnvironment)) {
+        if (const auto missing = korvex::ui::missingDisplay(korvex::os::processEnvironment)) {
             std::cerr << *missing << '\n';
             return 2;
         }
@@ -185,7 +185,7 @@ int run(int argc, char** argv) {
 
     if (startup.display && !options.dryRun) {
         // A scheduled command carried over from a desktop must not fail for want of a screen.
-        if (korvex::ui::missingDisplay(korvex::core::processEnvironment)) {
+        if (korvex::ui::missingDisplay(korvex::os::processEnvironment)) {
             std::cerr << "korvex: no display server answers (DISPLAY, WAYLAND_DISPLAY); running without the window\n";
         } else {
             // The window honours the run's options as the run without it does.

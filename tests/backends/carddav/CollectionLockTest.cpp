@@ -12,7 +12,7 @@ using namespace korvex;
 
 namespace {
 
-core::EnvironmentLookup runtimeFolder(const std::filesystem::path& folder) {
+os::EnvironmentLookup runtimeFolder(const std::filesystem::path& folder) {
     return [folder](const char* name) -> std::optional<std::string> {
         if (std::string_view(name) == "XDG_RUNTIME_DIR") {
             return folder.string();

@@ -392,7 +392,7 @@ TEST_F(StoreItemTest, SessionReportsRootUserAndDescription) {
     LocalServer api(m_root.options());
     const auto session = api.open(archive::Access::Write);
     EXPECT_EQ(session->davidRoot(), m_root.root().string());
-    EXPECT_EQ(session->user(), loginName(core::processEnvironment));
+    EXPECT_EQ(session->user(), loginName(os::processEnvironment));
     EXPECT_FALSE(session->user().empty());
     EXPECT_NE(api.description().find("Korvex local archive store"), std::string::npos);
 }

@@ -5,7 +5,7 @@
 #include "core/TempFolder.h"
 
 #include "backends/local/LocalServer.h"
-#include "core/Definition.h"
+#include "definition/Definition.h"
 #include "source/Connection.h"
 
 #include <filesystem>

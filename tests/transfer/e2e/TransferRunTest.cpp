@@ -14,8 +14,8 @@
 
 using namespace korvex;
 using namespace korvex::transfer;
-using korvex::core::TransferMode;
 using korvex::core::Value;
+using korvex::definition::TransferMode;
 using korvex::transfer::testing::ArchiveFixture;
 using korvex::transfer::testing::ItemView;
 
@@ -31,8 +31,8 @@ const std::vector<std::string> kAddresses = {
     "create table leer (NAME text)",
 };
 
-core::Definition definition(TransferMode mode) {
-    core::Definition d;
+definition::Definition definition(TransferMode mode) {
+    definition::Definition d;
     d.dsn = "Adressen";
     d.table = "adr";
     d.sql = "select * from adr order by NR";
@@ -54,14 +54,14 @@ protected:
         m_connection.connect("Adressen", "", "");
     }
 
-    TransferResult run(const core::Definition& d, TransferObserver& observer) {
+    TransferResult run(const definition::Definition& d, TransferObserver& observer) {
         TransferRequest request;
         request.definition = d;
         request.language = "ENGLISH";
         request.definitionFilePath = "/defs/kunden.def";
         return m_run.run(m_connection, m_archive.api(), request, observer);
     }
-    TransferResult run(const core::Definition& d) {
+    TransferResult run(const definition::Definition& d) {
         TransferObserver quiet;
         return run(d, quiet);
     }
@@ -127,7 +127,7 @@ TEST_F(TransferRunTest, RunningTwiceInMode2DoesNotDuplicate) {
 }
 
 TEST_F(TransferRunTest, NoRecordsIsError380BeforeTheServerIsTouched) {
-    core::Definition d = definition(TransferMode::DeleteExisting);
+    definition::Definition d = definition(TransferMode::DeleteExisting);
     d.sql = "select * from adr where NR > 100";
     d.archive = "ARCHIVE/DOES/NOT/EXIST";
     try {
@@ -140,7 +140,7 @@ TEST_F(TransferRunTest, NoRecordsIsError380BeforeTheServerIsTouched) {
 
 TEST_F(TransferRunTest, MissingColumnIsError3265AndMode1DeletesNothing) {
     m_archive.addItems({"Meier", "Zeta"});
-    core::Definition d = definition(TransferMode::DeleteExisting);
+    definition::Definition d = definition(TransferMode::DeleteExisting);
     d.links.push_back("(STRASSE)>(Strasse)");
     try {
         run(d);
@@ -153,7 +153,7 @@ TEST_F(TransferRunTest, MissingColumnIsError3265AndMode1DeletesNothing) {
 }
 
 TEST_F(TransferRunTest, EffectiveStatementFromTheTable) {
-    core::Definition d = definition(TransferMode::UpdateKeep);
+    definition::Definition d = definition(TransferMode::UpdateKeep);
     d.sql.clear();
     EXPECT_EQ(run(d).transferred, 3);
     d.table = "leer";
@@ -161,7 +161,7 @@ TEST_F(TransferRunTest, EffectiveStatementFromTheTable) {
 }
 
 TEST_F(TransferRunTest, LogItemInTheTic) {
-    core::Definition d = definition(TransferMode::UpdateKeep);
+    definition::Definition d = definition(TransferMode::UpdateKeep);
     d.writeLog = true;
     run(d);
     const auto texts = m_archive.ticTexts();
@@ -202,7 +202,7 @@ TEST_F(TransferRunTest, ReportsProgressAndDeletions) {
 }
 
 TEST_F(TransferRunTest, EndMessageComesBeforeTheLogIsWritten) {
-    core::Definition d = definition(TransferMode::UpdateKeep);
+    definition::Definition d = definition(TransferMode::UpdateKeep);
     d.writeLog = true;
     std::ofstream(m_archive.root() / "TIC" / "items.db") << "no archive"; // the log cannot be written
     RecordingObserver observer;
@@ -279,7 +279,7 @@ TEST_F(TransferRunTest, OverlappingRunsIntoOneArchiveWaitAndWriteEveryItemOnce) 
                 source::Connection connection;
                 connection.connect("Adressen", "", "");
                 localstore::LocalServer api(m_archive.api());
-                core::Definition d = definition(TransferMode::UpdateKeep);
+                definition::Definition d = definition(TransferMode::UpdateKeep);
                 d.archive = spellings[i];
                 TransferRequest request;
                 request.definition = d;
@@ -316,7 +316,7 @@ TEST_F(TransferRunTest, OverlappingRunsIntoOneArchiveWaitAndWriteEveryItemOnce) 
 TEST_F(TransferRunTest, ControlCharactersInTheArchivePathAreRefused) {
     m_archive.addItems({"Alt"});
     for (const std::string& archive : {std::string("ARCHIVE/USER/a\0/../b", 20), std::string("ARCHIVE/USER/a\n")}) {
-        core::Definition d = definition(TransferMode::DeleteExisting);
+        definition::Definition d = definition(TransferMode::DeleteExisting);
         d.archive = archive;
         try {
             run(d);
@@ -331,9 +331,9 @@ TEST_F(TransferRunTest, ControlCharactersInTheArchivePathAreRefused) {
 TEST_F(TransferRunTest, SourceErrorsComeFirstAndLeaveTheArchiveFree) {
     // The archive is made ready while the source counts; a failing source must still be reported as
     // such, at once, without waiting for a run that holds the archive, and must not keep it.
-    core::Definition bad = definition(TransferMode::UpdateKeep);
+    definition::Definition bad = definition(TransferMode::UpdateKeep);
     bad.sql = "select * from nirgendwo";
-    core::Definition missing = definition(TransferMode::UpdateKeep);
+    definition::Definition missing = definition(TransferMode::UpdateKeep);
     missing.archive = "ARCHIVE/DOES/NOT/EXIST";
     auto session = m_archive.api().open(archive::Access::Write);
     const auto archive = session->openArchive(ArchiveFixture::kArchive);

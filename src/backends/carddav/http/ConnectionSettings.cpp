@@ -9,7 +9,7 @@
 
 namespace korvex::carddav {
 
-ConnectionSettings ConnectionSettings::fromEnvironment(const core::EnvironmentLookup& environment) {
+ConnectionSettings ConnectionSettings::fromEnvironment(const os::EnvironmentLookup& environment) {
     ConnectionSettings settings;
     if (auto netrc = environment("NETRC"); netrc && !netrc->empty()) {
         settings.netrcFile = *netrc;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Environment.h"
+#include "os/Environment.h"
 
 #include <chrono>
 #include <filesystem>
@@ -28,7 +28,7 @@ struct ConnectionSettings {
     std::chrono::seconds stallTimeout{60};
 
     // $NETRC (else ~/.netrc) and $KORVEX_CA_FILE.
-    static ConnectionSettings fromEnvironment(const core::EnvironmentLookup& environment);
+    static ConnectionSettings fromEnvironment(const os::EnvironmentLookup& environment);
 
     // Where the credentials for a host are looked up, as the user should be told.
     std::string netrcDescription() const;

@@ -2,8 +2,8 @@
 
 #include "backends/carddav/http/Url.h"
 
-#include "core/AsciiCase.h"
 #include "core/Error.h"
+#include "encoding/AsciiCase.h"
 
 #include <curl/curl.h>
 
@@ -16,7 +16,7 @@ namespace {
 bool hasHeader(const HttpRequest& request, std::string_view name) {
     return std::any_of(request.headers.begin(), request.headers.end(), [name](const std::string& header) {
         return header.size() > name.size() && header[name.size()] == ':' &&
-               core::equalsIgnoringAsciiCase(std::string_view(header).substr(0, name.size()), name);
+               encoding::equalsIgnoringAsciiCase(std::string_view(header).substr(0, name.size()), name);
     });
 }
 
@@ -67,7 +67,7 @@ bool mayFollowRedirect(RedirectPolicy policy, const std::string& from, const std
     if (policy == RedirectPolicy::AnyHostNoDowngrade) {
         return !(source.scheme == "https" && target.scheme == "http");
     }
-    return source.scheme == target.scheme && core::equalsIgnoringAsciiCase(source.host, target.host);
+    return source.scheme == target.scheme && encoding::equalsIgnoringAsciiCase(source.host, target.host);
 }
 
 } // namespace korvex::carddav

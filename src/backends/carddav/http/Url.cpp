@@ -1,6 +1,6 @@
 #include "backends/carddav/http/Url.h"
 
-#include "core/AsciiCase.h"
+#include "encoding/AsciiCase.h"
 
 #include "backends/carddav/http/CurlHandles.h"
 
@@ -11,7 +11,7 @@ namespace korvex::carddav {
 
 bool isCollectionUrl(std::string_view path) {
     const auto startsWith = [path](std::string_view prefix) {
-        return path.size() > prefix.size() && core::equalsIgnoringAsciiCase(path.substr(0, prefix.size()), prefix);
+        return path.size() > prefix.size() && encoding::equalsIgnoringAsciiCase(path.substr(0, prefix.size()), prefix);
     };
     return startsWith("http://") || startsWith("https://");
 }
@@ -92,7 +92,7 @@ bool mayCarryPassword(const UrlParts& url) {
     }
     const bool ipv4Loopback =
         host.starts_with("127.") && host.find_first_not_of("0123456789.") == std::string_view::npos;
-    return core::equalsIgnoringAsciiCase(host, "localhost") || ipv4Loopback || host == "::1";
+    return encoding::equalsIgnoringAsciiCase(host, "localhost") || ipv4Loopback || host == "::1";
 }
 
 std::string resolveUrl(const std::string& base, const std::string& reference) {

@@ -3,10 +3,10 @@
 #include "backends/carddav/vcard/Charset.h"
 #include "backends/carddav/vcard/QuotedPrintable.h"
 #include "backends/carddav/vcard/TextValue.h"
-#include "core/AsciiCase.h"
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
-#include "core/Windows1252.h"
+#include "encoding/AsciiCase.h"
+#include "encoding/Windows1252.h"
 
 #include <algorithm>
 #include <optional>
@@ -15,7 +15,7 @@ namespace korvex::vcard {
 
 namespace {
 
-using core::equalsIgnoringAsciiCase;
+using encoding::equalsIgnoringAsciiCase;
 
 struct Line {
     std::string text;
@@ -225,7 +225,7 @@ void decodeValue(Property& property, std::size_t line) {
     for (auto& parameter : property.parameters) {
         for (auto& value : parameter.values) {
             if (!isUtf8(value)) {
-                value = core::cp1252ToUtf8(value);
+                value = encoding::cp1252ToUtf8(value);
             }
         }
     }
@@ -236,7 +236,7 @@ void decodeValue(Property& property, std::size_t line) {
     const auto charsets = property.parameterValues("CHARSET");
     if (!quotedPrintable && charsets.empty()) {
         if (!isUtf8(property.value)) {
-            property.value = core::cp1252ToUtf8(property.value);
+            property.value = encoding::cp1252ToUtf8(property.value);
         }
         return;
     }

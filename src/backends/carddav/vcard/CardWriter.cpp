@@ -2,7 +2,7 @@
 
 #include "core/Error.h"
 #include "core/ErrorNumbers.h"
-#include "core/Utf8.h"
+#include "encoding/Utf8.h"
 
 #include <algorithm>
 
@@ -76,7 +76,7 @@ void appendFolded(std::string& out, std::string_view line) {
     while (line.size() - pos > room) {
         std::size_t end = pos;
         while (end < line.size()) {
-            const std::size_t length = core::decodeUtf8(line, end).length;
+            const std::size_t length = encoding::decodeUtf8(line, end).length;
             if (end + length - pos > room) {
                 break;
             }
