@@ -348,7 +348,7 @@ public:
     std::string user() const override { return m_reading.user(); }
     // Nothing is written; the reading session says here whether what it read was one state.
     void commit() override { m_reading.commit(); }
-    // The reading session stays until the dry run ends: the run's next logon reads the same state.
+    // The reading session stays until the dry run ends: the run's next session reads the same state.
     void close() override {}
 
 private:

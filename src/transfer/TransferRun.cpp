@@ -98,7 +98,7 @@ private:
 };
 
 // The destination as the loop needs it: held against other runs, its Subjects indexed, and the
-// logon that read them kept for the writing, so that a server is read once per run. Declared so
+// session that read them kept for the writing, so that a server is read once per run. Declared so
 // that the lease goes last.
 struct ReadyArchive {
     std::unique_ptr<archive::RunLease> lease;
@@ -510,7 +510,7 @@ std::optional<ReadyArchive> Run::readyArchive(definition::TransferMode mode, boo
             ready.subjects = SubjectIndex::of(both.subjects);
         }
     }
-    // Lets go of what the reading held (a local archive's view), not of the logon.
+    // Lets go of what the reading held (a local archive's view), not of the session.
     ready.session->commit();
     return ready;
 }

@@ -132,7 +132,7 @@ private:
     void openSystemInfo();
     void openHomePage();
     void showAbout();
-    // The root folder the David server reports at a logon; nullopt when the logon failed (reported).
+    // The root folder the David server reports when a session opens; nullopt when that failed (reported).
     std::optional<std::string> davidRoot();
     bool replaceSelectedLink(const QString& entry);
     void chooseDataSource();

@@ -32,7 +32,7 @@ class RunJournal;
 class WriterTurn;
 
 // One archive's database as a session uses it: the open connection, its prepared statements, the
-// group commit and the list of item ids that AllItems hands out.
+// group commit and the list of item ids that allItems hands out.
 //
 // Changes are committed in groups: a group begins with the first change (BEGIN IMMEDIATE) and is
 // committed by commit() (the caller's commit point), once it holds StoreOptions::groupChanges changes,

@@ -24,7 +24,7 @@ struct DavidRootLocation {
 // KORVEX_DAVID_ROOT, else $XDG_DATA_HOME/korvex/david, else ~/.local/share/korvex/david.
 DavidRootLocation locateDavidRoot(const StoreOptions& options);
 
-// The root as a logon uses it, canonical. The default root is created with its layout on first use;
+// The root as a session uses it, canonical. The default root is created with its layout on first use;
 // a named root must already exist with its layout, so a typo never makes a new, empty server.
 std::filesystem::path openDavidRoot(const DavidRootLocation& location);
 

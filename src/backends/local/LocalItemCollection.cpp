@@ -35,7 +35,7 @@ std::unique_ptr<archive::Item> LocalItemCollection::keyedItem(std::int64_t index
 std::unique_ptr<archive::Item> LocalItemCollection::newItem(archive::ItemKind kind) {
     if (kind != archive::ItemKind::Address && kind != archive::ItemKind::Log) {
         m_database->fail(
-            core::Error(core::errors::InvalidProcedureCall, "NewItem takes 1 (address item) or 2 (log item), not " +
+            core::Error(core::errors::InvalidProcedureCall, "newItem takes 1 (address item) or 2 (log item), not " +
                                                                 std::to_string(static_cast<std::int32_t>(kind))));
     }
     return std::make_unique<LocalItem>(m_database, kind);

@@ -67,7 +67,7 @@ std::unique_ptr<LocalArchiveSession> openLocal(const Context& context) {
     return LocalServer(context.options).openLocal();
 }
 
-// A logon makes the default root when it is missing; a command that only looks must not, and an empty
+// Opening the store makes the default root when it is missing; a command that only looks must not, and an empty
 // answer from a root that is not there would read as "no archives".
 std::unique_ptr<LocalArchiveSession> openToLook(const Context& context) {
     const DavidRootLocation location = locateDavidRoot(context.options);
@@ -157,7 +157,7 @@ void archives(const std::vector<std::string>&, Context& context) {
     }
 }
 
-// Items are read in bounded batches, each in a logon of its own, and printed between them: a reader
+// Items are read in bounded batches, each in a session of its own, and printed between them: a reader
 // whose output waits (`dump | less`) then holds no view of the archive, which would keep the log of a
 // writer meanwhile from being copied into the archive file.
 constexpr std::size_t kDumpBatch = 1000;
