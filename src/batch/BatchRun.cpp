@@ -99,8 +99,8 @@ source::TableCatalogue listTables(source::Connection& connection, const definiti
 }
 
 // Loads the file, connects, and selects the stored table as the window would.
-transfer::TransferRequest prepare(const runs::RunOptions& options, const archive::Server& server,
-                                  source::Connection& connection, runs::RunReport& report, std::ostream& err) {
+transfer::TransferRequest loadAndConnect(const runs::RunOptions& options, const archive::Server& server,
+                                         source::Connection& connection, runs::RunReport& report, std::ostream& err) {
     definition::Definition definition;
     // In English, as every line of its own the run writes to the error output.
     for (const definition::DefinitionWarning& warning :
@@ -148,7 +148,7 @@ int runBatch(const runs::RunOptions& options, archive::Server& server, transfer:
     const runs::RunOutcome outcome = runs::runDefinition(
         server, connection, options,
         [&](source::Connection& opened, runs::RunReport& report) {
-            return prepare(options, server, opened, report, err);
+            return loadAndConnect(options, server, opened, report, err);
         },
         batchObserver);
     int status = outcome.exitStatus;
